@@ -1,0 +1,63 @@
+// Persistent key-value preference store: the player's progress and settings
+// that must outlast the application (level number, counters, switches).
+//
+// One JSON file in the user's data folder, read once when the store is made
+// and written only by Save(). Values keep their kind: an entry is an int, a
+// float or a string, and a getter of another kind sees it as missing and
+// returns its default (so an int entry read with GetFloat gives the default,
+// never a silent conversion). Setting a key with another kind replaces the
+// entry and its kind.
+//
+// Failures never throw: an unreadable or corrupt file gives an empty store
+// and one logged error; a failed Save logs, returns false and leaves the
+// previous file untouched (the new content is written to a temporary file in
+// the same folder, flushed to disk and renamed over the old one).
+//
+// Depends on nlohmann_json and platform/log. Main thread only; one store per
+// file (two stores on the same file overwrite each other's saves).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+
+namespace platform {
+
+class PreferenceStore {
+ public:
+  // Opens the store of application `appName`: `$XDG_DATA_HOME/<appName>/
+  // prefs.json`, or `~/.local/share/<appName>/prefs.json` when XDG_DATA_HOME
+  // is unset or not absolute. A non-empty `filePath` overrides the location
+  // (tests use a temporary path).
+  explicit PreferenceStore(const std::string& appName, const std::string& filePath = "");
+
+  // The default location for `appName`, as the constructor resolves it ("" when
+  // no home folder can be found).
+  static std::string DefaultPath(const std::string& appName);
+
+  bool HasKey(const std::string& key) const;
+  int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
+  float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
+  std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+  void SetInt(const std::string& key, int32_t value);
+  void SetFloat(const std::string& key, float value);  // NaN and infinities are kept too
+  void SetString(const std::string& key, const std::string& value);
+  void DeleteKey(const std::string& key);
+  void DeleteAll();  // in memory; Save() makes it last
+
+  // Writes the whole store to its file atomically; false (and logged) on failure.
+  bool Save();
+
+  const std::string& Path() const { return path_; }
+  size_t Count() const { return entries_.size(); }
+
+ private:
+  using Value = std::variant<int32_t, float, std::string>;
+
+  void Load();
+
+  std::string path_;
+  std::map<std::string, Value> entries_;
+};
+
+}  // namespace platform
