@@ -1,0 +1,1 @@
+int havrik_placeholder = 0;

@@ -1,0 +1,57 @@
+// One-shot audio: load a WAV clip once, then fire it at a volume as often as
+// needed; overlapping plays mix. Sound is a nicety, never a failure: with no
+// audio device (or SDL_AUDIODRIVER=dummy) every call still works and is
+// silent, and a clip that cannot be loaded is an empty clip plus one logged
+// error.
+//
+// Clips are converted at load time to one mixing format (float, stereo,
+// 48 kHz) and the device is asked for exactly that format, so the SDL layer
+// adapts it to the hardware. The device is opened on the first play.
+//
+// Samples are shared, read-only, between a clip and the sounds playing it,
+// so destroying a clip while it plays is safe. The SDL backend lives in
+// platform/backend/sdl_audio.cpp; mixing runs on SDL's audio thread, every
+// call here is for the main thread.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class AudioClip {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 2;
+
+  AudioClip() = default;
+  // Reads a WAV file (any format SDL reads); empty clip and an error on failure.
+  static AudioClip LoadWav(const std::string& path);
+
+  bool Empty() const { return !samples_ || samples_->empty(); }
+  int Frames() const { return samples_ ? static_cast<int>(samples_->size() / kChannels) : 0; }
+  float Length() const { return static_cast<float>(Frames()) / kSampleRate; }  // seconds
+  const std::string& Path() const { return path_; }
+  // Interleaved stereo samples in [-1, 1] at kSampleRate.
+  const std::shared_ptr<const std::vector<float>>& Samples() const { return samples_; }
+
+ private:
+  std::shared_ptr<const std::vector<float>> samples_;
+  std::string path_;
+};
+
+class Audio {
+ public:
+  static constexpr int kMaxVoices = 32;  // beyond this the oldest sound is cut
+
+  // Starts `clip` at `volume` (clamped to [0, 1]). Empty clips are ignored.
+  static void PlayOneShot(const AudioClip& clip, float volume = 1.0f);
+  // Plays accepted since start-up, counted whether or not a device exists.
+  static int PlayedCount();
+  static bool DeviceOpen();
+  static int ActiveVoices();  // sounds still playing
+  // Stops every sound and closes the device; a later play opens it again.
+  static void Shutdown();
+};
+
+}  // namespace platform
