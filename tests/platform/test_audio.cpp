@@ -1,0 +1,235 @@
+// One-shot audio: WAV clips load into the mixing format, play through the
+// dummy driver, fail softly on bad files, and mix additively with a clip.
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/detail/audio_mixer.h"
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+using platform::Audio;
+using platform::AudioClip;
+using platform::LogCapture;
+using platform::LogKind;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "audio_test_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
+
+void Put16(std::string& s, uint16_t v) { s += char(v & 0xff); s += char(v >> 8); }
+void Put32(std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xff); }
+
+// A PCM WAV whose every sample holds `level` (as a fraction of full scale).
+std::string MakeWav(int rate, int channels, int bits, int frames, float level) {
+  std::string data;
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      if (bits == 16) Put16(data, static_cast<uint16_t>(static_cast<int16_t>(level * 32767)));
+      else data += static_cast<char>(static_cast<uint8_t>(128 + level * 127));
+    }
+  }
+  const int blockAlign = channels * bits / 8;
+  std::string wav = "RIFF";
+  Put32(wav, static_cast<uint32_t>(36 + data.size()));
+  wav += "WAVEfmt ";
+  Put32(wav, 16);
+  Put16(wav, 1);  // PCM
+  Put16(wav, static_cast<uint16_t>(channels));
+  Put32(wav, static_cast<uint32_t>(rate));
+  Put32(wav, static_cast<uint32_t>(rate * blockAlign));
+  Put16(wav, static_cast<uint16_t>(blockAlign));
+  Put16(wav, static_cast<uint16_t>(bits));
+  wav += "data";
+  Put32(wav, static_cast<uint32_t>(data.size()));
+  return wav + data;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override { Audio::Shutdown(); }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(AudioTest, HelloWorld) {
+  WriteFile(dir.File("blip.wav"), MakeWav(22050, 1, 16, 441, 0.5f));
+  AudioClip clip = AudioClip::LoadWav(dir.File("blip.wav"));
+  ASSERT_FALSE(clip.Empty());
+  const int before = Audio::PlayedCount();
+  Audio::PlayOneShot(clip, 0.8f);
+  EXPECT_EQ(Audio::PlayedCount(), before + 1);
+}
+
+TEST_F(AudioTest, LoadConvertsToTheMixingFormat) {
+  struct Case { int rate, channels, bits; float level; };
+  const Case cases[] = {{22050, 1, 16, 0.5f}, {48000, 2, 8, -0.5f}, {44100, 2, 16, 0.25f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.bits
+                                    << " bit");
+    const int frames = c.rate / 10;  // 0.1 s
+    WriteFile(dir.File("clip.wav"), MakeWav(c.rate, c.channels, c.bits, frames, c.level));
+    LogCapture log;
+    AudioClip clip = AudioClip::LoadWav(dir.File("clip.wav"));
+    ASSERT_FALSE(clip.Empty());
+    EXPECT_EQ(log.Count(LogKind::Error), 0);
+    // The whole clip survives resampling, tail included.
+    EXPECT_NEAR(clip.Length(), 0.1f, 0.001f);
+    const std::vector<float>& s = *clip.Samples();
+    ASSERT_EQ(s.size() % 2, 0u);
+    const size_t mid = s.size() / 2 & ~size_t(1);
+    EXPECT_NEAR(s[mid], c.level, 0.02f);      // left
+    EXPECT_NEAR(s[mid + 1], c.level, 0.02f);  // right (mono is copied to both)
+  }
+}
+
+TEST_F(AudioTest, BadFilesGiveAnEmptyClipAndOneError) {
+  std::string truncated = MakeWav(22050, 1, 16, 100, 0.5f).substr(0, 30);
+  std::string zeroChannels = MakeWav(22050, 1, 16, 100, 0.5f);
+  zeroChannels[22] = 0;
+  const std::pair<const char*, std::string> cases[] = {
+      {"garbage", "this is not a wave file at all, just some text..."},
+      {"empty", ""},
+      {"truncated header", truncated},
+      {"zero channels", zeroChannels},
+      {"no samples", MakeWav(22050, 1, 16, 0, 0.0f)},
+  };
+  for (const auto& [name, content] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(dir.File("bad.wav"), content);
+    LogCapture log;
+    AudioClip clip = AudioClip::LoadWav(dir.File("bad.wav"));
+    EXPECT_TRUE(clip.Empty());
+    EXPECT_EQ(clip.Frames(), 0);
+    EXPECT_EQ(log.Count(LogKind::Error), 1);
+    const int before = Audio::PlayedCount();
+    Audio::PlayOneShot(clip, 1.0f);  // harmless, and not counted
+    EXPECT_EQ(Audio::PlayedCount(), before);
+  }
+}
+
+TEST_F(AudioTest, MissingFileGivesAnEmptyClipAndOneError) {
+  LogCapture log;
+  AudioClip clip = AudioClip::LoadWav(dir.File("nope.wav"));
+  EXPECT_TRUE(clip.Empty());
+  EXPECT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_TRUE(log.Contains("nope.wav"));
+}
+
+TEST_F(AudioTest, PlaysThroughTheDummyDeviceUntilDone) {
+  WriteFile(dir.File("blip.wav"), MakeWav(48000, 1, 16, 480, 0.5f));  // 10 ms
+  AudioClip clip = AudioClip::LoadWav(dir.File("blip.wav"));
+  const int before = Audio::PlayedCount();
+  Audio::PlayOneShot(clip, 1.0f);
+  Audio::PlayOneShot(clip, 2.0f);   // clamped, still played
+  Audio::PlayOneShot(clip, -1.0f);  // silent, still a play
+  EXPECT_EQ(Audio::PlayedCount(), before + 3);
+  ASSERT_TRUE(Audio::DeviceOpen());
+  {
+    // The clip may go away while its sound plays: the samples are shared.
+    AudioClip copy = clip;
+    clip = AudioClip();
+    Audio::PlayOneShot(copy, 0.5f);
+  }
+  // The dummy driver consumes the sound at its real pace; allow a slow machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Audio::ActiveVoices() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+  // Closing and playing again reopens the device.
+  Audio::Shutdown();
+  EXPECT_FALSE(Audio::DeviceOpen());
+  WriteFile(dir.File("blip.wav"), MakeWav(48000, 1, 16, 480, 0.5f));
+  Audio::PlayOneShot(AudioClip::LoadWav(dir.File("blip.wav")), 1.0f);
+  EXPECT_TRUE(Audio::DeviceOpen());
+}
+
+TEST_F(AudioTest, NoAudioDeviceIsSilentAndHarmless) {
+  WriteFile(dir.File("blip.wav"), MakeWav(48000, 1, 16, 480, 0.5f));
+  AudioClip clip = AudioClip::LoadWav(dir.File("blip.wav"));
+  ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  LogCapture log;
+  const int before = Audio::PlayedCount();
+  for (int i = 0; i < 3; ++i) Audio::PlayOneShot(clip, 1.0f);
+  EXPECT_FALSE(Audio::DeviceOpen());
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+  EXPECT_EQ(Audio::PlayedCount(), before + 3);
+  EXPECT_EQ(log.Count(LogKind::Warning), 1);  // said once, not per play
+  EXPECT_EQ(log.Count(LogKind::Error), 0);
+}
+
+TEST(AudioMixer, SumsScalesClipsAndRetiresSounds) {
+  auto loud = std::make_shared<const std::vector<float>>(std::vector<float>{0.8f, -0.8f, 0.8f, -0.8f});
+  auto quiet = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.2f});
+  platform::detail::AudioMixer mixer(8);
+  mixer.Add(loud, 1.0f);
+  mixer.Add(quiet, 0.5f);
+  mixer.Add(loud, 0.5f);
+  float out[6] = {9, 9, 9, 9, 9, 9};
+  mixer.Mix(out, 3);
+  // Frame 0: 0.8 + 0.05 + 0.4 clipped to 1; -0.8 + 0.1 - 0.4 = -1.1 clipped to -1.
+  EXPECT_FLOAT_EQ(out[0], 1.0f);
+  EXPECT_FLOAT_EQ(out[1], -1.0f);
+  // Frame 1: only the loud sounds remain.
+  EXPECT_FLOAT_EQ(out[2], 1.0f);
+  EXPECT_FLOAT_EQ(out[3], -1.0f);
+  // Frame 2: all sounds have ended: silence, and they are gone.
+  EXPECT_FLOAT_EQ(out[4], 0.0f);
+  EXPECT_FLOAT_EQ(out[5], 0.0f);
+  EXPECT_EQ(mixer.Voices(), 0);
+}
+
+TEST(AudioMixer, SoundLongerThanOneBufferContinues) {
+  auto ramp = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f});
+  platform::detail::AudioMixer mixer(4);
+  mixer.Add(ramp, 1.0f);
+  float out[4];
+  mixer.Mix(out, 2);
+  EXPECT_EQ(mixer.Voices(), 1);
+  mixer.Mix(out, 2);
+  EXPECT_FLOAT_EQ(out[0], 0.3f);
+  EXPECT_FLOAT_EQ(out[2], 0.0f);
+  EXPECT_EQ(mixer.Voices(), 0);
+}
+
+TEST(AudioMixer, FullMixerCutsTheOldestSound) {
+  auto a = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.1f});
+  auto b = std::make_shared<const std::vector<float>>(std::vector<float>{0.2f, 0.2f});
+  auto c = std::make_shared<const std::vector<float>>(std::vector<float>{0.4f, 0.4f});
+  platform::detail::AudioMixer mixer(2);
+  mixer.Add(a, 1.0f);
+  mixer.Add(b, 1.0f);
+  mixer.Add(c, 1.0f);
+  EXPECT_EQ(mixer.Voices(), 2);
+  float out[2];
+  mixer.Mix(out, 1);
+  EXPECT_FLOAT_EQ(out[0], 0.6f);
+}
