@@ -1,0 +1,4 @@
+#include "recorder.h"
+
+RS_REGISTER(testing_support::Recorder);
+RS_REGISTER(testing_support::Holder);
