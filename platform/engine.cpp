@@ -285,7 +285,7 @@ void Engine::DestroyComponentNow(Component& c) {
 }
 
 void Engine::DestroySceneObjects(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.back());
+  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.front());
 }
 
 void Engine::ActivateScene(Scene& scene) {

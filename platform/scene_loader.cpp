@@ -40,7 +40,7 @@ struct Scope {
 
 struct SceneLoader::Impl {
   Engine& engine;
-  std::string path;
+  std::string path;  // the scene (or template) file being loaded
   json doc;
   std::vector<std::unique_ptr<Scope>> scopes;
   std::vector<std::string> includeStack;
@@ -183,8 +183,11 @@ struct SceneLoader::Impl {
     std::string name = node["template"];
     if (name.find("..") != std::string::npos) Fail(where + ": field 'template': '" + name + "' leaves the templates folder");
     std::string file = TemplatePath(name);
-    if (std::find(includeStack.begin(), includeStack.end(), file) != includeStack.end())
-      Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy)");
+    if (std::find(includeStack.begin(), includeStack.end(), file) != includeStack.end()) {
+      std::string chain = Impl::path;
+      for (auto& f : includeStack) chain += " > " + f;
+      Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
+    }
     SceneObject* o = BuildTemplateFile(file, scene, parent, path, where);
     ApplyCommon(node, *o, where);
     RegisterId(outer, node, *o, where);

@@ -68,4 +68,20 @@ class Holder : public platform::Component {
   }
 };
 
+// A data asset with a colour and a reference to another asset.
+class TestColorAsset : public platform::Asset {
+  RS_OBJECT(TestColorAsset, platform::Asset)
+
+ public:
+  platform::Color color;
+  platform::Ref<TestColorAsset> other;
+  int enabledCount = 0;
+  void VisitFields(platform::FieldVisitor& v) override {
+    Super::VisitFields(v);
+    v.Field("color", color);
+    v.Field("other", other);
+  }
+  void OnEnable() override { ++enabledCount; }
+};
+
 }  // namespace testing_support

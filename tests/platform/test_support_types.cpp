@@ -2,3 +2,4 @@
 
 RS_REGISTER(testing_support::Recorder);
 RS_REGISTER(testing_support::Holder);
+RS_REGISTER(testing_support::TestColorAsset);

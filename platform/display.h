@@ -1,0 +1,45 @@
+// The window and its GL ES 3 context (or a hidden/offscreen one for
+// screenshots), behind the engine's own interface. The SDL implementation
+// lives in platform/backend; a web or phone backend implements the same.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct InputEvent;
+
+struct DisplayOptions {
+  int width = 540;  // portrait, a phone's aspect ratio
+  int height = 960;
+  std::string title = "Roll & Smash";
+  bool visible = true;   // false: no window on screen (offscreen rendering)
+  bool resizable = true;
+  bool highDpi = true;
+  bool vsync = true;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Opens the window and its context; null (with a logged error) when no
+  // display or GL ES 3 context can be had.
+  static std::unique_ptr<Display> Open(const DisplayOptions& options);
+  // True when a window can be opened (a display server or a video driver is
+  // configured).
+  static bool Available();
+
+  // Collects this frame's input events; sets quit when the user closed the window.
+  virtual void PumpEvents(std::vector<InputEvent>& out, bool& quit) = 0;
+  // Shows the frame just rendered.
+  virtual void Present() = 0;
+  // Drawable size in pixels.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // Writes the last rendered frame as a PNG; false (logged) on failure.
+  virtual bool SaveScreenshot(const std::string& path) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,261 @@
+// Scenes and assets from JSON: a whole fixture scene, template instances,
+// reference kinds, asset sharing, bad data of every kind, background loads
+// with held activation, and the active-scene notice.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "recorder.h"
+#include "platform/log.h"
+#include "platform/scene_loader.h"
+
+using namespace platform;
+using testing_support::Holder;
+using testing_support::Journal;
+using testing_support::Recorder;
+using testing_support::TestColorAsset;
+
+namespace {
+
+const std::string kContent = std::string(RS_TEST_DATA) + "/platform/data/content";
+
+EngineConfig FixtureContent() {
+  EngineConfig c;
+  c.contentRoot = kContent;
+  return c;
+}
+
+TEST(SceneLoading, BuildsTheFixtureSceneWithAllReferenceKinds) {
+  Engine engine(FixtureContent());
+  ASSERT_TRUE(engine.ContentOk());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Level"));
+  SceneObject* root = engine.Find("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_FLOAT_EQ(root->GetTransform().Position().y, 2.f);
+  EXPECT_FLOAT_EQ(root->GetTransform().LossyScale().x, 2.f);
+  auto* h = root->GetComponent<Holder>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->target.Get(), root->FindChild("Road/Start"));
+  EXPECT_EQ(h->target->Layer(), 8);
+  EXPECT_EQ(h->recorder.Get(), root->GetComponent<Recorder>());
+  ASSERT_EQ(h->list.size(), 3u);
+  EXPECT_EQ(h->list[0].Get(), root);
+  EXPECT_FALSE(h->list[1]);
+  EXPECT_EQ(h->list[2].Get(), engine.Find("Coin1"));
+  EXPECT_FLOAT_EQ(h->speed, 4.5f);
+  EXPECT_EQ(h->count, 7);
+  EXPECT_EQ(h->text, "hello");
+  EXPECT_FLOAT_EQ(h->curve.Evaluate(0.5f), 5.f);
+
+  // Template instances: overrides applied, their references resolve inside.
+  SceneObject* coin = engine.Find("Coin1");
+  EXPECT_EQ(coin->Tag(), "Coin");
+  EXPECT_EQ(coin->Layer(), 9);
+  EXPECT_FLOAT_EQ(coin->GetTransform().Position().z, 5.f);
+  EXPECT_EQ(coin->GetComponent<Holder>()->target.Get(), coin->FindChild("Shine"));
+  EXPECT_EQ(engine.Find("Coin2"), nullptr) << "inactive objects are not found";
+  EXPECT_EQ(engine.FindObjectsOfType<Holder>(true).size(), 3u);
+  EXPECT_EQ(engine.FindObjectsOfType<Holder>(false).size(), 2u);
+  EXPECT_EQ(engine.FindObjectsOfType<Component>(false).size(), 4u) << "derived classes count";
+}
+
+TEST(SceneLoading, AssetsAreSharedLoadedOnceAndEnabled) {
+  Engine engine(FixtureContent());
+  auto* red = engine.Assets().Find<TestColorAsset>("palette.red");
+  auto* link = engine.Assets().Find<TestColorAsset>("palette.link");
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(red->color, Color(1, 0, 0, 1));
+  EXPECT_EQ(link->other.Get(), red);
+  EXPECT_EQ(red->enabledCount, 1);
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Level"));
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Level"));
+  EXPECT_EQ(engine.Assets().Find<TestColorAsset>("palette.red"), red) << "assets outlive scenes";
+  EXPECT_EQ(red->enabledCount, 1);
+}
+
+// --- bad data ----------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  const char* scene;  // scene JSON text
+  const char* expect; // substring of the one error message
+};
+
+const BadCase kBad[] = {
+    {"malformed", R"({"objects": [ {"name": "A", } ]})", "malformed JSON"},
+    {"not an object list", R"({"objects": 3})", "expected {\"objects\": [...]}"},
+    {"unknown class", R"({"objects": [{"name": "A", "components": [{"class": "NoSuch"}]}]})",
+     "object 'A': component 'NoSuch': unknown class 'NoSuch'"},
+    {"unknown field", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "fields": {"sped": 1}}]}]})",
+     "object 'A': component 'Holder': unknown field 'sped'"},
+    {"wrong type", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"class": "Holder", "fields": {"count": "x"}}]}]}]})",
+     "object 'A/B': component 'Holder': field 'count': expected an integer"},
+    {"missing object", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "fields": {"target": {"object": "Nope"}}}]}]})",
+     "field 'target': no object 'Nope'"},
+    {"missing asset", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "fields": {"target": {"asset": "gone"}}}]}]})",
+     "field 'target': no asset with id 'gone'"},
+    {"reference of the wrong class", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "fields": {"target": {"asset": "palette.red"}}}]}]})",
+     "expected SceneObject"},
+    {"component missing on object", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "fields": {"recorder": {"object": "A"}}}]}]})",
+     "object 'A' has no Recorder"},
+    {"cycle through templates", R"({"objects": [{"template": "loop"}]})", "includes itself"},
+    {"template outside its folder", R"({"objects": [{"template": "../scenes/Level"}]})", "leaves the templates folder"},
+    {"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", "object 'A': unknown key 'colour'"},
+    {"unknown layer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "field 'layer': unknown layer"},
+    {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "'x' is used by another object"},
+    {"non-finite number", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "field 'position': expected [x, y, z]"},
+};
+
+class BadScene : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScene, FailsWithOneClearMessageAndChangesNothing) {
+  // A scratch content folder: the fixture's settings, assets and templates,
+  // plus the bad scene.
+  auto dir = std::filesystem::temp_directory_path() / ("rs_bad_scene_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(kContent, dir, std::filesystem::copy_options::recursive);
+  std::ofstream(dir / "scenes" / "Bad.json") << GetParam().scene;
+
+  EngineConfig c;
+  c.contentRoot = dir.string();
+  Engine engine(c);
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Loading"));
+  Scene* before = engine.Scenes().ActiveScene();
+  Journal().clear();
+  LogCapture log;
+  EXPECT_FALSE(engine.Scenes().LoadSceneNow("Bad"));
+  ASSERT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_NE(log.Entries()[0].message.find(GetParam().expect), std::string::npos) << log.Entries()[0].message;
+  EXPECT_NE(log.Entries()[0].message.find("Bad.json"), std::string::npos) << "names the file";
+  EXPECT_EQ(engine.Scenes().ActiveScene(), before);
+  EXPECT_NE(engine.Find("Loader"), nullptr);
+  EXPECT_TRUE(Journal().empty()) << "nothing of the bad scene woke";
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadScene, ::testing::ValuesIn(kBad), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+
+TEST(SceneLoading, BadAssetFilesAreReportedAndGoodOnesStillLoad) {
+  struct Row {
+    const char* text;
+    const char* expect;
+  };
+  const Row rows[] = {
+      {"{", "malformed JSON"},
+      {R"({"id": "a", "class": "Nope"})", "unknown class 'Nope'"},
+      {R"({"id": "a", "class": "Recorder"})", "not a concrete asset class"},
+      {R"({"class": "TestColorAsset"})", "field 'id'"},
+      {R"({"id": "a", "class": "TestColorAsset", "fields": {"color": "red"}})", "asset 'a': field 'color'"},
+      {R"({"id": "a", "class": "TestColorAsset", "fields": {"other": {"asset": "zzz"}}})", "no asset with id 'zzz'"},
+      {R"({"id": "palette.red", "class": "TestColorAsset"})", "id already used"},
+  };
+  EngineConfig c;
+  c.contentRoot = kContent;
+  Engine engine(c);
+  for (const Row& row : rows) {
+    LogCapture log;
+    EXPECT_FALSE(engine.Assets().LoadDocument(row.text, "bad.json"));
+    ASSERT_EQ(log.Count(LogKind::Error), 1) << row.text;
+    EXPECT_NE(log.Entries()[0].message.find(row.expect), std::string::npos) << log.Entries()[0].message;
+    EXPECT_EQ(engine.Assets().Find("a"), nullptr);
+  }
+  EXPECT_NE(engine.Assets().Find("palette.red"), nullptr);
+}
+
+// --- background loads and the notice ------------------------------------------------
+
+TEST(SceneLoading, BackgroundLoadHoldsAt09UntilReleased) {
+  Engine engine(FixtureContent());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Loading"));
+  auto load = engine.Scenes().LoadSceneAsync("Level");
+  load->SetAllowSceneActivation(false);
+  Journal().clear();
+  float last = -1;
+  for (int i = 0; i < 10; ++i) {
+    engine.Frame(1.f / 60);
+    EXPECT_GE(load->Progress(), last) << "progress never falls";
+    last = load->Progress();
+  }
+  EXPECT_FLOAT_EQ(load->Progress(), 0.9f);
+  EXPECT_FALSE(load->IsDone());
+  EXPECT_NE(engine.Find("Loader"), nullptr) << "the old scene still runs";
+  EXPECT_EQ(engine.Find("Root"), nullptr) << "the new one is held";
+  for (auto& j : Journal()) EXPECT_EQ(j.rfind("loader.", 0), 0u) << j;
+
+  load->SetAllowSceneActivation(true);
+  engine.Frame(1.f / 60);
+  EXPECT_TRUE(load->IsDone());
+  EXPECT_FLOAT_EQ(load->Progress(), 1.f);
+  EXPECT_EQ(engine.Find("Loader"), nullptr);
+  EXPECT_NE(engine.Find("Root"), nullptr);
+  EXPECT_EQ(engine.Scenes().ActiveScene()->Name(), "Level");
+}
+
+TEST(SceneLoading, FailedBackgroundLoadReportsAndKeepsTheScene) {
+  Engine engine(FixtureContent());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Loading"));
+  LogCapture log;
+  auto load = engine.Scenes().LoadSceneAsync("Missing");
+  engine.Frame(1.f / 60);
+  EXPECT_TRUE(load->Failed());
+  EXPECT_LT(load->Progress(), 0.9f);
+  EXPECT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_NE(engine.Find("Loader"), nullptr);
+}
+
+TEST(SceneLoading, NoticeComesBeforeTheNewSceneWakesAndReloadsAreNewScenes) {
+  Engine engine(FixtureContent());
+  std::vector<std::string> events;
+  std::vector<uint64_t> ids;
+  std::vector<std::vector<std::string>> journalAtNotice;
+  engine.Scenes().SubscribeActiveSceneChanged([&](const SceneRef& from, const SceneRef& to) {
+    events.push_back(from.name + "->" + to.name);
+    ids.push_back(to.loadId);
+    journalAtNotice.push_back(Journal());
+  });
+  Journal().clear();
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Loading"));
+  Journal().clear();
+  ASSERT_TRUE(engine.Scenes().LoadScene("Level"));
+  EXPECT_EQ(engine.Scenes().ActiveScene()->Name(), "Loading") << "switch waits for the end of the frame";
+  engine.Frame(1.f / 60);
+  ASSERT_TRUE(engine.Scenes().ReloadActiveScene());
+  Journal().clear();
+  engine.Frame(1.f / 60);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "->Loading");
+  EXPECT_TRUE(journalAtNotice[0].empty()) << "nothing woke before the first notice";
+  EXPECT_EQ(events[2], "Level->Level");
+  ASSERT_FALSE(journalAtNotice[2].empty());
+  const auto& atNotice = journalAtNotice[2];
+  EXPECT_NE(std::find(atNotice.begin(), atNotice.end(), "root.OnDestroy"), atNotice.end())
+      << "the old scene is gone before the notice";
+  EXPECT_EQ(std::count_if(atNotice.begin(), atNotice.end(), [](auto& e) { return e.ends_with(".Awake"); }), 0);
+  auto woke = std::find(Journal().begin(), Journal().end(), "root.Awake");
+  EXPECT_NE(woke, Journal().end()) << "and the new one wakes after it";
+  EXPECT_NE(ids[1], ids[2]) << "a reload is a different scene";
+  EXPECT_NE(engine.Find("Root"), nullptr);
+}
+
+TEST(SceneLoading, TemplateFileBuildsAHeldObject) {
+  Engine engine(FixtureContent());
+  SceneLoader loader(engine);
+  Scene& scene = engine.Scenes().EnsureActiveScene();
+  Journal().clear();
+  SceneObject* coin = loader.BuildTemplate(kContent + "/templates/coin.json", scene);
+  ASSERT_NE(coin, nullptr) << loader.Error();
+  EXPECT_FALSE(coin->ActiveInHierarchy());
+  EXPECT_TRUE(Journal().empty());
+  engine.NotifyActiveChanged(*coin);
+  EXPECT_TRUE(coin->ActiveInHierarchy());
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"shine.Awake", "shine.OnEnable"}));
+}
+
+}  // namespace
