@@ -1,3 +1,4 @@
-// Entry point placeholder; replaced by the runner below once it exists.
-#include "platform/engine.h"
-int main() { return 0; }
+// The game's executable: the engine's runner over the content folder.
+#include "platform/runner.h"
+
+int main(int argc, char** argv) { return platform::RunApplication(argc, argv); }

@@ -38,6 +38,7 @@
 namespace platform {
 
 class Input;
+class InputSource;
 
 struct EngineConfig {
   // Folder holding project.json, assets/, scenes/ and templates/.
@@ -119,6 +120,11 @@ class Engine {
     return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
+  // Where each frame's input events come from (a window, a script, a bot);
+  // null: no events, only the per-frame edges are cleared.
+  void SetInputSource(InputSource* source) { inputSource_ = source; }
+  InputSource* GetInputSource() const { return inputSource_; }
+
   // --- frame ------------------------------------------------------------------
   // Runs one frame of the given real duration (seconds).
   void Frame(float realDeltaSeconds);
@@ -184,6 +190,7 @@ class Engine {
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
   bool quitRequested_ = false;
+  InputSource* inputSource_ = nullptr;
   Engine* previousCurrent_ = nullptr;
 };
 

@@ -1,6 +1,16 @@
-// Input polling stage of the frame (filled in with the input module).
+// Input stage of the frame: one poll of the input source per frame, turned
+// into this frame's touches, buttons and keys.
+#include <vector>
+
 #include "platform/engine.h"
+#include "platform/input.h"
 
 namespace platform {
-void Engine::PollInput() {}
+
+void Engine::PollInput() {
+  std::vector<InputEvent> events;
+  if (inputSource_) inputSource_->Poll(events);
+  Input::Current().BeginFrame(events);
+}
+
 }  // namespace platform

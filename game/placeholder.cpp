@@ -1,1 +1,0 @@
-int game_placeholder = 0;

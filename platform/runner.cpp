@@ -1,0 +1,202 @@
+// The runner: start-up, the outer loop around Engine::Frame, shutdown.
+//
+// Start-up order: options, log file, random seed, engine (project settings,
+// assets), display (when windowed or a screenshot is asked), renderer hook,
+// first scene. Shutdown: engine (scenes, systems, assets), display, audio.
+#include "platform/runner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/display.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace platform {
+namespace {
+
+RenderHooks g_hooks;
+
+bool ParseLong(const std::string& s, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (errno || end == s.c_str() || *end) return false;
+  out = v;
+  return true;
+}
+
+// Feeds the display's events to the engine's input stage.
+class DisplayInput : public InputSource {
+ public:
+  explicit DisplayInput(Display& d) : display_(d) {}
+  void Poll(std::vector<InputEvent>& out) override { display_.PumpEvents(out, quit); }
+  bool quit = false;
+
+ private:
+  Display& display_;
+};
+
+}  // namespace
+
+void SetRenderHooks(RenderHooks hooks) { g_hooks = hooks; }
+
+bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a count of at least 0", false;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.seconds = std::strtod(v.c_str(), &end);
+      if (*end || !(o.seconds >= 0)) return error = "--seconds needs a number of at least 0", false;
+    } else if (a == "--seed") {
+      long s;
+      if (!value(v) || !ParseLong(v, s) || s < 0 || s > 0xffffffffl) return error = "--seed needs a number from 0 to 4294967295", false;
+      o.seeded = true;
+      o.seed = static_cast<uint32_t>(s);
+    } else if (a == "--content") {
+      if (!value(o.contentRoot)) return false;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return false;
+    } else if (a == "--log") {
+      if (!value(o.logFile)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.finalScreenshot)) return false;
+    } else if (a == "--screenshot-at") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      long frame;
+      if (colon == std::string::npos || !ParseLong(v.substr(0, colon), frame) || frame < 1 || colon + 1 >= v.size())
+        return error = "--screenshot-at needs FRAME:FILE with FRAME at least 1", false;
+      o.screenshots.emplace_back(frame, v.substr(colon + 1));
+    } else if (a == "--help" || a == "-h") {
+      error = "help";
+      return false;
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunApplication(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  RunOptions options;
+  std::string error;
+  if (!ParseRunOptions(args, options, error)) {
+    if (error != "help") std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: %s [--headless] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
+                 "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n",
+                 argc > 0 ? argv[0] : "rollsmash");
+    return error == "help" ? 0 : 2;
+  }
+  return RunApplication(options);
+}
+
+int RunApplication(const RunOptions& options) {
+  if (!options.logFile.empty()) Log::SetFile(options.logFile);
+  Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
+
+  EngineConfig config;
+  config.contentRoot = options.contentRoot.empty() ? std::string(RS_SOURCE_DIR) + "/content" : options.contentRoot;
+  bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty();
+  bool headless = options.headless || !Display::Available();
+  config.headless = headless;
+  config.seed = options.seed;
+
+  int status = 0;
+  {
+    Engine engine(config);
+    if (!engine.ContentOk()) {
+      Log::Error("content failed to load from " + config.contentRoot);
+      return 1;
+    }
+    std::unique_ptr<Display> display;
+    if (!headless || wantPicture) {
+      DisplayOptions d;
+      d.visible = !headless;
+      display = Display::Open(d);
+      if (!display && !headless) {
+        Log::Warning("no window could be opened; running headless");
+        headless = true;
+      }
+      if (!display && wantPicture) {
+        Log::Error("screenshots need a GL context, and none could be made");
+        return 1;
+      }
+    }
+    if (display) Input::Current().SetScreenSize(display->Width(), display->Height());
+    if (g_hooks.attach) g_hooks.attach(engine, display.get());
+
+    std::unique_ptr<DisplayInput> displayInput;
+    if (display && !headless) {
+      displayInput = std::make_unique<DisplayInput>(*display);
+      engine.SetInputSource(displayInput.get());
+    }
+
+    std::string first = options.scene.empty() ? engine.Settings().loadingScene : options.scene;
+    if (first.empty()) {
+      Log::Error("no scene to run: set scenes.loading in " + config.contentRoot + "/project.json or pass --scene");
+      return 1;
+    }
+    if (!engine.Scenes().LoadSceneNow(first)) return 1;
+
+    long frameLimit = options.frames;
+    if (headless && frameLimit < 0 && options.seconds < 0) frameLimit = 600;
+    if (frameLimit < 0 && !options.finalScreenshot.empty() && options.seconds < 0 && !headless) frameLimit = 600;
+    const float headlessStep = 1.f / 60.f;
+    auto clock = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    long frame = 0;
+    while (!engine.QuitRequested()) {
+      if (frameLimit >= 0 && frame >= frameLimit) break;
+      if (options.seconds >= 0 && elapsed >= options.seconds) break;
+      float dt = headlessStep;
+      if (!headless) {
+        auto now = std::chrono::steady_clock::now();
+        dt = frame == 0 ? headlessStep : std::chrono::duration<float>(now - clock).count();
+        clock = now;
+      }
+      engine.Frame(dt);
+      elapsed += dt;
+      ++frame;
+      if (display && !headless) display->Present();
+      for (auto& [at, file] : options.screenshots)
+        if (at == frame && display && !display->SaveScreenshot(file)) status = 1;
+      if (displayInput && displayInput->quit) break;
+      int fps = engine.GetTime().TargetFrameRate();
+      if (!headless && fps > 0) {
+        auto budget = std::chrono::duration<double>(1.0 / fps);
+        auto spent = std::chrono::steady_clock::now() - clock;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+      }
+    }
+    if (!options.finalScreenshot.empty() && display && !display->SaveScreenshot(options.finalScreenshot)) status = 1;
+    Log::Info("stopped after " + std::to_string(frame) + " frames");
+    engine.SetInputSource(nullptr);
+  }
+  Audio::Shutdown();
+  return status;
+}
+
+}  // namespace platform
