@@ -1,0 +1,68 @@
+// Decoration and routing of DLog lines to the engine log.
+#include "havrik/core/dlog.h"
+
+#include "platform/log.h"
+#include "platform/type_info.h"
+
+namespace havrik {
+
+const char* DLog::LevelName(Level level) {
+  switch (level) {
+    case Level::None: return "None";
+    case Level::Critical: return "Critical";
+    case Level::Normal: return "Normal";
+    case Level::Verbose: return "Verbose";
+    case Level::UltraVerbose: return "UltraVerbose";
+  }
+  return "Unknown";
+}
+
+std::string DLog::ObjectText(const platform::EngineObject* o) {
+  if (!o) return {};
+  return o->Name() + " (" + o->Type().name + ")";
+}
+
+bool DLog::Ignored(Level level, std::string_view filter) {
+  if (!ignoreFilter) return false;
+  const char* name = LevelName(level);
+  for (const std::string& entry : *ignoreFilter)
+    if (entry == filter || entry == name) return true;
+  return false;
+}
+
+void DLog::_Log(const std::string& message, const platform::EngineObject* self, Level level,
+                const platform::EngineObject* context, std::string_view additionalFilter, bool log) {
+  std::string line;
+  if (!additionalFilter.empty()) {
+    line += '#';
+    line += additionalFilter;
+    line += "# ";
+  }
+  const platform::EngineObject* ctx = context ? context : self ? self : currentContext.GetObject();
+  std::string text = message;
+  // There is no editor build; the context always travels in the text too,
+  // so a line read on its own still says what it is about.
+  if (ctx) text += " (" + ObjectText(ctx) + ")";
+  const bool criticalError = !log && level == Level::Critical;
+  if (criticalError) {
+    platform::Log::Error(text, ctx);
+    return;
+  }
+  line += text;
+  line += '\n';
+  line += "CPAPI:{\"cmd\":\"Filter\" \"name\":\"";
+  line += LevelName(level);
+  line += "\"}";
+  platform::Log::Info(line, ctx);
+}
+
+void DLog::WriteWatch(const std::string& text, std::string_view watchName, const platform::EngineObject* context) {
+  std::string line = text;
+  line += '\n';
+  line += "CPAPI:{\"cmd\":\"Watch\" \"name\":\"";
+  line += watchName;
+  line += "\"}";
+  platform::Log::Info(line, context);
+}
+
+}  // namespace havrik

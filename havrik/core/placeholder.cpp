@@ -1,1 +1,0 @@
-int havrik_placeholder = 0;

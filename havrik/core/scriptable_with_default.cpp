@@ -1,0 +1,25 @@
+#include "havrik/core/scriptable_with_default.h"
+
+#include "platform/engine.h"
+
+namespace havrik {
+
+void ScriptableWithDefault::OnEnable() {
+  platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (engine && !subscribed_) {
+    subscribed_ = true;
+    platform::Ref<ScriptableWithDefault> self(this);
+    engine->Scenes().SubscribeActiveSceneChanged(
+        [self](const platform::SceneRef& a, const platform::SceneRef& b) {
+          if (ScriptableWithDefault* s = self.Get()) s->SceneChanged(a, b);
+        });
+  }
+  Enabling();
+}
+
+void ScriptableWithDefault::SceneChanged(const platform::SceneRef& scene1, const platform::SceneRef& scene2) {
+  // A reload of the same file is a new load id, hence a different scene.
+  if (scene1.loadId != scene2.loadId) SetToDefault(false);
+}
+
+}  // namespace havrik
