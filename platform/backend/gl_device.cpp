@@ -1,0 +1,469 @@
+// The OpenGL ES 3.0 render device: the built-in shaders, buffers for static
+// meshes, streamed buffers for dynamic geometry and instances, textures,
+// and an offscreen frame target that is copied to the window at the end of
+// each frame and kept for screenshots. Every GL call of the renderer is in
+// this file; the display (sdl_display.cpp) only makes the context.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/log.h"
+#include "platform/render/detail/render_device.h"
+
+namespace platform::gpu {
+
+namespace {
+RenderDevice* g_active = nullptr;
+int g_contextGeneration = 0;
+
+const char* kVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 8) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  vUv = aUv;
+  vColor = aColor * iColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kFragmentHead = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform vec4 _TopColor;
+uniform vec4 _BottomColor;
+uniform float _Fog;
+uniform float uHasTex;
+uniform vec3 uCamPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbEquator;
+uniform vec3 uAmbGround;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+vec3 applyFog(vec3 c) {
+  if (uFogDensity <= 0.0 || _Fog < 0.5) return c;
+  float d = distance(vWorld, uCamPos) * uFogDensity;
+  float f = exp(-d * d);
+  return mix(uFogColor, c, f);
+}
+)";
+
+const char* kFragmentBodies[] = {
+    // lit
+    R"(void main() {
+  vec4 base = texture(_MainTex, vUv) * _Color * vColor;
+  vec3 n = normalize(vNormal);
+  float ndl = max(dot(n, -normalize(uLightDir)), 0.0);
+  vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
+  fragColor = vec4(applyFog(base.rgb * (amb + uLightColor * ndl)), base.a);
+})",
+    // unlit
+    R"(void main() {
+  vec4 base = texture(_MainTex, vUv) * _Color * vColor;
+  fragColor = vec4(applyFog(base.rgb), base.a);
+})",
+    // backdrop
+    R"(void main() {
+  vec4 c = mix(_BottomColor, _TopColor, clamp(vUv.y, 0.0, 1.0)) * vColor;
+  fragColor = c;
+})",
+    // sprite
+    R"(void main() {
+  fragColor = texture(_MainTex, vUv) * _Color * vColor;
+})",
+    // ui
+    R"(void main() {
+  fragColor = texture(_MainTex, vUv) * _Color * vColor;
+})",
+    // particle
+    R"(void main() {
+  vec4 t = texture(_MainTex, vUv);
+  if (uHasTex < 0.5) t.a = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
+  vec4 c = t * _Color * vColor;
+  fragColor = vec4(applyFog(c.rgb), c.a);
+})",
+    // trail
+    R"(void main() {
+  vec4 c = texture(_MainTex, vUv) * _Color * vColor;
+  fragColor = vec4(applyFog(c.rgb), c.a);
+})",
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& log) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log = buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locations;
+  GLint Loc(const char* name) {
+    auto it = locations.find(name);
+    if (it != locations.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name);
+    locations.emplace(name, l);
+    return l;
+  }
+};
+
+struct MeshBuffers {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+};
+
+struct TextureInfo {
+  GLuint id = 0;
+};
+
+class GlDevice final : public RenderDevice {
+ public:
+  bool Init() {
+    generation_ = g_contextGeneration;
+    for (int i = 0; i < static_cast<int>(ShaderKind::Count); ++i) {
+      std::string log;
+      GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, log);
+      GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, std::string(kFragmentHead) + kFragmentBodies[i], log) : 0;
+      if (!vs || !fs) {
+        Log::Error(std::string("Render: shader '") + ShaderSet::Name(static_cast<ShaderKind>(i)) +
+                   "' failed to compile: " + log);
+        if (vs) glDeleteShader(vs);
+        return false;
+      }
+      GLuint p = glCreateProgram();
+      glAttachShader(p, vs);
+      glAttachShader(p, fs);
+      glLinkProgram(p);
+      glDeleteShader(vs);
+      glDeleteShader(fs);
+      GLint ok = 0;
+      glGetProgramiv(p, GL_LINK_STATUS, &ok);
+      if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        Log::Error(std::string("Render: shader link failed: ") + buf);
+        glDeleteProgram(p);
+        return false;
+      }
+      programs_[i].id = p;
+    }
+    glGenBuffers(1, &instanceVbo_);
+    dynamic_ = MakeBuffers();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = CreateTexture(1, 1, white, false, false);
+    return true;
+  }
+
+  ~GlDevice() override {
+    if (g_active == this) g_active = nullptr;
+    if (generation_ != g_contextGeneration) return;  // the context (and everything in it) is gone
+    for (auto& [h, m] : meshes_) FreeBuffers(m);
+    FreeBuffers(dynamic_);
+    for (auto& [h, t] : textures_) glDeleteTextures(1, &t.id);
+    for (Program& p : programs_)
+      if (p.id) glDeleteProgram(p.id);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  }
+
+  Handle CreateMesh(const std::vector<Vertex>& v, const std::vector<uint32_t>& i) override {
+    MeshBuffers b = MakeBuffers();
+    Upload(b, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+    Handle h = next_++;
+    meshes_[h] = b;
+    return h;
+  }
+  void UpdateMesh(Handle h, const std::vector<Vertex>& v, const std::vector<uint32_t>& i) override {
+    auto it = meshes_.find(h);
+    if (it != meshes_.end()) Upload(it->second, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+  }
+  void DestroyMesh(Handle h) override {
+    auto it = meshes_.find(h);
+    if (it == meshes_.end()) return;
+    FreeBuffers(it->second);
+    meshes_.erase(it);
+  }
+
+  Handle CreateTexture(int w, int h, const uint8_t* rgba, bool linear, bool repeat) override {
+    TextureInfo t;
+    glGenTextures(1, &t.id);
+    Handle handle = next_++;
+    textures_[handle] = t;
+    UpdateTexture(handle, w, h, rgba, linear, repeat);
+    return handle;
+  }
+  void UpdateTexture(Handle handle, int w, int h, const uint8_t* rgba, bool linear, bool repeat) override {
+    auto it = textures_.find(handle);
+    if (it == textures_.end() || w <= 0 || h <= 0) return;
+    // Rows arrive top first; GL's first row is v = 0, the bottom.
+    flip_.resize(static_cast<size_t>(w) * h * 4);
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&flip_[row * (h - 1 - y)], rgba + row * y, row);
+    glBindTexture(GL_TEXTURE_2D, it->second.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flip_.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  }
+  void DestroyTexture(Handle h) override {
+    auto it = textures_.find(h);
+    if (it == textures_.end()) return;
+    glDeleteTextures(1, &it->second.id);
+    textures_.erase(it);
+  }
+
+  void BeginFrame(int w, int h) override {
+    if (w != width_ || h != height_ || !fbo_) {
+      width_ = w;
+      height_ = h;
+      if (!fbo_) glGenFramebuffers(1, &fbo_);
+      if (!colorRb_) glGenRenderbuffers(1, &colorRb_);
+      if (!depthRb_) glGenRenderbuffers(1, &depthRb_);
+      glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+      glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("Render: the offscreen frame target is incomplete");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    drawCalls_ = 0;
+    hasFrame_ = true;
+    glDisable(GL_CULL_FACE);
+  }
+
+  void SetViewport(int x, int y, int w, int h) override {
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+  }
+
+  void Clear(bool color, bool depth, const glm::vec4& c) override {
+    GLbitfield bits = 0;
+    if (color) {
+      glClearColor(c.r, c.g, c.b, c.a);
+      bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+      glDepthMask(GL_TRUE);
+      bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  void Draw(const DrawCall& dc) override {
+    if (dc.instanceCount == 0) return;
+    const MeshBuffers* mb = nullptr;
+    if (dc.mesh) {
+      auto it = meshes_.find(dc.mesh);
+      if (it == meshes_.end()) return;
+      mb = &it->second;
+    } else {
+      if (!dc.vertexCount || !dc.indexCount) return;
+      Upload(dynamic_, dc.vertices, dc.vertexCount, dc.indices, dc.indexCount, GL_STREAM_DRAW);
+      mb = &dynamic_;
+    }
+    Program& p = programs_[static_cast<int>(dc.shader)];
+    glUseProgram(p.id);
+    if (dc.view) {
+      const ViewUniforms& v = *dc.view;
+      glUniformMatrix4fv(p.Loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+      glUniform3fv(p.Loc("uCamPos"), 1, glm::value_ptr(v.cameraPosition));
+      glUniform3fv(p.Loc("uLightDir"), 1, glm::value_ptr(v.lightDirection));
+      glUniform3fv(p.Loc("uLightColor"), 1, glm::value_ptr(v.lightColor));
+      glUniform3fv(p.Loc("uAmbSky"), 1, glm::value_ptr(v.ambientSky));
+      glUniform3fv(p.Loc("uAmbEquator"), 1, glm::value_ptr(v.ambientEquator));
+      glUniform3fv(p.Loc("uAmbGround"), 1, glm::value_ptr(v.ambientGround));
+      glUniform3fv(p.Loc("uFogColor"), 1, glm::value_ptr(v.fogColor));
+      glUniform1f(p.Loc("uFogDensity"), v.fogDensity);
+    }
+    // Neutral values first, so a property a material lacks reads as such.
+    glUniform4f(p.Loc("_Color"), 1, 1, 1, 1);
+    glUniform4f(p.Loc("_TopColor"), 1, 1, 1, 1);
+    glUniform4f(p.Loc("_BottomColor"), 1, 1, 1, 1);
+    glUniform1f(p.Loc("_Fog"), 1);
+    for (size_t i = 0; i < dc.vec4Count; ++i) {
+      GLint l = p.Loc(dc.vec4s[i].name);
+      if (l >= 0) glUniform4fv(l, 1, glm::value_ptr(dc.vec4s[i].value));
+    }
+    for (size_t i = 0; i < dc.floatCount; ++i) {
+      GLint l = p.Loc(dc.floats[i].name);
+      if (l >= 0) glUniform1f(l, dc.floats[i].value);
+    }
+    auto tex = textures_.find(dc.texture ? dc.texture : white_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex != textures_.end() ? tex->second.id : 0);
+    glUniform1i(p.Loc("_MainTex"), 0);
+    glUniform1f(p.Loc("uHasTex"), dc.texture ? 1.f : 0.f);
+
+    if (dc.depthTest) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(dc.depthWrite ? GL_TRUE : GL_FALSE);
+    switch (dc.blend) {
+      case BlendMode::Alpha:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendMode::Additive:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+      default:
+        glDisable(GL_BLEND);
+        break;
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dc.instanceCount * sizeof(Instance)), dc.instances,
+                 GL_STREAM_DRAW);
+    glBindVertexArray(mb->vao);
+    glDrawElementsInstanced(GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(dc.instanceCount));
+    glBindVertexArray(0);
+    ++drawCalls_;
+  }
+
+  void EndFrame() override {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) override {
+    if (!hasFrame_ || !fbo_) return false;
+    w = width_;
+    h = height_;
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    rgba.resize(bottomUp.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[row * y], &bottomUp[row * (h - 1 - y)], row);
+    return true;
+  }
+
+  int DrawCallsThisFrame() const override { return drawCalls_; }
+  void Finish() override { glFinish(); }
+
+ private:
+  MeshBuffers MakeBuffers() {
+    MeshBuffers b;
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &b.ibo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    auto attr = [](GLuint loc, GLint n, size_t offset, GLsizei stride) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    };
+    attr(0, 3, offsetof(Vertex, position), sizeof(Vertex));
+    attr(1, 3, offsetof(Vertex, normal), sizeof(Vertex));
+    attr(2, 2, offsetof(Vertex, uv), sizeof(Vertex));
+    attr(3, 4, offsetof(Vertex, color), sizeof(Vertex));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int c = 0; c < 4; ++c) {
+      attr(4 + c, 4, offsetof(Instance, model) + sizeof(glm::vec4) * c, sizeof(Instance));
+      glVertexAttribDivisor(4 + c, 1);
+    }
+    attr(8, 4, offsetof(Instance, color), sizeof(Instance));
+    glVertexAttribDivisor(8, 1);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    glBindVertexArray(0);
+    return b;
+  }
+  void Upload(MeshBuffers& b, const Vertex* v, size_t nv, const uint32_t* i, size_t ni, GLenum usage) {
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(nv * sizeof(Vertex)), v, usage);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), i, usage);
+    glBindVertexArray(0);
+    b.indexCount = static_cast<GLsizei>(ni);
+  }
+  void FreeBuffers(MeshBuffers& b) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+  }
+
+  Program programs_[static_cast<int>(ShaderKind::Count)];
+  std::unordered_map<Handle, MeshBuffers> meshes_;
+  std::unordered_map<Handle, TextureInfo> textures_;
+  MeshBuffers dynamic_;
+  GLuint instanceVbo_ = 0;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  int width_ = 0, height_ = 0;
+  Handle next_ = 1;
+  Handle white_ = 0;
+  int drawCalls_ = 0;
+  bool hasFrame_ = false;
+  int generation_ = 0;
+  std::vector<uint8_t> flip_;
+};
+}  // namespace
+
+std::unique_ptr<RenderDevice> CreateGlDevice() {
+  auto d = std::make_unique<GlDevice>();
+  if (!d->Init()) return nullptr;
+  return d;
+}
+
+RenderDevice* ActiveDevice() { return g_active; }
+void SetActiveDevice(RenderDevice* device) { g_active = device; }
+void NotifyContextLost() { ++g_contextGeneration; }
+
+}  // namespace platform::gpu

@@ -1,0 +1,142 @@
+// The SDL2 display: a window (hidden when offscreen) with an OpenGL ES 3.0
+// context, its event pump and screenshots of the last rendered frame. Input
+// positions are turned into drawable pixels (high-DPI windows have more
+// pixels than window points), the space cameras and the canvas use.
+#include <SDL.h>
+
+#include <stb_image_write.h>
+
+#include "platform/backend/sdl_input.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render/detail/render_device.h"
+
+namespace platform {
+
+namespace {
+
+class SdlDisplay final : public Display {
+ public:
+  ~SdlDisplay() override {
+    gpu::NotifyContextLost();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    // Video stays initialised for the process: shutting it down unloads the
+    // GL driver, whose few start-up allocations then show as leaks that
+    // cannot be attributed (and so not suppressed) by the leak checker.
+  }
+
+  bool Open(const DisplayOptions& o) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      Log::Error(std::string("Display: cannot start video: ") + SDL_GetError());
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    // One extra, never released load of the GL library: SDL unloads it with
+    // the last GL window otherwise, and the driver's start-up allocations
+    // then show as leaks in unnamed modules that no suppression can match.
+    static bool glLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLibraryHeld;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | (o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, o.width), std::max(1, o.height), flags);
+    if (!window_) {
+      Log::Error(std::string("Display: cannot open a window: ") + SDL_GetError());
+      return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      Log::Error(std::string("Display: no OpenGL ES 3 context: ") + SDL_GetError());
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(o.vsync && o.visible ? 1 : 0);
+    return true;
+  }
+
+  void PumpEvents(std::vector<InputEvent>& out, bool& quit) override {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    float sx = ww > 0 ? static_cast<float>(dw) / ww : 1.f, sy = wh > 0 ? static_cast<float>(dh) / wh : 1.f;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) {
+        quit = true;
+        continue;
+      }
+      size_t first = out.size();
+      TranslateSdlEvent(e, ww, wh, out);
+      for (size_t i = first; i < out.size(); ++i) {
+        InputEvent& ev = out[i];
+        ev.position.x *= sx;
+        ev.position.y *= sy;
+        if (ev.type == InputEventType::Resize) {
+          SDL_GL_GetDrawableSize(window_, &dw, &dh);
+          ev.size = {dw, dh};
+        }
+      }
+    }
+  }
+
+  void Present() override { SDL_GL_SwapWindow(window_); }
+
+  int Width() const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+  }
+  int Height() const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+  }
+
+  bool SaveScreenshot(const std::string& path) override {
+    gpu::RenderDevice* device = gpu::ActiveDevice();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!device || !device->ReadFrame(rgba, w, h)) {
+      Log::Error("Screenshot: no frame has been rendered yet");
+      return false;
+    }
+    // The frame is opaque; a stray alpha from blending must not make the PNG see-through.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+      Log::Error("Screenshot: cannot write '" + path + "'");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::Open(const DisplayOptions& options) {
+  auto d = std::make_unique<SdlDisplay>();
+  if (!d->Open(options)) return nullptr;
+  return d;
+}
+
+bool Display::Available() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  bool ok = SDL_GetNumVideoDisplays() > 0 || SDL_GetCurrentVideoDriver() != nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,352 @@
+// Data assets of the renderer: textures, sprites, materials, the shader
+// catalogue, render settings and animation clips. Pixel decoding goes
+// through stb_image; nothing here touches the GPU.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include <stb_image.h>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/render/animation_clip.h"
+#include "platform/render/content_path.h"
+#include "platform/render/material.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/render_system.h"
+#include "platform/render/shader_set.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
+#include "platform/scene_object.h"
+
+namespace platform {
+
+RS_REGISTER(Texture);
+RS_REGISTER(Sprite);
+RS_REGISTER(Material);
+RS_REGISTER(AnimationClip);
+
+std::string ResolveContentPath(const std::string& path) {
+  std::filesystem::path p(path);
+  if (p.is_absolute()) return path;
+  Engine* e = Engine::CurrentOrNull();
+  std::string root = e ? e->Config().contentRoot : std::string("content");
+  return (std::filesystem::path(root) / p).string();
+}
+
+// --- Texture -------------------------------------------------------------------
+
+void Texture::VisitFields(FieldVisitor& v) {
+  Super::VisitFields(v);
+  v.Field("path", path);
+  v.Field("filter", filter);
+  v.Field("wrap", wrap);
+}
+
+bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
+                         std::string& error) {
+  int channels = 0;
+  stbi_uc* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    error = why ? why : "unreadable";
+    return false;
+  }
+  rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+bool Texture::EnsureLoaded() {
+  if (!pixels_.empty()) return true;
+  if (triedLoad_ || path.empty()) return false;
+  triedLoad_ = true;
+  std::string file = ResolveContentPath(path);
+  std::string error;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!DecodeFile(file, w, h, rgba, error)) {
+    Log::Error("Texture '" + Id() + "': cannot read '" + file + "' (" + error + ")", this);
+    return false;
+  }
+  SetPixels(w, h, std::move(rgba));
+  return true;
+}
+
+void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+    Log::Error("Texture '" + Id() + "': pixel data does not match its size", this);
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(rgba);
+  ++version_;
+}
+
+// --- Sprite --------------------------------------------------------------------
+
+void Sprite::VisitFields(FieldVisitor& v) {
+  Super::VisitFields(v);
+  v.Field("texture", texture);
+  v.Field("rect", rect);
+  v.Field("pivot", pivot);
+  v.Field("pixelsPerUnit", pixelsPerUnit);
+}
+
+glm::vec4 Sprite::PixelRect() const {
+  Texture* t = texture.Get();
+  if (t) t->EnsureLoaded();
+  float tw = t ? static_cast<float>(t->Width()) : 0.f, th = t ? static_cast<float>(t->Height()) : 0.f;
+  if (rect.z <= 0 || rect.w <= 0) return {0, 0, tw, th};
+  return rect;
+}
+
+glm::vec4 Sprite::UvRect() const {
+  Texture* t = texture.Get();
+  if (!t || !t->EnsureLoaded() || t->Width() == 0 || t->Height() == 0) return {0, 0, 1, 1};
+  glm::vec4 r = PixelRect();
+  float tw = static_cast<float>(t->Width()), th = static_cast<float>(t->Height());
+  // Pixel rows are top first while v = 0 is the bottom row on the GPU (the
+  // device flips rows on upload), so the rect's bottom edge is 1 - (y + h).
+  return {r.x / tw, 1.f - (r.y + r.w) / th, (r.x + r.z) / tw, 1.f - r.y / th};
+}
+
+glm::vec2 Sprite::WorldSize() const {
+  glm::vec4 r = PixelRect();
+  float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
+  if (r.z <= 0 || r.w <= 0) return {1, 1};
+  return {r.z / ppu, r.w / ppu};
+}
+
+// --- Shaders -------------------------------------------------------------------
+
+namespace {
+const char* const kShaderNames[] = {"lit", "unlit", "backdrop", "sprite", "ui", "particle", "trail"};
+}
+
+bool ShaderSet::Find(std::string_view name, ShaderKind& out) {
+  for (int i = 0; i < static_cast<int>(ShaderKind::Count); ++i)
+    if (name == kShaderNames[i]) {
+      out = static_cast<ShaderKind>(i);
+      return true;
+    }
+  return false;
+}
+
+const char* ShaderSet::Name(ShaderKind kind) {
+  int i = static_cast<int>(kind);
+  return i >= 0 && i < static_cast<int>(ShaderKind::Count) ? kShaderNames[i] : "";
+}
+
+BlendMode ShaderSet::DefaultBlend(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Lit:
+    case ShaderKind::Unlit:
+      return BlendMode::Opaque;
+    default:
+      return BlendMode::Alpha;
+  }
+}
+
+const char* ShaderSet::AllNames() { return "lit, unlit, backdrop, sprite, ui, particle, trail"; }
+
+// --- Material ------------------------------------------------------------------
+
+void Material::VisitFields(FieldVisitor& v) {
+  Super::VisitFields(v);
+  v.Field("shader", shader);
+  v.Field("blend", blend);
+  v.Field("renderQueue", renderQueue);
+  v.Field("colors", colors);
+  v.Field("floats", floats);
+  v.Field("ints", ints);
+  v.Field("textures", textures);
+}
+
+void Material::OnEnable() {
+  ShaderKind k;
+  if (!ShaderSet::Find(shader, k))
+    Log::Error("Material '" + Id() + "', field 'shader': unknown shader '" + shader + "' (known: " +
+                   ShaderSet::AllNames() + "); drawing it as 'lit'",
+               this);
+}
+
+namespace {
+template <class List>
+auto* FindProp(List& list, std::string_view name) {
+  for (auto& p : list)
+    if (p.name == name) return &p;
+  return static_cast<decltype(&list[0])>(nullptr);
+}
+}  // namespace
+
+bool Material::HasProperty(std::string_view name) const {
+  return FindProp(colors, name) || FindProp(floats, name) || FindProp(ints, name) || FindProp(textures, name);
+}
+bool Material::HasColor(std::string_view name) const { return FindProp(colors, name) != nullptr; }
+
+Color Material::GetColor(std::string_view name) const {
+  auto* p = FindProp(colors, name);
+  return p ? p->value : Color::White();
+}
+void Material::SetColor(std::string_view name, const Color& value) {
+  if (auto* p = FindProp(colors, name)) p->value = value;
+  else colors.push_back({std::string(name), value});
+  ++version_;
+}
+float Material::GetFloat(std::string_view name) const {
+  auto* p = FindProp(floats, name);
+  return p ? p->value : 0.f;
+}
+void Material::SetFloat(std::string_view name, float value) {
+  if (auto* p = FindProp(floats, name)) p->value = value;
+  else floats.push_back({std::string(name), value});
+  ++version_;
+}
+int32_t Material::GetInt(std::string_view name) const {
+  auto* p = FindProp(ints, name);
+  return p ? p->value : 0;
+}
+void Material::SetInt(std::string_view name, int32_t value) {
+  if (auto* p = FindProp(ints, name)) p->value = value;
+  else ints.push_back({std::string(name), value});
+  ++version_;
+}
+Texture* Material::GetTexture(std::string_view name) const {
+  auto* p = FindProp(textures, name);
+  return p ? p->value.Get() : nullptr;
+}
+void Material::SetTexture(std::string_view name, Texture* value) {
+  if (auto* p = FindProp(textures, name)) p->value = value;
+  else textures.push_back({std::string(name), Ref<Texture>(value)});
+  ++version_;
+}
+
+void Material::CopyPropertiesFrom(const Material& other) {
+  if (&other == this) return;
+  shader = other.shader;
+  blend = other.blend;
+  renderQueue = other.renderQueue;
+  colors = other.colors;
+  floats = other.floats;
+  ints = other.ints;
+  textures = other.textures;
+  ++version_;
+}
+
+ShaderKind Material::Kind() const {
+  ShaderKind k = ShaderKind::Lit;
+  ShaderSet::Find(shader, k);
+  return k;
+}
+
+BlendMode Material::EffectiveBlend() const {
+  return blend == BlendMode::Default ? ShaderSet::DefaultBlend(Kind()) : blend;
+}
+
+// --- Render settings -------------------------------------------------------------
+
+void RenderSettings::VisitFields(FieldVisitor& v) {
+  v.Field("fog", fog);
+  v.Field("fogColor", fogColor);
+  v.Field("fogDensity", fogDensity);
+  v.Field("ambientSkyColor", ambientSkyColor);
+  v.Field("ambientEquatorColor", ambientEquatorColor);
+  v.Field("ambientGroundColor", ambientGroundColor);
+  v.Field("lightDirection", lightDirection);
+  v.Field("lightColor", lightColor);
+  v.Field("lightIntensity", lightIntensity);
+}
+
+RenderSettings& RenderSettings::Of(Engine& engine) { return engine.System<RenderSystem>().Settings(); }
+RenderSettings& RenderSettings::Current() { return Of(Engine::Current()); }
+
+// --- Animation clips -------------------------------------------------------------
+
+namespace {
+enum class AnimProp { PosX, PosY, PosZ, ScaleX, ScaleY, ScaleZ, RotX, RotY, RotZ, Active, Unknown };
+AnimProp ParseAnimProp(std::string_view p) {
+  static const std::pair<const char*, AnimProp> table[] = {
+      {"localPosition.x", AnimProp::PosX},    {"localPosition.y", AnimProp::PosY},
+      {"localPosition.z", AnimProp::PosZ},    {"localScale.x", AnimProp::ScaleX},
+      {"localScale.y", AnimProp::ScaleY},     {"localScale.z", AnimProp::ScaleZ},
+      {"localEulerAngles.x", AnimProp::RotX}, {"localEulerAngles.y", AnimProp::RotY},
+      {"localEulerAngles.z", AnimProp::RotZ}, {"active", AnimProp::Active}};
+  for (auto& [name, prop] : table)
+    if (p == name) return prop;
+  return AnimProp::Unknown;
+}
+}  // namespace
+
+void AnimationClip::VisitFields(FieldVisitor& v) {
+  Super::VisitFields(v);
+  v.Field("length", length);
+  v.Field("loop", loop);
+  v.Field("curves", curves);
+}
+
+void AnimationClip::OnEnable() {
+  for (size_t i = 0; i < curves.size(); ++i)
+    if (ParseAnimProp(curves[i].property) == AnimProp::Unknown)
+      Log::Error("AnimationClip '" + Id() + "', curves[" + std::to_string(i) + "].property: unknown '" +
+                     curves[i].property + "'",
+                 this);
+}
+
+void AnimationClip::Apply(SceneObject& root, float time) const {
+  for (const AnimationCurveBinding& b : curves) {
+    if (b.curve.Empty()) continue;
+    SceneObject* target = b.path.empty() ? &root : root.FindChild(b.path);
+    if (!target) continue;
+    float value = b.curve.Evaluate(time);
+    Transform& t = target->GetTransform();
+    AnimProp prop = ParseAnimProp(b.property);
+    switch (prop) {
+      case AnimProp::PosX: case AnimProp::PosY: case AnimProp::PosZ: {
+        glm::vec3 p = t.LocalPosition();
+        p[static_cast<int>(prop) - static_cast<int>(AnimProp::PosX)] = value;
+        t.SetLocalPosition(p);
+        break;
+      }
+      case AnimProp::ScaleX: case AnimProp::ScaleY: case AnimProp::ScaleZ: {
+        glm::vec3 s = t.LocalScale();
+        s[static_cast<int>(prop) - static_cast<int>(AnimProp::ScaleX)] = value;
+        t.SetLocalScale(s);
+        break;
+      }
+      case AnimProp::RotX: case AnimProp::RotY: case AnimProp::RotZ: {
+        glm::vec3 e = t.LocalEulerAngles();
+        e[static_cast<int>(prop) - static_cast<int>(AnimProp::RotX)] = value;
+        t.SetLocalEulerAngles(e);
+        break;
+      }
+      case AnimProp::Active:
+        if (target != &root) target->SetActive(value >= 0.5f);
+        break;
+      case AnimProp::Unknown:
+        break;
+    }
+  }
+}
+
+}  // namespace platform
+
+#include "platform/json_fields.h"
+#include "platform/render/json_settings.h"
+
+namespace platform {
+
+bool ReadRenderSettings(const nlohmann::json& section, const ProjectSettings& project, RenderSettings& out,
+                        std::string& error) {
+  JsonFieldReader reader(project);
+  RenderSettings copy = out;
+  if (!reader.ReadValue(section, MakeFieldRef(copy), "render")) {
+    error = reader.Error();
+    return false;
+  }
+  out = copy;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// Fonts: TrueType files rasterised once into a 1024 x 1024 glyph atlas with
+// stb_truetype (code points 32..255), then drawn as scaled quads.
+#include "platform/render/font.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <stb_truetype.h>
+
+#include "platform/log.h"
+#include "platform/render/content_path.h"
+
+namespace platform {
+
+RS_REGISTER(Font);
+
+namespace {
+constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kAtlasSize = 1024;
+constexpr int kFirst = 32;
+constexpr int kCount = 224;  // 32..255
+
+bool ReadFile(const std::string& file, std::vector<unsigned char>& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !out.empty();
+}
+}  // namespace
+
+void Font::VisitFields(FieldVisitor& v) {
+  Super::VisitFields(v);
+  v.Field("path", path);
+}
+
+Font::~Font() = default;
+
+Font& Font::Default() {
+  static Font* font = [] {
+    static Font f;
+    f.SetName("DejaVuSans");
+    return &f;
+  }();
+  return *font;
+}
+
+void Font::EnsureBaked() {
+  if (baked_) return;
+  baked_ = true;
+  glyphs_.assign(256, GlyphQuad{});
+  atlas_ = std::make_unique<Texture>();
+  atlas_->SetName("font atlas");
+
+  std::vector<unsigned char> ttf;
+  std::string file = path.empty() ? std::string(kDefaultFontFile) : ResolveContentPath(path);
+  if (!ReadFile(file, ttf)) {
+    if (!path.empty()) Log::Error("Font '" + Id() + "': cannot read '" + file + "'; using the default font", this);
+    file = kDefaultFontFile;
+    if (!ReadFile(file, ttf)) {
+      Log::Error(std::string("Font: the default font is missing: ") + kDefaultFontFile, this);
+      atlas_->SetPixels(1, 1, {255, 255, 255, 0});
+      ascent_ = kBakeSize * 0.8f;
+      descent_ = -kBakeSize * 0.2f;
+      return;
+    }
+  }
+  stbtt_fontinfo info;
+  if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    Log::Error("Font '" + Id() + "': '" + file + "' is not a TrueType font", this);
+    atlas_->SetPixels(1, 1, {255, 255, 255, 0});
+    return;
+  }
+  float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
+  int asc, desc, gap;
+  stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+  ascent_ = asc * scale;
+  descent_ = desc * scale;
+  lineGap_ = gap * scale;
+
+  std::vector<unsigned char> alpha(static_cast<size_t>(kAtlasSize) * kAtlasSize);
+  std::vector<stbtt_packedchar> packed(kCount);
+  stbtt_pack_context pc;
+  if (stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+    stbtt_PackSetOversampling(&pc, 1, 1);
+    stbtt_PackFontRange(&pc, ttf.data(), 0, kBakeSize, kFirst, kCount, packed.data());
+    stbtt_PackEnd(&pc);
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const stbtt_packedchar& p = packed[i];
+    GlyphQuad& g = glyphs_[kFirst + i];
+    g.advance = p.xadvance;
+    g.visible = p.x1 > p.x0 && p.y1 > p.y0;
+    // stb's offsets are y down from the baseline; ours are y up.
+    g.min = {p.xoff, -p.yoff2};
+    g.max = {p.xoff2, -p.yoff};
+    // Atlas rows are top first; on the GPU v = 0 is the bottom row.
+    g.uv = {p.x0 / static_cast<float>(kAtlasSize), 1.f - p.y1 / static_cast<float>(kAtlasSize),
+            p.x1 / static_cast<float>(kAtlasSize), 1.f - p.y0 / static_cast<float>(kAtlasSize)};
+  }
+  std::vector<uint8_t> rgba(alpha.size() * 4);
+  for (size_t i = 0; i < alpha.size(); ++i) {
+    rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+    rgba[i * 4 + 3] = alpha[i];
+  }
+  atlas_->SetPixels(kAtlasSize, kAtlasSize, std::move(rgba));
+}
+
+float Font::Ascent() { EnsureBaked(); return ascent_; }
+float Font::Descent() { EnsureBaked(); return descent_; }
+float Font::LineGap() { EnsureBaked(); return lineGap_; }
+Texture& Font::Atlas() { EnsureBaked(); return *atlas_; }
+
+const GlyphQuad& Font::Glyph(uint32_t cp) {
+  EnsureBaked();
+  if (cp < static_cast<uint32_t>(kFirst) || cp > 255) cp = '?';
+  return glyphs_[cp];
+}
+
+float Font::MeasureLine(std::string_view utf8) {
+  float w = 0;
+  for (uint32_t cp : DecodeUtf8(utf8)) w += Glyph(cp).advance;
+  return w;
+}
+
+std::vector<uint32_t> DecodeUtf8(std::string_view s) {
+  std::vector<uint32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc >> 6) != 2) { ok = false; break; }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace platform

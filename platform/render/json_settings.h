@@ -1,0 +1,16 @@
+// Reads the render settings from a JSON object (project.json's "render"
+// section) through their declared fields.
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/project_settings.h"
+#include "platform/render/render_settings.h"
+
+namespace platform {
+
+bool ReadRenderSettings(const nlohmann::json& section, const ProjectSettings& project, RenderSettings& out,
+                        std::string& error);
+
+}  // namespace platform

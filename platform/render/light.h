@@ -1,0 +1,22 @@
+// A directional light: shines along its object's +Z. The lit shader uses
+// the first enabled one; without any, the render settings' light is used.
+#pragma once
+#include "platform/color.h"
+#include "platform/component.h"
+#include "platform/fields.h"
+
+namespace platform {
+
+class Light : public Component {
+  RS_OBJECT(Light, Component)
+
+ public:
+  Color color = Color::White();
+  float intensity = 1;
+
+  void VisitFields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace platform

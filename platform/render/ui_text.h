@@ -1,0 +1,34 @@
+// A canvas text: TrueType text laid out in its rectangle at `fontSize`
+// canvas units per em, aligned by `alignment`, wrapped at word boundaries
+// when `wrap` is on (a word longer than the line is broken), lines spaced by
+// `lineSpacing` times the font's line height. Lines past the bottom still
+// draw (overflow). Line feeds ("\n") break lines.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/fields.h"
+#include "platform/render/font.h"
+#include "platform/render/text_anchor.h"
+#include "platform/render/ui_graphic.h"
+
+namespace platform {
+
+class UIText : public UIGraphic {
+  RS_OBJECT(UIText, UIGraphic)
+
+ public:
+  std::string text;
+  Ref<Font> font;
+  float fontSize = 36;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool wrap = true;
+  float lineSpacing = 1;
+
+  void VisitFields(FieldVisitor& v) override;
+  Font& UsedFont() const { return font ? *font.Get() : Font::Default(); }
+  // Lines after wrapping for a box `width` canvas units wide.
+  std::vector<std::string> Lines(float width) const;
+};
+
+}  // namespace platform

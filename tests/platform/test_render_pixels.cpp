@@ -1,0 +1,287 @@
+// Rendering checked on real pixels of an offscreen GL ES context
+// (SDL_VIDEODRIVER=offscreen): probes at chosen points rather than whole
+// reference images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/engine.h"
+#include "platform/render/camera.h"
+#include "platform/render/canvas.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/rect_transform.h"
+#include "platform/render/render_system.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/texture.h"
+#include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 120, kH = 200;
+
+class RenderPixels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    DisplayOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.visible = false;
+    o.vsync = false;
+    display_ = Display::Open(o).release();
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    if (!display_) GTEST_SKIP() << "no offscreen GL ES context";
+    EngineConfig cfg;
+    cfg.loadContent = false;
+    engine_ = std::make_unique<Engine>(cfg);
+    rs_ = &engine_->System<RenderSystem>();
+    rs_->AttachDisplay(display_);
+    SceneObject* camObj = engine_->CreateObject("Camera");
+    camObj->SetTag("MainCamera");
+    cam_ = camObj->AddComponent<Camera>();
+    cam_->backgroundColor = Color::Black();
+  }
+  void TearDown() override { engine_.reset(); }
+
+  Material* MakeMaterial(const char* shader, Color color) {
+    auto* m = engine_->Assets().Create<Material>();
+    m->shader = shader;
+    m->SetMainColor(color);
+    return m;
+  }
+  MeshRenderer* Cube(glm::vec3 pos, Material* m, float scale = 1) {
+    SceneObject* o = engine_->CreateObject("cube");
+    o->GetTransform().SetPosition(pos);
+    o->GetTransform().SetLocalScale(glm::vec3(scale));
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Cube;
+    r->SetSharedMaterial(m);
+    return r;
+  }
+  Color At(glm::vec3 world) {
+    glm::vec3 s = cam_->WorldToScreenPoint(world);
+    return AtPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+  Color AtPixel(int x, int y) {
+    Color c;
+    EXPECT_TRUE(rs_->ReadPixel(x, y, c)) << x << "," << y;
+    return c;
+  }
+  Canvas* MakeCanvas() {
+    SceneObject* o = engine_->CreateObject("Canvas");
+    auto* c = o->AddComponent<Canvas>();
+    c->referenceResolution = {kW, kH};
+    return c;
+  }
+  template <class T>
+  T* Element(Canvas* canvas, glm::vec2 pos, glm::vec2 size, Transform* parent = nullptr) {
+    SceneObject* o = engine_->CreateObject("element", parent ? parent : &canvas->GetTransform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0, 0};
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return o->AddComponent<T>();
+  }
+  void Frame() { engine_->Frame(1.f / 60); }
+
+  static Display* display_;
+  std::unique_ptr<Engine> engine_;
+  RenderSystem* rs_ = nullptr;
+  Camera* cam_ = nullptr;
+};
+Display* RenderPixels::display_ = nullptr;
+
+TEST_F(RenderPixels, CameraLooksAlongPlusZWithXRightAndYUp) {
+  Material* red = MakeMaterial("unlit", {1, 0, 0});
+  Material* green = MakeMaterial("unlit", {0, 1, 0});
+  Cube({1.5f, 0, 8}, red);
+  Cube({0, 2.5f, 8}, green);
+  Frame();
+  Color right = AtPixel(kW * 3 / 4 + 10, kH / 2);
+  Color up = AtPixel(kW / 2, kH / 2 + 54);
+  Color behind = AtPixel(kW / 4, kH / 2);
+  EXPECT_GT(right.r, 0.9f);
+  EXPECT_GT(up.g, 0.9f);
+  EXPECT_LT(behind.r + behind.g + behind.b, 0.05f);
+}
+
+TEST_F(RenderPixels, FogTurnsFarObjectsTowardsTheFogColour) {
+  RenderSettings& s = rs_->Settings();
+  s.fog = true;
+  s.fogColor = {1, 0, 0};
+  s.fogDensity = 0.03f;
+  Material* white = MakeMaterial("unlit", Color::White());
+  glm::vec3 nearPos{-1, 0, 5}, farPos{6, 0, 35};
+  Cube(nearPos, white);
+  Cube(farPos, white, 4);
+  Frame();
+  Color n = At(nearPos), f = At(farPos);
+  // Fog keeps red and takes away green and blue with distance.
+  EXPECT_GT(n.g, 0.85f);
+  EXPECT_LT(f.g, 0.6f);
+  EXPECT_GT(f.r, 0.9f);
+  EXPECT_LT(f.g, n.g);
+}
+
+TEST_F(RenderPixels, LitSurfaceFacingTheLightIsBrighterThanOneFacingAway) {
+  RenderSettings& s = rs_->Settings();
+  s.lightDirection = {0, 0, 1};  // shining away from the camera, onto faces that look at it
+  Material* white = MakeMaterial("lit", Color::White());
+  Cube({0, 0, 5}, white);
+  Frame();
+  Color lit = AtPixel(kW / 2, kH / 2);
+  s.lightDirection = {0, 0, -1};
+  Frame();
+  Color dark = AtPixel(kW / 2, kH / 2);
+  EXPECT_GT(lit.r, dark.r + 0.3f);
+}
+
+TEST_F(RenderPixels, BackdropShowsTopColourAboveBottomColour) {
+  Material* back = MakeMaterial("backdrop", Color::White());
+  back->SetColor("_TopColor", {0, 1, 0});
+  back->SetColor("_BottomColor", {0, 0, 1});
+  SceneObject* o = engine_->CreateObject("backdrop");
+  o->GetTransform().SetPosition({0, 0, 50});
+  o->GetTransform().SetLocalScale({200, 200, 1});
+  auto* sr = o->AddComponent<SpriteRenderer>();
+  sr->SetSharedMaterial(back);
+  Frame();
+  Color top = AtPixel(kW / 2, kH - 3), bottom = AtPixel(kW / 2, 2);
+  EXPECT_GT(top.g, top.b);
+  EXPECT_GT(bottom.b, bottom.g);
+}
+
+TEST_F(RenderPixels, MaterialChangesShowOnTheNextFrameOnEveryUser) {
+  Material* shared = MakeMaterial("unlit", {1, 0, 0});
+  glm::vec3 a{-1.2f, 0, 6}, b{1.2f, 0, 6};
+  MeshRenderer* ra = Cube(a, shared);
+  Cube(b, shared);
+  Frame();
+  EXPECT_GT(At(a).r, 0.9f);
+  shared->SetMainColor({0, 1, 0});
+  Frame();
+  EXPECT_GT(At(a).g, 0.9f);
+  EXPECT_GT(At(b).g, 0.9f);
+  // A private copy changes only its own renderer.
+  ra->GetMaterial()->SetMainColor({0, 0, 1});
+  Frame();
+  EXPECT_GT(At(a).b, 0.9f);
+  EXPECT_GT(At(b).g, 0.9f);
+  EXPECT_EQ(shared->GetMainColor(), Color(0, 1, 0));
+}
+
+TEST_F(RenderPixels, RenderersSharingMeshAndMaterialAreDrawnTogether) {
+  Material* m1 = MakeMaterial("lit", {1, 0, 0});
+  Material* m2 = MakeMaterial("lit", {0, 1, 0});
+  for (int i = 0; i < 200; ++i) Cube({(i % 20) - 10.f, (i / 20) - 5.f, 30}, i % 2 ? m1 : m2, 0.5f);
+  Frame();
+  EXPECT_EQ(rs_->LastFrameStats().drawCalls, 2);
+  EXPECT_EQ(rs_->LastFrameStats().instances, 200);
+}
+
+struct FillCase {
+  FillMethod method;
+  int origin;
+  glm::vec2 filledProbe, emptyProbe;  // fractions of the rectangle
+};
+
+TEST_F(RenderPixels, FilledImageAtHalfCoversHalfItsRectangle) {
+  const FillCase cases[] = {
+      {FillMethod::Horizontal, 0, {0.25f, 0.5f}, {0.75f, 0.5f}},
+      {FillMethod::Horizontal, 1, {0.75f, 0.5f}, {0.25f, 0.5f}},
+      {FillMethod::Vertical, 0, {0.5f, 0.25f}, {0.5f, 0.75f}},
+      {FillMethod::Radial360, 0, {0.25f, 0.5f}, {0.75f, 0.5f}},  // from the top, clockwise: right half first
+  };
+  Canvas* canvas = MakeCanvas();
+  auto* img = Element<UIImage>(canvas, {20, 40}, {80, 80});
+  img->color = {1, 1, 1};
+  img->type = ImageType::Filled;
+  img->fillAmount = 0.5f;
+  for (const FillCase& c : cases) {
+    img->fillMethod = c.method;
+    img->fillOrigin = c.origin;
+    Frame();
+    Color in = AtPixel(20 + static_cast<int>(80 * c.filledProbe.x), 40 + static_cast<int>(80 * c.filledProbe.y));
+    Color out = AtPixel(20 + static_cast<int>(80 * c.emptyProbe.x), 40 + static_cast<int>(80 * c.emptyProbe.y));
+    if (c.method == FillMethod::Radial360) std::swap(in, out);
+    EXPECT_GT(in.r, 0.9f) << static_cast<int>(c.method) << "/" << c.origin;
+    EXPECT_LT(out.r, 0.1f) << static_cast<int>(c.method) << "/" << c.origin;
+  }
+}
+
+TEST_F(RenderPixels, ImageAlphaBlendsOverWhatIsBehind) {
+  cam_->backgroundColor = {0, 0, 1};
+  Canvas* canvas = MakeCanvas();
+  auto* img = Element<UIImage>(canvas, {10, 10}, {50, 50});
+  img->color = {1, 0, 0, 0.5f};
+  Frame();
+  Color c = AtPixel(30, 30);
+  EXPECT_NEAR(c.r, 0.5f, 0.05f);
+  EXPECT_NEAR(c.b, 0.5f, 0.05f);
+}
+
+TEST_F(RenderPixels, CanvasScalesToItsReferenceResolution) {
+  Canvas* canvas = MakeCanvas();
+  canvas->referenceResolution = {kW * 2, kH * 2};  // half-size units on this screen
+  auto* img = Element<UIImage>(canvas, {100, 100}, {40, 40});
+  img->color = {0, 1, 0};
+  Frame();
+  EXPECT_GT(AtPixel(60, 60).g, 0.9f);
+  EXPECT_LT(AtPixel(75, 75).g, 0.1f);
+}
+
+TEST_F(RenderPixels, TextDrawsInsideItsRectangle) {
+  Canvas* canvas = MakeCanvas();
+  auto* text = Element<UIText>(canvas, {10, 60}, {100, 60});
+  text->text = "Level 12";
+  text->fontSize = 24;
+  text->alignment = TextAnchor::MiddleCenter;
+  Frame();
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs_->ReadFrame(px, w, h));
+  int inside = 0, outside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sy = h - 1 - y;  // screen y, bottom-up
+      bool lit = px[(static_cast<size_t>(y) * w + x) * 4] > 60;
+      bool in = x >= 10 && x < 110 && sy >= 60 && sy < 120;
+      (in ? inside : outside) += lit ? 1 : 0;
+    }
+  EXPECT_GT(inside, 40);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(RenderPixels, ScreenshotIsAReadablePng) {
+  Cube({0, 0, 5}, MakeMaterial("unlit", {1, 1, 0}));
+  Frame();
+  display_->Present();
+  std::string path = (std::filesystem::temp_directory_path() / "render_shot_test.png").string();
+  std::remove(path.c_str());
+  ASSERT_TRUE(display_->SaveScreenshot(path));
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  std::string error;
+  ASSERT_TRUE(Texture::DecodeFile(path, w, h, rgba, error)) << error;
+  EXPECT_EQ(w, display_->Width());
+  EXPECT_EQ(h, display_->Height());
+  size_t centre = (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+  EXPECT_GT(rgba[centre], 200);
+  EXPECT_GT(rgba[centre + 1], 200);
+  EXPECT_LT(rgba[centre + 2], 50);
+  std::remove(path.c_str());
+}
+
+}  // namespace
