@@ -1,0 +1,225 @@
+// Renderer and canvas behaviour that needs no GPU: camera conversions, the
+// canvas ray caster, particle emission, material data and mesh edits.
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/canvas.h"
+#include "platform/render/canvas_raycaster.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/rect_transform.h"
+#include "platform/render/render_system.h"
+#include "platform/render/ui_image.h"
+
+using namespace platform;
+
+namespace {
+
+class RenderLogic : public ::testing::Test {
+ protected:
+  RenderLogic() {
+    EngineConfig cfg;
+    cfg.loadContent = false;
+    engine = std::make_unique<Engine>(cfg);
+    saved = Input::Current().ScreenSize();
+    Input::Current().SetScreenSize(540, 960);
+  }
+  ~RenderLogic() override { Input::Current().SetScreenSize(saved.x, saved.y); }
+  std::unique_ptr<Engine> engine;
+  glm::ivec2 saved{0};
+};
+
+TEST_F(RenderLogic, MainCameraIsTheEnabledOneTaggedMainCamera) {
+  SceneObject* other = engine->CreateObject("other");
+  other->AddComponent<Camera>();
+  EXPECT_EQ(Camera::Main(), nullptr);
+  SceneObject* main = engine->CreateObject("main");
+  main->SetTag("MainCamera");
+  auto* cam = main->AddComponent<Camera>();
+  EXPECT_EQ(Camera::Main(), cam);
+  cam->SetEnabled(false);
+  EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+TEST_F(RenderLogic, ScreenAndWorldConversionsRoundTrip) {
+  SceneObject* o = engine->CreateObject("cam");
+  o->GetTransform().SetPosition({3, 5, -10});
+  o->GetTransform().SetEulerAngles({20, 35, 0});
+  auto* cam = o->AddComponent<Camera>();
+  const glm::vec3 screens[] = {{0, 0, 1}, {270, 480, 10}, {540, 960, 3.5f}, {100, 800, 250}};
+  for (bool ortho : {false, true}) {
+    cam->orthographic = ortho;
+    for (glm::vec3 s : screens) {
+      glm::vec3 w = cam->ScreenToWorldPoint(s);
+      glm::vec3 back = cam->WorldToScreenPoint(w);
+      EXPECT_NEAR(back.x, s.x, 1e-2f);
+      EXPECT_NEAR(back.y, s.y, 1e-2f);
+      EXPECT_NEAR(back.z, s.z, 1e-3f);
+      glm::vec3 v = cam->ScreenToViewportPoint(s);
+      EXPECT_NEAR(v.x, s.x / 540.f, 1e-5f);
+      EXPECT_NEAR(v.y, s.y / 960.f, 1e-5f);
+      // The ray through the point passes through the world point.
+      Ray r = cam->ScreenPointToRay(s);
+      glm::vec3 toPoint = w - r.origin;
+      float along = glm::dot(toPoint, r.direction);
+      EXPECT_LT(glm::length(toPoint - r.direction * along), 1e-2f);
+    }
+  }
+  // The centre of the screen looks along the camera's forward.
+  cam->orthographic = false;
+  Ray centre = cam->ScreenPointToRay({270, 480, 0});
+  EXPECT_NEAR(glm::dot(centre.direction, o->GetTransform().Forward()), 1.f, 1e-4f);
+}
+
+TEST_F(RenderLogic, CanvasRaycasterReturnsElementsUnderThePointFrontFirst) {
+  SceneObject* root = engine->CreateObject("Canvas");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->referenceResolution = {540, 960};
+  auto* caster = root->AddComponent<CanvasRaycaster>();
+  auto make = [&](const char* name, Transform* parent, glm::vec2 pos, glm::vec2 size) {
+    SceneObject* o = engine->CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0, 0};
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return o->AddComponent<UIImage>();
+  };
+  UIImage* back = make("back", &root->GetTransform(), {0, 0}, {540, 960});
+  UIImage* panel = make("panel", &root->GetTransform(), {100, 100}, {200, 200});
+  UIImage* button = make("button", &panel->GetTransform(), {50, 50}, {50, 50});  // relative to the panel
+  UIImage* label = make("label", &root->GetTransform(), {100, 100}, {300, 300});
+  label->raycastTarget = false;
+  UIImage* hidden = make("hidden", &root->GetTransform(), {0, 0}, {540, 960});
+  hidden->Object().SetActive(false);
+
+  auto names = [&](glm::vec2 p) {
+    std::vector<std::string> out;
+    for (const CanvasHit& h : caster->Raycast(p)) out.push_back(h.object->Name());
+    return out;
+  };
+  EXPECT_EQ(names({170, 170}), (std::vector<std::string>{"button", "panel", "back"}));
+  EXPECT_EQ(names({120, 120}), (std::vector<std::string>{"panel", "back"}));
+  EXPECT_EQ(names({500, 900}), (std::vector<std::string>{"back"}));
+  EXPECT_TRUE(names({-5, 10}).empty());
+  // Scaling an element about its pivot grows what it catches.
+  button->GetTransform().SetLocalScale({2, 2, 1});
+  EXPECT_EQ(names({245, 245}).front(), "button");
+  (void)back;
+}
+
+TEST_F(RenderLogic, RectTransformStretchesWithItsAnchors) {
+  SceneObject* root = engine->CreateObject("Canvas");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->referenceResolution = {1080, 1920};  // scale 0.5 on 540 x 960
+  SceneObject* o = engine->CreateObject("bar", &root->GetTransform());
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 0};
+  rt->sizeDelta = {-100, 50};
+  EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 0.5f);
+  EXPECT_FLOAT_EQ(rt->Rect().width, 980);
+  EXPECT_FLOAT_EQ(rt->Rect().height, 50);
+  rt->SetSizeWithCurrentAnchors(RectAxis::Horizontal, 500);
+  EXPECT_FLOAT_EQ(rt->Rect().width, 500);
+  glm::vec2 c[4];
+  rt->GetScreenCorners(c);
+  EXPECT_NEAR(c[2].x - c[0].x, 250, 1e-3f);  // screen pixels at scale 0.5
+}
+
+TEST_F(RenderLogic, ParticleSystemEmitsByBurstAndRateAndStops) {
+  SceneObject* o = engine->CreateObject("fx");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->Stop(true);
+  ps->rateOverTime = 10;
+  ps->bursts = {{0, 5}, {0.5f, 3}};
+  ps->startLifetime = 2;
+  ps->duration = 1;
+  ps->looping = false;
+  ps->Play();
+  EXPECT_TRUE(ps->IsPlaying());
+  EXPECT_EQ(ps->ParticleCount(), 5);
+  ps->Simulate(0.6f);  // the 0.5 s burst and 6 by rate
+  EXPECT_EQ(ps->ParticleCount(), 14);
+  ps->Simulate(0.5f);  // the cycle ends: a one-shot effect stops emitting
+  EXPECT_FALSE(ps->IsPlaying());
+  EXPECT_TRUE(ps->IsAlive());
+  ps->Simulate(3.f);
+  EXPECT_EQ(ps->ParticleCount(), 0);
+  EXPECT_FALSE(ps->IsAlive());
+  // Simulation speed scales the clock; gravity pulls particles down.
+  ps->simulationSpeed = 2;
+  ps->gravityModifier = 1;
+  ps->startSpeed = 0;
+  ps->Emit(1);
+  ps->Simulate(0.5f);
+  EXPECT_NEAR(ps->Particles()[0].age, 1.f, 1e-5f);
+  EXPECT_LT(ps->Particles()[0].velocity.y, -9.f);
+}
+
+TEST_F(RenderLogic, MaterialLoadsFromJsonAndReportsAnUnknownShader) {
+  LogCapture log;
+  const char* doc = R"({"assets": [
+    {"id": "tex", "class": "Texture", "fields": {"path": "none.png"}},
+    {"id": "back", "class": "Material", "fields": {"shader": "backdrop",
+       "colors": [{"name": "_TopColor", "value": "#FF0000"}, {"name": "_BottomColor", "value": [0, 0, 1]}],
+       "floats": [{"name": "_Fog", "value": 0}], "ints": [{"name": "_Variant", "value": 3}],
+       "textures": [{"name": "_MainTex", "value": {"asset": "tex"}}]}},
+    {"id": "bad", "class": "Material", "fields": {"shader": "glossy"}}]})";
+  engine->Assets().LoadDocument(doc, "mats.json");
+  auto* back = engine->Assets().Find<Material>("back");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Kind(), ShaderKind::Backdrop);
+  EXPECT_EQ(back->GetColor("_TopColor"), Color(1, 0, 0));
+  EXPECT_EQ(back->GetColor("_BottomColor"), Color(0, 0, 1));
+  EXPECT_EQ(back->GetFloat("_Fog"), 0.f);
+  EXPECT_EQ(back->GetInt("_Variant"), 3);
+  EXPECT_EQ(back->GetTexture("_MainTex"), engine->Assets().Find<Texture>("tex"));
+  EXPECT_EQ(back->GetColor("_Missing"), Color::White());
+  EXPECT_TRUE(log.Contains("'bad'"));
+  EXPECT_TRUE(log.Contains("glossy"));
+  // A duplicate is independent of its source.
+  auto* copy = static_cast<Material*>(engine->Assets().Duplicate(*back));
+  copy->SetColor("_TopColor", {0, 1, 0});
+  EXPECT_EQ(back->GetColor("_TopColor"), Color(1, 0, 0));
+  EXPECT_EQ(copy->GetColor("_BottomColor"), Color(0, 0, 1));
+}
+
+TEST_F(RenderLogic, MeshEditsAreCheckedAndNormalsComputed) {
+  Mesh* m = engine->Assets().Create<Mesh>();
+  m->SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+  m->SetTriangles({0, 1, 2});
+  EXPECT_TRUE(m->Valid());
+  m->RecalculateNormals();
+  // Clockwise seen from -Z: the face looks towards -Z (at a camera looking +Z).
+  EXPECT_NEAR(m->Normals()[0].z, -1.f, 1e-5f);
+  // New positions first, then the triangles: in between the mesh is invalid.
+  m->SetVertices({{0, 0, 0}, {1, 0, 0}});
+  EXPECT_FALSE(m->Valid());
+  m->SetTriangles({});
+  EXPECT_TRUE(m->Valid());
+  for (PrimitiveType p : {PrimitiveType::Cube, PrimitiveType::Sphere, PrimitiveType::Cylinder,
+                          PrimitiveType::Capsule, PrimitiveType::Plane, PrimitiveType::Quad}) {
+    Mesh& b = Mesh::Builtin(p);
+    EXPECT_TRUE(b.Valid()) << static_cast<int>(p);
+    EXPECT_GT(b.Triangles().size(), 0u);
+    EXPECT_EQ(b.Normals().size(), b.Vertices().size());
+  }
+  EXPECT_NEAR(Mesh::Builtin(PrimitiveType::Sphere).BoundsMax().y, 0.5f, 1e-5f);
+}
+
+TEST_F(RenderLogic, HeadlessRenderDrawsNothingAndKeepsRunning) {
+  auto& rs = engine->System<RenderSystem>();
+  EXPECT_FALSE(rs.Drawing());
+  engine->CreateObject("fx")->AddComponent<ParticleSystem>();
+  engine->Frame(1.f / 60);
+  Color c;
+  EXPECT_FALSE(rs.ReadPixel(0, 0, c));
+  EXPECT_EQ(rs.ScreenSize(), glm::ivec2(540, 960));
+}
+
+}  // namespace
