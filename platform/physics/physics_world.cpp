@@ -272,6 +272,13 @@ struct PhysicsWorld::Impl {
 
   // --- filtering ------------------------------------------------------------------
 
+  // The one collider an object stands for: its own, or a body's single shape.
+  static ColliderRec* SingleOf(const ObjTag& t) {
+    if (t.collider) return t.collider;
+    const btCollisionShape* s = t.body->rb->getCollisionShape();
+    return s->isCompound() ? nullptr : static_cast<ColliderRec*>(s->getUserPointer());
+  }
+
   bool ObjectsMayTouch(const ObjTag& t0, const ObjTag& t1) const {
     if (t0.body && t0.body == t1.body) return false;  // a body and its own triggers
     bool trig0 = t0.collider && t0.collider->trigger;
@@ -281,9 +288,11 @@ struct PhysicsWorld::Impl {
     uint32_t mask0 = t0.collider ? matrix[t0.collider->layer] : t0.body->collideMask;
     uint32_t bits1 = t1.collider ? 1u << t1.collider->layer : t1.body->layerBits;
     if ((bits1 & mask0) == 0) return false;
-    if (t0.collider && t1.collider && !ignoredPairs.empty() &&
-        ignoredPairs.count(PairKey(t0.collider->serial, t1.collider->serial)))
-      return false;
+    if (!ignoredPairs.empty()) {
+      ColliderRec* c0 = SingleOf(t0);
+      ColliderRec* c1 = SingleOf(t1);
+      if (c0 && c1 && ignoredPairs.count(PairKey(c0->serial, c1->serial))) return false;
+    }
     return true;
   }
 
@@ -358,7 +367,9 @@ struct PhysicsWorld::Impl {
       }
       if (hull->getNumPoints() < 4) {
         delete hull;
-        Log::Error("mesh collider '" + c.Object().Name() + "' has fewer than 4 usable points; a small sphere stands in", &c);
+        // No points yet is the normal state right after AddComponent.
+        if (!mesh->Points().empty())
+          Log::Error("mesh collider '" + c.Object().Name() + "' has fewer than 4 usable points; a small sphere stands in", &c);
         shape = std::make_unique<btSphereShape>(0.01f);
       } else {
         hull->recalcLocalAabb();
@@ -1459,8 +1470,8 @@ bool PhysicsWorld::ComputePenetration(const Collider& a, const glm::vec3& positi
   bool hit = btGjkEpaSolver2::Penetration(static_cast<btConvexShape*>(shapeA.get()), ta,
                                           static_cast<btConvexShape*>(shapeB.get()), tb, ToBt(cb - ca), res);
   if (!hit || res.distance >= 0) return false;
-  // res.normal points from a into b; a leaves along the opposite way.
-  if (direction) *direction = -glm::normalize(ToGlm(res.normal));
+  // The solver's normal points the way a must move to leave b.
+  if (direction) *direction = glm::normalize(ToGlm(res.normal));
   if (distance) *distance = -float(res.distance);
   return true;
 }

@@ -1,0 +1,140 @@
+// Ray casts, sphere sweeps, overlap spheres and penetration tests.
+#include "physics_fixture.h"
+#include "platform/log.h"
+
+using namespace platform;
+using namespace physics_test;
+
+namespace {
+
+using PhysicsQueryTest = PhysicsTest;
+
+TEST_F(PhysicsQueryTest, RayFindsNearestAndAllAndHonoursMasks) {
+  auto* near = Box({0, 0, 3}, {1, 1, 1}, "Near");
+  auto* far = Box({0, 0, 6}, {1, 1, 1}, "Far");
+  far->SetLayer(5);
+  RaycastHit hit;
+  ASSERT_TRUE(World().Raycast({0, 0, 0}, {0, 0, 2}, &hit));
+  EXPECT_EQ(hit.object.Get(), near);
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+  EXPECT_FALSE(hit.rigidbody);
+
+  auto all = World().RaycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].object.Get(), near);
+  EXPECT_EQ(all[1].object.Get(), far);
+
+  ASSERT_TRUE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit, 100, LayerMask(1u << 5)));
+  EXPECT_EQ(hit.object.Get(), far);
+  EXPECT_FALSE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit, 2.0f)) << "too short";
+  EXPECT_FALSE(World().Raycast({0, 0, 0}, {0, 0, 0}, &hit)) << "no direction";
+}
+
+TEST_F(PhysicsQueryTest, TriggersCountOnlyWhenAsked) {
+  auto* zone = Box({0, 0, 3}, {1, 1, 1}, "Zone");
+  zone->GetComponent<Collider>()->SetIsTrigger(true);
+  RaycastHit hit;
+  EXPECT_TRUE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit));  // default: triggers count
+  EXPECT_FALSE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit, 10, kAllLayers, QueryTriggerInteraction::Ignore));
+  World().SetQueriesHitTriggers(false);
+  EXPECT_FALSE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit));
+  EXPECT_TRUE(World().Raycast({0, 0, 0}, {0, 0, 1}, &hit, 10, kAllLayers, QueryTriggerInteraction::Collide));
+  EXPECT_EQ(World().OverlapSphere({0, 0, 3}, 0.1f).size(), 0u);
+}
+
+TEST_F(PhysicsQueryTest, SphereSweepFindsEveryObjectOnItsPath) {
+  std::vector<SceneObject*> onPath;
+  for (int i = 1; i <= 5; ++i) onPath.push_back(Box({0, 0, 2.f * i}, {0.5f, 0.5f, 0.5f}, "OnPath"));
+  Box({3, 0, 4}, {0.5f, 0.5f, 0.5f}, "Aside");
+  auto* touching = Box({0, 0.6f, 0}, {0.5f, 0.5f, 0.5f}, "AtStart");
+  auto* body = Ball({0.6f, 0, 6}, 0.2f, "Rolling");
+  Body(body).SetIsKinematic(true);
+  auto hits = World().SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 12);
+  std::vector<std::string> names;
+  for (auto& h : hits) names.push_back(h.object->Name());
+  ASSERT_EQ(hits.size(), 7u) << ::testing::PrintToString(names);
+  EXPECT_EQ(hits[0].object.Get(), touching);
+  EXPECT_EQ(hits[0].distance, 0.f);
+  EXPECT_EQ(hits[0].normal, glm::vec3(0, 0, -1));
+  for (size_t i = 1; i < hits.size(); ++i) {
+    EXPECT_NE(hits[i].object->Name(), "Aside");
+    EXPECT_GE(hits[i].distance, hits[i - 1].distance);
+  }
+  EXPECT_NEAR(hits[1].distance, 1.25f, 0.02f);
+  bool foundBody = false;
+  for (auto& h : hits) foundBody |= h.rigidbody.Get() == &Body(body);
+  EXPECT_TRUE(foundBody);
+  // The layer mask filters the sweep.
+  onPath[2]->SetLayer(7);
+  Run(0.02f);
+  auto masked = World().SphereCastAll({0, 0, 0}, 0.5f, {0, 0, 1}, 12, LayerMask(1u << 7));
+  ASSERT_EQ(masked.size(), 1u);
+  EXPECT_EQ(masked[0].object.Get(), onPath[2]);
+}
+
+TEST_F(PhysicsQueryTest, SweepSeesShapesOfACompound) {
+  auto* parent = engine.CreateObject("Pinata");
+  parent->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  std::vector<Collider*> bricks;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = engine.CreateObject("Brick", &parent->GetTransform());
+    b->GetTransform().SetLocalPosition({0, 0, 3.f + i});
+    auto* box = b->AddComponent<BoxCollider>();
+    box->SetSize({0.9f, 0.9f, 0.9f});
+    bricks.push_back(box);
+  }
+  auto hits = World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 10);
+  ASSERT_EQ(hits.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(hits[i].collider.Get(), bricks[i]);
+  bricks[1]->Object().SetActive(false);
+  EXPECT_EQ(World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 10).size(), 2u);
+}
+
+TEST_F(PhysicsQueryTest, OverlapSphereFindsTouchingColliders) {
+  auto* a = Box({0, 0, 0}, {1, 1, 1}, "A");
+  Box({3, 0, 0}, {1, 1, 1}, "B");
+  auto found = World().OverlapSphere({1, 0, 0}, 0.6f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(&found[0]->Object(), a);
+  EXPECT_EQ(World().OverlapSphere({1.5f, 0, 0}, 2.f).size(), 2u);
+  EXPECT_EQ(World().OverlapSphere({1.5f, 0, 0}, 2.f, LayerMask(2)).size(), 0u);
+}
+
+TEST_F(PhysicsQueryTest, PenetrationTellsTouchingFromSeparateBoxes) {
+  auto* a = Box({0, 0, 0}, {1, 1, 1}, "A");
+  auto* b = Box({5, 0, 0}, {1, 1, 1}, "B");
+  auto& ca = *a->GetComponent<Collider>();
+  auto& cb = *b->GetComponent<Collider>();
+  glm::quat id(1, 0, 0, 0);
+  struct Case {
+    float gap;
+    bool overlap;
+  } cases[] = {{0.9f, true}, {0.5f, true}, {1.2f, false}, {3.f, false}};
+  for (auto& c : cases) {
+    glm::vec3 dir;
+    float dist = -1;
+    bool hit = World().ComputePenetration(ca, {0, 0, 0}, id, cb, {c.gap, 0, 0}, id, &dir, &dist);
+    EXPECT_EQ(hit, c.overlap) << c.gap;
+    if (hit) {
+      EXPECT_NEAR(dist, 1.f - c.gap, 0.01f);
+      EXPECT_NEAR(dir.x, -1.f, 0.01f) << "a leaves away from b";
+    }
+  }
+  // Rotation counts: a box turned 45 degrees reaches further.
+  glm::quat turned = glm::angleAxis(glm::radians(45.f), glm::vec3(0, 1, 0));
+  EXPECT_TRUE(World().ComputePenetration(ca, {0, 0, 0}, turned, cb, {1.15f, 0, 0}, id));
+}
+
+TEST_F(PhysicsQueryTest, QueriesRefuseNonFiniteInput) {
+  Box({0, 0, 3}, {1, 1, 1});
+  platform::LogCapture capture;
+  RaycastHit hit;
+  EXPECT_FALSE(World().Raycast({NAN, 0, 0}, {0, 0, 1}, &hit));
+  EXPECT_TRUE(World().SphereCastAll({0, 0, 0}, INFINITY, {0, 0, 1}).empty());
+  EXPECT_TRUE(World().OverlapSphere({0, 0, INFINITY}, 1).empty());
+  EXPECT_EQ(capture.Count(platform::LogKind::Error), 3);
+}
+
+}  // namespace
