@@ -16,11 +16,10 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 namespace {
-
-RenderHooks g_hooks;
 
 bool ParseLong(const std::string& s, long& out) {
   char* end = nullptr;
@@ -43,8 +42,6 @@ class DisplayInput : public InputSource {
 };
 
 }  // namespace
-
-void SetRenderHooks(RenderHooks hooks) { g_hooks = hooks; }
 
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -126,12 +123,14 @@ int RunApplication(const RunOptions& options) {
 
   int status = 0;
   {
+    // The display outlives the engine: the renderer lets go of it when the
+    // engine shuts down.
+    std::unique_ptr<Display> display;
     Engine engine(config);
     if (!engine.ContentOk()) {
       Log::Error("content failed to load from " + config.contentRoot);
       return 1;
     }
-    std::unique_ptr<Display> display;
     if (!headless || wantPicture) {
       DisplayOptions d;
       d.visible = !headless;
@@ -146,7 +145,7 @@ int RunApplication(const RunOptions& options) {
       }
     }
     if (display) Input::Current().SetScreenSize(display->Width(), display->Height());
-    if (g_hooks.attach) g_hooks.attach(engine, display.get());
+    engine.System<RenderSystem>().AttachDisplay(display.get());
 
     std::unique_ptr<DisplayInput> displayInput;
     if (display && !headless) {

@@ -41,14 +41,6 @@ struct RunOptions {
 // Parses arguments; false with `error` set on a bad command line.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std::string& error);
 
-// Hooks a renderer can plug in; the runner works without them (no picture).
-struct RenderHooks {
-  // Called once the engine exists, with the open display (or null when
-  // headless without screenshots).
-  void (*attach)(Engine&, Display*) = nullptr;
-};
-void SetRenderHooks(RenderHooks hooks);
-
 // Runs the application; returns the process exit status.
 int RunApplication(const RunOptions& options);
 int RunApplication(int argc, char** argv);

@@ -1,5 +1,6 @@
 // The runner: command-line parsing, the headless demo run end to end, its
 // determinism, and a clean non-zero exit on bad content.
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,46 @@ TEST(Runner, BadContentExitsNonZeroWithTheError) {
   EXPECT_NE(RunApplication(o), 0);
   EXPECT_TRUE(log.Contains("Start.json: object 'A': component 'Nope': unknown class 'Nope'"));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+// Screenshot of the demo's play scene: a picture with the backdrop's sky
+// colour at the top, the lit brick in the middle and white title text.
+#include <stb/stb_image.h>
+
+namespace {
+
+TEST(Runner, HeadlessScreenshotShowsTheDemoScene) {
+  auto file = std::filesystem::temp_directory_path() / ("rs_shot_" + std::to_string(::getpid()) + ".png");
+  RunOptions o;
+  o.headless = true;
+  o.frames = 5;
+  o.seeded = true;
+  o.contentRoot = kContent;
+  o.finalScreenshot = file.string();
+  ASSERT_EQ(RunApplication(o), 0);
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << "the PNG is readable";
+  auto at = [&](float fx, float fy) {  // fractions from the top-left
+    int x = static_cast<int>(fx * (w - 1)), y = static_cast<int>(fy * (h - 1));
+    unsigned char* p = px + 3 * (y * w + x);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto sky = at(0.05f, 0.02f);
+  EXPECT_GT(sky[2], sky[0]) << "backdrop top colour is blue";
+  auto brick = at(0.5f, 0.44f);
+  EXPECT_GT(brick[0], brick[1] + 60) << "the brick is red-orange";
+  int whiteTitle = 0;
+  for (float fx = 0.15f; fx < 0.85f; fx += 0.005f)
+    for (float fy = 0.08f; fy < 0.15f; fy += 0.005f) {
+      auto c = at(fx, fy);
+      whiteTitle += c[0] > 235 && c[1] > 235 && c[2] > 235;
+    }
+  EXPECT_GT(whiteTitle, 20) << "the canvas title text is drawn";
+  stbi_image_free(px);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
