@@ -125,6 +125,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::function<void()>> queue;
   std::unordered_map<uint64_t, PrevPair> prevPairs;
   std::vector<PairData> pairs;
+  std::vector<Ref<Component>> targetScratch;
   std::unordered_map<uint64_t, size_t> pairIndex;
   uint32_t nextSerial = 1;
   bool stepping = false;
@@ -1103,10 +1104,26 @@ struct PhysicsWorld::Impl {
       for (Component* c : body->Object().Components()) out.emplace_back(c);
   }
 
+  // Physics components never listen to contacts; skipping them keeps the
+  // common case (nobody listening) cheap.
+  static bool MayListen(const Component* c) {
+    return !c->IsA<Collider>() && !c->IsA<Rigidbody>() && !c->IsA<ConfigurableJoint>();
+  }
+
   void Deliver(const Event& e, Collider& self, Collider& other, const PairData* d, bool selfIsA) {
     if (self.DestroyPending() || self.Object().DestroyPending()) return;
-    std::vector<Ref<Component>> targets;
-    Targets(self, targets);
+    std::vector<Ref<Component>>& targets = targetScratch;
+    targets.clear();
+    SceneObject& o = self.Object();
+    for (Component* c : o.Components())
+      if (MayListen(c)) targets.emplace_back(c);
+    if (Rigidbody* body = self.AttachedRigidbody(); body && &body->Object() != &o)
+      for (Component* c : body->Object().Components())
+        if (MayListen(c)) targets.emplace_back(c);
+    if (targets.empty()) return;
+    // Hooks may start another dispatch-free world change; keep our own list.
+    std::vector<Ref<Component>> list = std::move(targets);
+    targets.clear();
     Collision col;
     if (!e.trigger) {
       col.thisCollider = &self;
@@ -1127,7 +1144,7 @@ struct PhysicsWorld::Impl {
       }
     }
     Ref<Collider> otherRef(&other);
-    for (auto& ref : targets) {
+    for (auto& ref : list) {
       Component* c = ref.Get();
       if (!otherRef) return;
       if (!c || c->DestroyPending() || !c->IsActiveAndEnabled()) continue;
