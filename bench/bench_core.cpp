@@ -1,10 +1,12 @@
 // Engine core figures: cloning a large template, ticking many components,
 // and loading a large scene from JSON.
-//   clone:  500 objects with 1,500 components     (target <= 1 ms)
-//   ticks:  10,000 components, one frame           (target <= 50 ns per component per tick)
-//   load:   5,000 objects from a JSON scene file   (target <= 100 ms)
+//   clone_ms:               500 objects with 1,500 components   (target <= 1 ms)
+//   ns_per_component_tick:  10,000 components, one frame         (target <= 50 ns)
+//   load_ms:                5,000 objects from a JSON scene file (target <= 100 ms;
+//                           includes replacing the previous scene)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,10 @@
 using namespace platform;
 
 namespace {
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 class Empty : public Component {
   RS_OBJECT(Empty, Component)
@@ -49,14 +55,15 @@ SceneObject* MakeTemplate(Engine& engine) {
 void BM_Clone500Objects1500Components(benchmark::State& state) {
   Engine engine(Bare());
   SceneObject* tmpl = MakeTemplate(engine);
+  double total = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     SceneObject* copy = engine.Instantiate(*tmpl);
     benchmark::DoNotOptimize(copy);
-    state.PauseTiming();
+    total += Ms(t0, std::chrono::steady_clock::now());
     engine.DestroyImmediate(copy);
-    state.ResumeTiming();
   }
-  state.counters["ms_per_clone"] = benchmark::Counter(state.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["clone_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Clone500Objects1500Components)->Unit(benchmark::kMicrosecond);
 
@@ -65,10 +72,15 @@ void BM_Tick10000Components(benchmark::State& state) {
   engine.GetTime().SetFixedDeltaTime(0.02f);
   for (int i = 0; i < 10000; ++i) engine.CreateObject("c")->AddComponent<Empty>();
   engine.Frame(0.02f);  // starts everyone
-  for (auto _ : state) engine.Frame(0.02f);  // one fixed step: three ticks each
-  double ticks = 3.0 * 10000 * state.iterations();
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.Frame(0.02f);  // one fixed step: three ticks each
+    total += Ms(t0, std::chrono::steady_clock::now());
+  }
+  // ms per frame -> ns per component per tick
   state.counters["ns_per_component_tick"] =
-      benchmark::Counter(ticks * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(total * 1e6 / (3.0 * 10000), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Tick10000Components)->Unit(benchmark::kMicrosecond);
 
@@ -91,10 +103,13 @@ void BM_Load5000ObjectScene(benchmark::State& state) {
   EngineConfig c = Bare();
   c.contentRoot = dir.string();
   Engine engine(c);
+  double total = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     if (!engine.Scenes().LoadSceneNow("Big")) state.SkipWithError("load failed");
+    total += Ms(t0, std::chrono::steady_clock::now());
   }
-  state.counters["ms_per_load"] = benchmark::Counter(state.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["load_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Load5000ObjectScene)->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,13 @@ SceneObject* Engine::Instantiate(const SceneObject& original, Transform* parent,
                                                           : scenes_->EnsureActiveScene();
   MapRemap remap;
   std::vector<std::pair<Component*, Component*>> pairs;
+  size_t objects = 0, components = 0;
+  original.ForEachInSubtree([&](SceneObject& o) {
+    ++objects;
+    components += o.components_.size();
+  });
+  remap.map.reserve(objects + components);
+  pairs.reserve(components);
 
   // Copy the structure, held: no callbacks until the copy is placed.
   struct Item {

@@ -52,7 +52,11 @@ void CopyField(const FieldRef& from, const FieldRef& to, const RefRemap* remap) 
 }
 
 void CopyFields(EngineObject& from, EngineObject& to, const RefRemap* remap) {
-  FieldCollector a, b;
+  // Reused between calls: cloning a large template copies thousands of
+  // components, and the lists would otherwise be allocated for each.
+  static thread_local FieldCollector a, b;
+  a.entries.clear();
+  b.entries.clear();
   from.VisitFields(a);
   to.VisitFields(b);
   for (size_t i = 0; i < a.entries.size() && i < b.entries.size(); ++i)
