@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "platform/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -62,7 +64,7 @@ struct Figures {
   double meanMs = 0, p99Ms = 0;
 };
 
-Figures Summarise(std::vector<double>& ms) {
+Figures Summarise(std::vector<double> ms) {
   Figures f;
   for (double m : ms) f.meanMs += m;
   f.meanMs /= double(ms.size());
@@ -74,9 +76,16 @@ Figures Summarise(std::vector<double>& ms) {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-Figures g_layer, g_direct;
+// One run of the burst: the time of every step, and where the pieces ended
+// (layout order) with how many are still awake, to check that both worlds
+// simulated the same thing.
+struct Run {
+  std::vector<double> stepMs;
+  std::vector<glm::vec3> finalPos;
+  int awake = 0;
+};
 
-Figures RunLayer() {
+Run RunLayer() {
   platform::EngineConfig cfg;
   cfg.loadContent = false;
   platform::Engine engine(cfg);
@@ -85,26 +94,46 @@ Figures RunLayer() {
   ground->GetTransform().SetPosition({0, -0.5f, 0});
   ground->AddComponent<platform::BoxCollider>()->SetSize({60, 1, 60});
   auto disc = DiscPoints();
+  std::vector<platform::Rigidbody*> pieces;
   for (const Spot& s : Layout()) {
     auto* o = engine.CreateObject(s.coin ? "Coin" : "Brick");
     o->GetTransform().SetPosition(s.pos);
     if (s.coin) o->AddComponent<platform::MeshCollider>()->SetPoints(disc);
     else o->AddComponent<platform::BoxCollider>()->SetSize(kBrickSize);
-    o->AddComponent<platform::Rigidbody>()->SetMass(s.coin ? 0.05f : 0.3f);
+    auto* body = o->AddComponent<platform::Rigidbody>();
+    body->SetMass(s.coin ? 0.05f : 0.3f);
+    pieces.push_back(body);
   }
-  std::vector<double> ms;
-  ms.reserve(kSteps);
+  Run run;
+  run.stepMs.reserve(kSteps);
   for (int i = 0; i < kSteps; ++i) {
     auto t0 = Clock::now();
     engine.Frame(kStep);  // exactly one fixed step
-    ms.push_back(Ms(t0, Clock::now()));
+    run.stepMs.push_back(Ms(t0, Clock::now()));
   }
-  return Summarise(ms);
+  for (platform::Rigidbody* b : pieces) {
+    run.finalPos.push_back(b->GetTransform().Position());
+    run.awake += b->IsSleeping() ? 0 : 1;
+  }
+  return run;
 }
 
-// The same world without the layer: same shapes, margins, masses,
-// friction, thresholds and step.
-Figures RunDirect() {
+// The friction the library multiplies per pair: the layer combines two
+// default materials (0.6 each) to exactly 0.6, so each side gets a value
+// whose square is 0.6 in float.
+float SideFriction(float combined) {
+  float f = std::sqrt(combined);
+  for (int i = 0; i < 64 && f * f != combined; ++i) f = std::nextafter(f, f * f < combined ? 2.f : 0.f);
+  return f;
+}
+
+// The same world without the layer, configured as the layer configures
+// its world: default broadphase and solver, one shape object per collider
+// with the layer's margins, the same masses, inertia, damping (drag 0,
+// angular drag 0.05 turned into the library's damping the way the layer
+// does), combined friction and bounce, sleeping thresholds, bounce
+// threshold and step, bodies added in the same order.
+Run RunDirect() {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -114,7 +143,7 @@ Figures RunDirect() {
   world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
-  const float friction = std::sqrt(0.6f);  // the library multiplies the two
+  const float friction = SideFriction(0.6f);
   auto add = [&](btCollisionShape* shape, float mass, const glm::vec3& p) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
@@ -125,58 +154,77 @@ Figures RunDirect() {
     body->setRestitution(0);
     if (mass > 0) {
       float f = 1.f / (1.f + 0.05f * kStep);
-      body->setDamping(0, 1.f - std::pow(f, 1.f / kStep));
+      body->setDamping(0, std::clamp(1.f - std::pow(f, 1.f / kStep), 0.f, 1.f));
       body->setSleepingThresholds(0.15f, 0.2f);
     }
     world.addRigidBody(body.get());
     bodies.push_back(std::move(body));
   };
-  auto* groundShape = new btBoxShape(btVector3(30, 0.5f, 30));
-  shapes.emplace_back(groundShape);
-  add(groundShape, 0, {0, -0.5f, 0});
-  glm::vec3 half = kBrickSize * 0.5f;
-  auto* brick = new btBoxShape(btVector3(half.x, half.y, half.z));
-  brick->setMargin(std::min(0.04f, 0.25f * half.y));
-  brick->setImplicitShapeDimensions(btVector3(half.x, half.y, half.z) - btVector3(1, 1, 1) * brick->getMargin());
-  shapes.emplace_back(brick);
-  auto* coin = new btConvexHullShape();
-  for (auto& p : DiscPoints()) coin->addPoint(btVector3(p.x, p.y, p.z), false);
-  coin->recalcLocalAabb();
-  coin->setMargin(std::min(0.04f, 0.1f * kCoinThickness * 0.5f));
-  shapes.emplace_back(coin);
-  for (const Spot& s : Layout()) add(s.coin ? static_cast<btCollisionShape*>(coin) : brick, s.coin ? 0.05f : 0.3f, s.pos);
-  std::vector<double> ms;
-  ms.reserve(kSteps);
+  auto box = [&](const glm::vec3& half) {
+    auto* b = new btBoxShape(btVector3(half.x, half.y, half.z));
+    b->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
+    b->setImplicitShapeDimensions(btVector3(half.x, half.y, half.z) - btVector3(1, 1, 1) * b->getMargin());
+    shapes.emplace_back(b);
+    return b;
+  };
+  auto coin = [&] {
+    auto* hull = new btConvexHullShape();
+    for (auto& p : DiscPoints()) hull->addPoint(btVector3(p.x, p.y, p.z), false);
+    hull->recalcLocalAabb();
+    hull->setMargin(std::min(0.04f, 0.1f * (kCoinThickness * 0.5f)));
+    shapes.emplace_back(hull);
+    return hull;
+  };
+  add(box({30, 0.5f, 30}), 0, {0, -0.5f, 0});
+  for (const Spot& s : Layout())
+    add(s.coin ? static_cast<btCollisionShape*>(coin()) : box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
+  Run run;
+  run.stepMs.reserve(kSteps);
   for (int i = 0; i < kSteps; ++i) {
     auto t0 = Clock::now();
     world.stepSimulation(kStep, 0, kStep);
-    ms.push_back(Ms(t0, Clock::now()));
+    run.stepMs.push_back(Ms(t0, Clock::now()));
+  }
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    const btVector3& o = bodies[i]->getWorldTransform().getOrigin();
+    run.finalPos.emplace_back(o.x(), o.y(), o.z());
+    run.awake += bodies[i]->isActive() ? 1 : 0;
   }
   for (auto& b : bodies) world.removeRigidBody(b.get());
-  return Summarise(ms);
+  return run;
 }
 
-void BM_BurstThroughLayer(benchmark::State& state) {
-  for (auto _ : state) g_layer = RunLayer();
-  state.counters["mean_step_ms"] = g_layer.meanMs;
-  state.counters["p99_step_ms"] = g_layer.p99Ms;
-}
-
-void BM_BurstDirect(benchmark::State& state) {
-  for (auto _ : state) g_direct = RunDirect();
-  state.counters["mean_step_ms"] = g_direct.meanMs;
-  state.counters["p99_step_ms"] = g_direct.p99Ms;
+// Runs alternate between the two worlds so that load from other work on
+// the machine falls on both alike.
+void BM_Burst(benchmark::State& state) {
+  std::vector<double> layerMs, directMs;
+  Run layer, direct;
+  for (auto _ : state) {
+    layer = RunLayer();
+    direct = RunDirect();
+    layerMs.insert(layerMs.end(), layer.stepMs.begin(), layer.stepMs.end());
+    directMs.insert(directMs.end(), direct.stepMs.begin(), direct.stepMs.end());
+  }
+  Figures l = Summarise(layerMs), d = Summarise(directMs);
+  float drift = 0;
+  for (size_t i = 0; i < layer.finalPos.size() && i < direct.finalPos.size(); ++i)
+    drift = std::max(drift, glm::length(layer.finalPos[i] - direct.finalPos[i]));
+  state.counters["layer_mean_ms"] = l.meanMs;
+  state.counters["layer_p99_ms"] = l.p99Ms;
+  state.counters["direct_mean_ms"] = d.meanMs;
+  state.counters["direct_p99_ms"] = d.p99Ms;
+  state.counters["ratio_mean"] = l.meanMs / d.meanMs;
   std::printf(
-      "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms:\n"
-      "  layer : mean %.3f ms  p99 %.3f ms\n"
-      "  direct: mean %.3f ms  p99 %.3f ms\n"
-      "  ratio layer/direct: mean %.3f  p99 %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n",
-      kBricks, kCoins, kSteps, kStep * 1000, g_layer.meanMs, g_layer.p99Ms, g_direct.meanMs, g_direct.p99Ms,
-      g_layer.meanMs / g_direct.meanMs, g_layer.p99Ms / g_direct.p99Ms);
+      "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms, %d runs each:\n"
+      "  layer : mean %.3f ms  p99 %.3f ms  awake at end %d\n"
+      "  direct: mean %.3f ms  p99 %.3f ms  awake at end %d\n"
+      "  ratio layer/direct: mean %.3f  p99 %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n"
+      "  largest end-position difference between the two worlds: %.6f m\n",
+      kBricks, kCoins, kSteps, kStep * 1000, int(state.iterations()), l.meanMs, l.p99Ms, layer.awake, d.meanMs,
+      d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, drift);
 }
 
-BENCHMARK(BM_BurstThroughLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BurstDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Burst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
