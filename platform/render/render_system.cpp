@@ -640,6 +640,12 @@ void RenderSystem::AttachDisplay(Display* display) {
   gpu::SetActiveDevice(impl_->device.get());
 }
 
+void RenderSystem::AttachDevice(std::unique_ptr<gpu::RenderDevice> device) {
+  impl_->ReleaseGpu();
+  impl_->display = nullptr;
+  impl_->device = std::move(device);
+}
+
 void RenderSystem::Register(Component* c) {
   Impl& m = *impl_;
   if (auto* x = dynamic_cast<Camera*>(c)) AddOnce(m.cameras, x);

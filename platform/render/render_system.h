@@ -30,6 +30,9 @@ class Engine;
 class Display;
 class Component;
 class Camera;
+namespace gpu {
+class RenderDevice;
+}
 
 struct RenderFrameStats {
   int drawCalls = 0;
@@ -50,7 +53,12 @@ class RenderSystem : public EngineSystem {
   // Draws into `display` from now on (null: stop drawing, free GPU objects).
   void AttachDisplay(Display* display);
   Display* AttachedDisplay() const;
-  // True when frames are being drawn (a display with a working context).
+  // Draws through `device` with no display (tests and benchmarks, e.g. the
+  // counting device of render/detail): frames are the ScreenSize() below.
+  // Null: stop drawing. Replaces any attached display.
+  void AttachDevice(std::unique_ptr<gpu::RenderDevice> device);
+  // True when frames are being drawn (a display with a working context, or
+  // an attached device).
   bool Drawing() const;
 
   RenderSettings& Settings();

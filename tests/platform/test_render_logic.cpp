@@ -1,6 +1,9 @@
 // Renderer and canvas behaviour that needs no GPU: camera conversions, the
-// canvas ray caster, particle emission, material data and mesh edits.
+// canvas ray caster, particle emission, material data, mesh edits, and what
+// the frame builder hands to a device (through the counting device).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -8,12 +11,15 @@
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
 #include "platform/render/canvas_raycaster.h"
+#include "platform/render/detail/counting_device.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
 #include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
 
 using namespace platform;
 
@@ -220,6 +226,126 @@ TEST_F(RenderLogic, HeadlessRenderDrawsNothingAndKeepsRunning) {
   Color c;
   EXPECT_FALSE(rs.ReadPixel(0, 0, c));
   EXPECT_EQ(rs.ScreenSize(), glm::ivec2(540, 960));
+}
+
+// The frame builder against a device that only records: batching by mesh
+// and material, static geometry uploaded once and again only after an edit,
+// canvas elements merged when they share material and texture.
+class RenderDeviceCalls : public RenderLogic {
+ protected:
+  RenderDeviceCalls() {
+    auto owned = std::make_unique<gpu::CountingDevice>();
+    device = owned.get();
+    rs = &engine->System<RenderSystem>();
+    rs->AttachDevice(std::move(owned));
+    SceneObject* cam = engine->CreateObject("Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+  }
+  Material* MakeMaterial(const char* shader) {
+    auto* m = engine->Assets().Create<Material>();
+    m->shader = shader;
+    return m;
+  }
+  MeshRenderer* Renderer(PrimitiveType prim, Material* m, glm::vec3 pos = {0, 0, 10}) {
+    SceneObject* o = engine->CreateObject("r");
+    o->GetTransform().SetPosition(pos);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->primitive = prim;
+    r->SetSharedMaterial(m);
+    return r;
+  }
+  std::vector<size_t> InstanceCounts() const {
+    std::vector<size_t> n;
+    for (const gpu::RecordedDraw& d : device->Draws()) n.push_back(d.instanceCount);
+    std::sort(n.begin(), n.end());
+    return n;
+  }
+  void Frame() { engine->Frame(1.f / 60); }
+  gpu::CountingDevice* device = nullptr;
+  RenderSystem* rs = nullptr;
+};
+
+TEST_F(RenderDeviceCalls, RenderersSharingMeshAndMaterialBecomeOneInstancedDraw) {
+  Material* a = MakeMaterial("lit");
+  Material* b = MakeMaterial("lit");
+  Material* glass = MakeMaterial("lit");
+  glass->blend = BlendMode::Alpha;
+  for (int i = 0; i < 120; ++i) Renderer(PrimitiveType::Cube, i % 3 ? a : b, {i * 0.1f, 0, 10});
+  Renderer(PrimitiveType::Sphere, a);
+  MeshRenderer* off = Renderer(PrimitiveType::Cube, a);
+  off->Object().SetActive(false);
+  // Transparent meshes are drawn one by one, back to front, after the opaque ones.
+  Renderer(PrimitiveType::Cube, glass, {0, 0, 5});
+  Renderer(PrimitiveType::Cube, glass, {0, 0, 8});
+  Frame();
+  ASSERT_TRUE(rs->Drawing());
+  EXPECT_EQ(rs->LastFrameStats().drawCalls, 5);
+  EXPECT_EQ(InstanceCounts(), (std::vector<size_t>{1, 1, 1, 40, 80}));
+  EXPECT_EQ(rs->LastFrameStats().instances, 121);
+  const auto& draws = device->Draws();
+  ASSERT_EQ(draws.size(), 5u);
+  EXPECT_EQ(draws[3].blend, BlendMode::Alpha);
+  EXPECT_EQ(draws[4].blend, BlendMode::Alpha);
+  EXPECT_FALSE(draws[4].depthWrite);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(draws[i].blend, BlendMode::Opaque) << i;
+  EXPECT_EQ(device->FrameSize(), glm::ivec2(540, 960));
+}
+
+TEST_F(RenderDeviceCalls, StaticMeshesUploadOnceAndAgainOnlyAfterAnEdit) {
+  Material* m = MakeMaterial("lit");
+  for (int i = 0; i < 10; ++i) Renderer(PrimitiveType::Cube, m);
+  MeshRenderer* edited = Renderer(PrimitiveType::Sphere, m);
+  Mesh* own = edited->GetMesh();
+  for (int i = 0; i < 3; ++i) Frame();
+  const gpu::DeviceTotals first = device->Totals();
+  EXPECT_EQ(first.meshesCreated, 2);  // the shared cube and the sphere's own copy
+  EXPECT_EQ(first.meshUpdates, 0);
+
+  // Moving objects and recolouring materials leave the static geometry alone.
+  edited->GetTransform().SetPosition({1, 2, 3});
+  m->SetMainColor(Color(1, 0, 0));
+  Frame();
+  EXPECT_EQ(device->Totals().meshesCreated, first.meshesCreated);
+  EXPECT_EQ(device->Totals().meshUpdates, 0);
+
+  std::vector<glm::vec3> v = own->Vertices();
+  for (glm::vec3& p : v) p *= 2.f;
+  own->SetVertices(v);
+  Frame();
+  Frame();
+  EXPECT_EQ(device->Totals().meshUpdates, 1);
+  EXPECT_EQ(device->Totals().meshesCreated, first.meshesCreated);
+  EXPECT_EQ(device->Totals().staleDraws, 0);
+}
+
+TEST_F(RenderDeviceCalls, CanvasElementsMergeWhileTheyShareMaterialAndTexture) {
+  SceneObject* cv = engine->CreateObject("Canvas");
+  cv->AddComponent<Canvas>();
+  auto element = [&]() {
+    SceneObject* e = engine->CreateObject("ui", &cv->GetTransform());
+    e->AddComponent<RectTransform>()->sizeDelta = {100, 50};
+    return e;
+  };
+  // Three plain images in a row are one draw; a text (the font's texture)
+  // breaks the run, and so does an image with its own material.
+  for (int i = 0; i < 3; ++i) element()->AddComponent<UIImage>();
+  element()->AddComponent<UIText>()->text = "12";
+  element()->AddComponent<UIText>()->text = "34";
+  element()->AddComponent<UIImage>()->material = MakeMaterial("ui");
+  element()->AddComponent<UIImage>();
+  Frame();
+  ASSERT_EQ(device->Draws().size(), 4u);
+  EXPECT_EQ(device->Draws()[0].indexCount, 18u);  // three quads
+  EXPECT_EQ(device->Draws()[1].indexCount, 24u);  // four glyphs
+  for (const gpu::RecordedDraw& d : device->Draws()) {
+    EXPECT_EQ(d.shader, ShaderKind::Ui);
+    EXPECT_FALSE(d.depthTest);
+  }
+  // The glyph atlas is uploaded once, not every frame.
+  int textures = device->Totals().texturesCreated + device->Totals().textureUpdates;
+  Frame();
+  EXPECT_EQ(device->Totals().texturesCreated + device->Totals().textureUpdates, textures);
 }
 
 }  // namespace
