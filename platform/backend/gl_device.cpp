@@ -3,12 +3,19 @@
 // and an offscreen frame target that is copied to the window at the end of
 // each frame and kept for screenshots. Every GL call of the renderer is in
 // this file; the display (sdl_display.cpp) only makes the context.
+//
+// Draws are cheap on our side: uniform locations are looked up once per
+// program, uniforms and fixed-function state are only sent when they differ
+// from what the context already holds (the cache is reset at every
+// BeginFrame, so state changed behind our back lasts one frame at most).
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -40,7 +47,13 @@ void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  // Normals take the inverse transpose of the model matrix; its cofactor
+  // matrix has the same direction (the fragment shader normalises), costs
+  // three cross products instead of an inverse per vertex, and the sign of
+  // the determinant keeps mirrored objects' normals pointing out.
+  mat3 a = mat3(m);
+  mat3 c = mat3(cross(a[1], a[2]), cross(a[2], a[0]), cross(a[0], a[1]));
+  vNormal = (dot(a[0], c[0]) < 0.0 ? -c : c) * aNormal;
   vUv = aUv;
   vColor = aColor * iColor;
   gl_Position = uViewProj * w;
@@ -134,17 +147,68 @@ GLuint Compile(GLenum type, const std::string& src, std::string& log) {
   return s;
 }
 
+// The uniforms the device itself sets; material properties come by name.
+enum Uniform {
+  kViewProj, kCamPos, kLightDir, kLightColor, kAmbSky, kAmbEquator, kAmbGround, kFogColor, kFogDensity,
+  kColor, kTopColor, kBottomColor, kFog, kMainTex, kHasTex, kUniformCount
+};
+const char* const kUniformNames[kUniformCount] = {
+    "uViewProj", "uCamPos", "uLightDir", "uLightColor", "uAmbSky", "uAmbEquator", "uAmbGround", "uFogColor",
+    "uFogDensity", "_Color", "_TopColor", "_BottomColor", "_Fog", "_MainTex", "uHasTex"};
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Program {
   GLuint id = 0;
-  std::unordered_map<std::string, GLint> locations;
-  GLint Loc(const char* name) {
-    auto it = locations.find(name);
-    if (it != locations.end()) return it->second;
-    GLint l = glGetUniformLocation(id, name);
-    locations.emplace(name, l);
+  GLint fixed[kUniformCount] = {};
+  // Material property name -> location (-1: the shader does not read it).
+  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> named;
+  // What this program's uniforms hold, by location, so unchanged values are
+  // not sent again.
+  std::vector<glm::vec4> values;
+  std::vector<uint8_t> known;
+  ViewUniforms view;
+  bool viewKnown = false;
+
+  GLint Loc(std::string_view name) {
+    auto it = named.find(name);
+    if (it != named.end()) return it->second;
+    GLint l = glGetUniformLocation(id, std::string(name).c_str());
+    named.emplace(std::string(name), l);
     return l;
   }
+  // True when `v` differs from what location `l` holds (and records it).
+  bool Changed(GLint l, const glm::vec4& v) {
+    size_t i = static_cast<size_t>(l);
+    if (i >= values.size()) {
+      values.resize(i + 1);
+      known.resize(i + 1, 0);
+    }
+    if (known[i] && values[i] == v) return false;
+    known[i] = 1;
+    values[i] = v;
+    return true;
+  }
+  void Set4(GLint l, const glm::vec4& v) {
+    if (l >= 0 && Changed(l, v)) glUniform4fv(l, 1, glm::value_ptr(v));
+  }
+  void Set3(GLint l, const glm::vec3& v) {
+    if (l >= 0 && Changed(l, glm::vec4(v, 0.f))) glUniform3fv(l, 1, glm::value_ptr(v));
+  }
+  void Set1(GLint l, float v) {
+    if (l >= 0 && Changed(l, glm::vec4(v, 0.f, 0.f, 0.f))) glUniform1f(l, v);
+  }
 };
+
+bool SameView(const ViewUniforms& a, const ViewUniforms& b) {
+  return a.viewProjection == b.viewProjection && a.cameraPosition == b.cameraPosition &&
+         a.lightDirection == b.lightDirection && a.lightColor == b.lightColor && a.ambientSky == b.ambientSky &&
+         a.ambientEquator == b.ambientEquator && a.ambientGround == b.ambientGround && a.fogColor == b.fogColor &&
+         a.fogDensity == b.fogDensity;
+}
 
 struct MeshBuffers {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -184,8 +248,16 @@ class GlDevice final : public RenderDevice {
         glDeleteProgram(p);
         return false;
       }
-      programs_[i].id = p;
+      Program& prog = programs_[i];
+      prog.id = p;
+      for (int u = 0; u < kUniformCount; ++u) prog.fixed[u] = glGetUniformLocation(p, kUniformNames[u]);
+      for (int u = kColor; u <= kFog; ++u) prog.named.emplace(kUniformNames[u], prog.fixed[u]);
+      // The only sampler always reads unit 0.
+      glUseProgram(p);
+      if (prog.fixed[kMainTex] >= 0) glUniform1i(prog.fixed[kMainTex], 0);
     }
+    glUseProgram(0);
+    state_.program = 0;
     glGenBuffers(1, &instanceVbo_);
     dynamic_ = MakeBuffers();
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -240,7 +312,7 @@ class GlDevice final : public RenderDevice {
     flip_.resize(static_cast<size_t>(w) * h * 4);
     size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&flip_[row * (h - 1 - y)], rgba + row * y, row);
-    glBindTexture(GL_TEXTURE_2D, it->second.id);
+    BindTexture(it->second.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flip_.data());
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -253,6 +325,7 @@ class GlDevice final : public RenderDevice {
   void DestroyTexture(Handle h) override {
     auto it = textures_.find(h);
     if (it == textures_.end()) return;
+    if (state_.texture == it->second.id) state_.texture = 0;  // GL falls back to no texture
     glDeleteTextures(1, &it->second.id);
     textures_.erase(it);
   }
@@ -277,7 +350,13 @@ class GlDevice final : public RenderDevice {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     drawCalls_ = 0;
     hasFrame_ = true;
+    // Fixed-function state is context state that others (the display, a
+    // screenshot) may touch between frames: start each frame from a known
+    // one. Uniforms belong to our programs and stay cached.
+    state_ = GlState{};
     glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
   }
 
   void SetViewport(int x, int y, int w, int h) override {
@@ -292,7 +371,7 @@ class GlDevice final : public RenderDevice {
       bits |= GL_COLOR_BUFFER_BIT;
     }
     if (depth) {
-      glDepthMask(GL_TRUE);
+      SetDepthWrite(true);
       bits |= GL_DEPTH_BUFFER_BIT;
     }
     glEnable(GL_SCISSOR_TEST);
@@ -313,63 +392,82 @@ class GlDevice final : public RenderDevice {
       mb = &dynamic_;
     }
     Program& p = programs_[static_cast<int>(dc.shader)];
-    glUseProgram(p.id);
-    if (dc.view) {
+    if (state_.program != p.id) {
+      glUseProgram(p.id);
+      state_.program = p.id;
+    }
+    if (dc.view && !(p.viewKnown && SameView(p.view, *dc.view))) {
       const ViewUniforms& v = *dc.view;
-      glUniformMatrix4fv(p.Loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
-      glUniform3fv(p.Loc("uCamPos"), 1, glm::value_ptr(v.cameraPosition));
-      glUniform3fv(p.Loc("uLightDir"), 1, glm::value_ptr(v.lightDirection));
-      glUniform3fv(p.Loc("uLightColor"), 1, glm::value_ptr(v.lightColor));
-      glUniform3fv(p.Loc("uAmbSky"), 1, glm::value_ptr(v.ambientSky));
-      glUniform3fv(p.Loc("uAmbEquator"), 1, glm::value_ptr(v.ambientEquator));
-      glUniform3fv(p.Loc("uAmbGround"), 1, glm::value_ptr(v.ambientGround));
-      glUniform3fv(p.Loc("uFogColor"), 1, glm::value_ptr(v.fogColor));
-      glUniform1f(p.Loc("uFogDensity"), v.fogDensity);
+      if (p.fixed[kViewProj] >= 0) glUniformMatrix4fv(p.fixed[kViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+      p.Set3(p.fixed[kCamPos], v.cameraPosition);
+      p.Set3(p.fixed[kLightDir], v.lightDirection);
+      p.Set3(p.fixed[kLightColor], v.lightColor);
+      p.Set3(p.fixed[kAmbSky], v.ambientSky);
+      p.Set3(p.fixed[kAmbEquator], v.ambientEquator);
+      p.Set3(p.fixed[kAmbGround], v.ambientGround);
+      p.Set3(p.fixed[kFogColor], v.fogColor);
+      p.Set1(p.fixed[kFogDensity], v.fogDensity);
+      p.view = v;
+      p.viewKnown = true;
     }
-    // Neutral values first, so a property a material lacks reads as such.
-    glUniform4f(p.Loc("_Color"), 1, 1, 1, 1);
-    glUniform4f(p.Loc("_TopColor"), 1, 1, 1, 1);
-    glUniform4f(p.Loc("_BottomColor"), 1, 1, 1, 1);
-    glUniform1f(p.Loc("_Fog"), 1);
-    for (size_t i = 0; i < dc.vec4Count; ++i) {
-      GLint l = p.Loc(dc.vec4s[i].name);
-      if (l >= 0) glUniform4fv(l, 1, glm::value_ptr(dc.vec4s[i].value));
+    // A property the material lacks reads as neutral: resolve the material's
+    // values over the neutral ones first, then send each location once.
+    pending_.clear();
+    pending_.push_back({p.fixed[kColor], glm::vec4(1.f), false});
+    pending_.push_back({p.fixed[kTopColor], glm::vec4(1.f), false});
+    pending_.push_back({p.fixed[kBottomColor], glm::vec4(1.f), false});
+    pending_.push_back({p.fixed[kFog], glm::vec4(1.f, 0.f, 0.f, 0.f), true});
+    auto put = [&](GLint l, const glm::vec4& v, bool scalar) {
+      if (l < 0) return;
+      for (PendingUniform& u : pending_)
+        if (u.location == l) {
+          u.value = v;
+          u.scalar = scalar;
+          return;
+        }
+      pending_.push_back({l, v, scalar});
+    };
+    for (size_t i = 0; i < dc.vec4Count; ++i) put(p.Loc(dc.vec4s[i].name), dc.vec4s[i].value, false);
+    for (size_t i = 0; i < dc.floatCount; ++i)
+      put(p.Loc(dc.floats[i].name), glm::vec4(dc.floats[i].value, 0.f, 0.f, 0.f), true);
+    for (const PendingUniform& u : pending_) {
+      if (u.scalar) p.Set1(u.location, u.value.x);
+      else p.Set4(u.location, u.value);
     }
-    for (size_t i = 0; i < dc.floatCount; ++i) {
-      GLint l = p.Loc(dc.floats[i].name);
-      if (l >= 0) glUniform1f(l, dc.floats[i].value);
-    }
+    p.Set1(p.fixed[kHasTex], dc.texture ? 1.f : 0.f);
     auto tex = textures_.find(dc.texture ? dc.texture : white_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex != textures_.end() ? tex->second.id : 0);
-    glUniform1i(p.Loc("_MainTex"), 0);
-    glUniform1f(p.Loc("uHasTex"), dc.texture ? 1.f : 0.f);
+    BindTexture(tex != textures_.end() ? tex->second.id : 0);
 
-    if (dc.depthTest) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(dc.depthWrite ? GL_TRUE : GL_FALSE);
-    switch (dc.blend) {
-      case BlendMode::Alpha:
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-      case BlendMode::Additive:
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        break;
-      default:
-        glDisable(GL_BLEND);
-        break;
+    if (state_.depthTest != static_cast<int>(dc.depthTest)) {
+      if (dc.depthTest) glEnable(GL_DEPTH_TEST);
+      else glDisable(GL_DEPTH_TEST);
+      state_.depthTest = dc.depthTest;
+    }
+    SetDepthWrite(dc.depthWrite);
+    BlendMode blend = dc.blend == BlendMode::Alpha || dc.blend == BlendMode::Additive ? dc.blend : BlendMode::Opaque;
+    if (state_.blend != static_cast<int>(blend)) {
+      switch (blend) {
+        case BlendMode::Alpha:
+          glEnable(GL_BLEND);
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          break;
+        case BlendMode::Additive:
+          glEnable(GL_BLEND);
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+          break;
+        default:
+          glDisable(GL_BLEND);
+          break;
+      }
+      state_.blend = static_cast<int>(blend);
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dc.instanceCount * sizeof(Instance)), dc.instances,
                  GL_STREAM_DRAW);
-    glBindVertexArray(mb->vao);
+    BindVertexArray(mb->vao);
     glDrawElementsInstanced(GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(dc.instanceCount));
-    glBindVertexArray(0);
     ++drawCalls_;
   }
 
@@ -399,12 +497,28 @@ class GlDevice final : public RenderDevice {
   void Finish() override { glFinish(); }
 
  private:
+  void BindTexture(GLuint id) {
+    if (state_.texture == id) return;
+    glBindTexture(GL_TEXTURE_2D, id);
+    state_.texture = id;
+  }
+  void BindVertexArray(GLuint vao) {
+    if (state_.vao == vao) return;
+    glBindVertexArray(vao);
+    state_.vao = vao;
+  }
+  void SetDepthWrite(bool on) {
+    if (state_.depthWrite == static_cast<int>(on)) return;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    state_.depthWrite = on;
+  }
+
   MeshBuffers MakeBuffers() {
     MeshBuffers b;
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
     glGenBuffers(1, &b.ibo);
-    glBindVertexArray(b.vao);
+    BindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     auto attr = [](GLuint loc, GLint n, size_t offset, GLsizei stride) {
       glEnableVertexAttribArray(loc);
@@ -422,25 +536,37 @@ class GlDevice final : public RenderDevice {
     attr(8, 4, offsetof(Instance, color), sizeof(Instance));
     glVertexAttribDivisor(8, 1);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-    glBindVertexArray(0);
     return b;
   }
   void Upload(MeshBuffers& b, const Vertex* v, size_t nv, const uint32_t* i, size_t ni, GLenum usage) {
-    glBindVertexArray(b.vao);
+    BindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(nv * sizeof(Vertex)), v, usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), i, usage);
-    glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(ni);
   }
   void FreeBuffers(MeshBuffers& b) {
+    if (state_.vao == b.vao) state_.vao = 0;  // deleting the bound array unbinds it
     glDeleteVertexArrays(1, &b.vao);
     glDeleteBuffers(1, &b.vbo);
     glDeleteBuffers(1, &b.ibo);
   }
 
+  // What the context holds; ~0 / -1: unknown, set before use.
+  struct GlState {
+    GLuint program = ~0u, texture = ~0u, vao = ~0u;
+    int depthTest = -1, depthWrite = -1, blend = -1;
+  };
+  struct PendingUniform {
+    GLint location;
+    glm::vec4 value;
+    bool scalar;
+  };
+
   Program programs_[static_cast<int>(ShaderKind::Count)];
+  GlState state_;
+  std::vector<PendingUniform> pending_;
   std::unordered_map<Handle, MeshBuffers> meshes_;
   std::unordered_map<Handle, TextureInfo> textures_;
   MeshBuffers dynamic_;

@@ -112,6 +112,8 @@ struct RenderSystem::Impl {
   std::vector<uint32_t> scratchI;
   std::vector<gpu::NamedVec4> vec4s;
   std::vector<gpu::NamedFloat> floats;
+  std::vector<Camera*> cameraOrder;
+  std::vector<Canvas*> canvasOrder;
 
   glm::ivec2 Screen() const {
     if (display && device) return {std::max(1, display->Width()), std::max(1, display->Height())};
@@ -564,7 +566,8 @@ struct RenderSystem::Impl {
 
   void RenderCanvases(glm::ivec2 screen, double& submitMs) {
     auto tBuild = Clock::now();
-    std::vector<Canvas*> order = canvases;
+    std::vector<Canvas*>& order = canvasOrder;
+    order.assign(canvases.begin(), canvases.end());
     std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     dyn.clear();
     arena.clear();
@@ -697,7 +700,8 @@ void RenderSystem::Render() {
   auto t0 = Clock::now();
   m.device->BeginFrame(screen.x, screen.y);
   submitMs += Ms(t0, Clock::now());
-  std::vector<Camera*> cams = m.cameras;
+  std::vector<Camera*>& cams = m.cameraOrder;
+  cams.assign(m.cameras.begin(), m.cameras.end());
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   if (cams.empty()) {
     m.device->SetViewport(0, 0, screen.x, screen.y);
