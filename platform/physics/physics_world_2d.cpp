@@ -103,7 +103,28 @@ struct PhysicsWorld2D::Impl {
     int pair;  // index into pairs, -1 for exits
   };
 
+  // Normal and friction impulses the solver applied to each touching
+  // contact in this step, its regular and its time-of-impact solve summed
+  // (the library keeps only the regular one on the manifold). Only recorded
+  // here: the library is locked while it calls back.
+  struct Impulses {
+    float normal[b2_maxManifoldPoints] = {};
+    float tangent[b2_maxManifoldPoints] = {};
+  };
+  struct Listener : b2ContactListener {
+    std::unordered_map<const b2Contact*, Impulses> impulses;
+    void EndContact(b2Contact* contact) override { impulses.erase(contact); }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {
+      Impulses& acc = impulses[contact];
+      for (int i = 0; i < impulse->count && i < b2_maxManifoldPoints; ++i) {
+        acc.normal[i] += impulse->normalImpulses[i];
+        acc.tangent[i] += impulse->tangentImpulses[i];
+      }
+    }
+  };
+
   Engine& engine;
+  Listener listener;  // outlives the world that calls it
   b2World world{b2Vec2(0, -9.81f)};
   bool queriesHitTriggers = true;
   std::vector<std::unique_ptr<Collider2DRec>> colliders;
@@ -114,7 +135,7 @@ struct PhysicsWorld2D::Impl {
   std::unordered_map<uint64_t, PrevPair> prevPairs;
   std::vector<PairData> pairs;
 
-  explicit Impl(Engine& e) : engine(e) {}
+  explicit Impl(Engine& e) : engine(e) { world.SetContactListener(&listener); }
 
   ~Impl() {
     // The library world frees its own bodies; components must forget us.
@@ -204,7 +225,8 @@ struct PhysicsWorld2D::Impl {
     if (!dynamic_cast<BoxCollider2D*>(&col) && !dynamic_cast<CircleCollider2D*>(&col)) return;  // no shape
     Shape2DKey key;
     if (!Desired(c, owner, key)) {
-      BadPose(c.badPoseLogged, &col, col.Object().Name());
+      // A body's own object is reported by the body.
+      if (!owner || &owner->body->Object() != &col.Object()) BadPose(c.badPoseLogged, &col, col.Object().Name());
       return;
     }
     c.badPoseLogged = false;
@@ -359,10 +381,19 @@ struct PhysicsWorld2D::Impl {
       b->version = t.Version();
       Pose2 pose;
       if (!PoseOf(t, pose)) {
+        // Refused: the transform gets the body's pose back.
+        b->badPoseLogged = false;
         BadPose(b->badPoseLogged, b->body, b->body->Object().Name());
+        const glm::vec3 p = t.Position();
+        const b2Vec2 bp = b->b2->GetPosition();
+        glm::quat q = t.Rotation();
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+          q = glm::quat(1, 0, 0, 0);
+        const float turn = b->b2->GetAngle() - AngleOf(q);
+        t.SetPose({bp.x, bp.y, std::isfinite(p.z) ? p.z : 0.f}, glm::angleAxis(turn, glm::vec3(0, 0, 1)) * q);
+        b->version = t.Version();
         continue;
       }
-      b->badPoseLogged = false;
       const b2Vec2 now = b->b2->GetPosition();
       if (now.x != pose.p.x || now.y != pose.p.y || b->b2->GetAngle() != pose.angle) {
         b->b2->SetTransform(ToB2(pose.p), pose.angle);
@@ -434,13 +465,16 @@ struct PhysicsWorld2D::Impl {
         // The library's normal points from fixture A to fixture B; ours
         // points towards the pair's first collider.
         const glm::vec2 n = ToGlm(wm.normal) * (swapped ? 1.f : -1.f);
+        auto solved = listener.impulses.find(k);
         for (int i = 0; i < m->pointCount; ++i) {
           ContactPoint2D cp;
           cp.point = ToGlm(wm.points[i]);
           cp.normal = n;
           cp.separation = wm.separations[i];
-          cp.normalImpulse = m->points[i].normalImpulse;
-          cp.tangentImpulse = m->points[i].tangentImpulse;
+          if (solved != listener.impulses.end()) {
+            cp.normalImpulse = solved->second.normal[i];
+            cp.tangentImpulse = solved->second.tangent[i];
+          }
           d.points.push_back(cp);
         }
       }
@@ -540,6 +574,7 @@ struct PhysicsWorld2D::Impl {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     Flush();
     SyncIn();
+    listener.impulses.clear();
     world.Step(dt, 8, 3);
     WriteBack();
     GatherPairs();
