@@ -148,6 +148,59 @@ TEST_F(RenderPixels, LitSurfaceFacingTheLightIsBrighterThanOneFacingAway) {
   EXPECT_GT(lit.r, dark.r + 0.3f);
 }
 
+// Normals follow the model matrix: a face keeps its lighting when its
+// object is scaled unevenly, mirrored or turned, and lights up once turned
+// towards the light.
+TEST_F(RenderPixels, LightingFollowsScaledMirroredAndTurnedObjects) {
+  struct Case {
+    const char* name;
+    glm::vec3 scale;
+    glm::vec3 euler;
+  };
+  const Case cases[] = {
+      {"plain", {1, 1, 1}, {0, 0, 0}},
+      {"stretched", {2, 0.5f, 3}, {0, 0, 0}},
+      {"mirrored in x", {-1, 1, 1}, {0, 0, 0}},
+      {"mirrored in z", {1, 1, -1}, {0, 0, 0}},
+      {"turned a quarter", {1, 1, 1}, {0, 45, 0}},
+  };
+  RenderSettings& s = rs_->Settings();
+  s.lightDirection = {0, 0, 1};  // onto the faces that look at the camera
+  s.ambientSkyColor = s.ambientEquatorColor = s.ambientGroundColor = Color::Black();
+  Material* white = MakeMaterial("lit", Color::White());
+  MeshRenderer* cube = Cube({0, 0, 6}, white);
+  float reference = 0;
+  for (const Case& c : cases) {
+    cube->GetTransform().SetLocalScale(c.scale);
+    cube->GetTransform().SetEulerAngles(c.euler);
+    Frame();
+    Color px = AtPixel(kW / 2, kH / 2);
+    if (&c == &cases[0]) reference = px.r;
+    if (c.euler == glm::vec3(0.f)) EXPECT_NEAR(px.r, reference, 0.02f) << c.name;
+    EXPECT_GT(px.r, 0.5f) << c.name;
+  }
+  EXPECT_GT(reference, 0.9f);
+  // A sphere flattened along the view is a lens whose normals stay close to
+  // the view axis away from its centre: lit almost fully, not shaded as if
+  // its surface were tilted sideways.
+  cube->Object().SetActive(false);
+  MeshRenderer* lens = Cube({0, 0, 6}, white);
+  lens->primitive = PrimitiveType::Sphere;
+  lens->GetTransform().SetLocalScale({2, 2, 0.4f});
+  Frame();
+  EXPECT_GT(At({0.6f, 0, 6 - 0.16f}).r, 0.8f);
+  lens->Object().SetActive(false);
+  cube->Object().SetActive(true);
+  // Facing away from the light, with no ambient light: dark whatever the scale.
+  s.lightDirection = {0, 0, -1};
+  for (const Case& c : cases) {
+    cube->GetTransform().SetLocalScale(c.scale);
+    cube->GetTransform().SetEulerAngles(c.euler);
+    Frame();
+    EXPECT_LT(AtPixel(kW / 2, kH / 2).r, 0.05f) << c.name;
+  }
+}
+
 TEST_F(RenderPixels, BackdropShowsTopColourAboveBottomColour) {
   Material* back = MakeMaterial("backdrop", Color::White());
   back->SetColor("_TopColor", {0, 1, 0});
