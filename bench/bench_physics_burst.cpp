@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -76,47 +78,51 @@ Figures Summarise(std::vector<double> ms) {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-// One run of the burst: the time of every step, and where the pieces ended
-// (layout order) with how many are still awake, to check that both worlds
-// simulated the same thing.
-struct Run {
-  std::vector<double> stepMs;
+// Where the pieces ended (layout order) and how many are still awake, to
+// check that both worlds simulated the same thing.
+struct Outcome {
   std::vector<glm::vec3> finalPos;
   int awake = 0;
 };
 
-Run RunLayer() {
-  platform::EngineConfig cfg;
-  cfg.loadContent = false;
-  platform::Engine engine(cfg);
-  engine.GetTime().SetFixedDeltaTime(kStep);
-  auto* ground = engine.CreateObject("Ground");
-  ground->GetTransform().SetPosition({0, -0.5f, 0});
-  ground->AddComponent<platform::BoxCollider>()->SetSize({60, 1, 60});
-  auto disc = DiscPoints();
-  std::vector<platform::Rigidbody*> pieces;
-  for (const Spot& s : Layout()) {
-    auto* o = engine.CreateObject(s.coin ? "Coin" : "Brick");
-    o->GetTransform().SetPosition(s.pos);
-    if (s.coin) o->AddComponent<platform::MeshCollider>()->SetPoints(disc);
-    else o->AddComponent<platform::BoxCollider>()->SetSize(kBrickSize);
-    auto* body = o->AddComponent<platform::Rigidbody>();
-    body->SetMass(s.coin ? 0.05f : 0.3f);
-    pieces.push_back(body);
+// The burst through the engine: engine frames of exactly one fixed step.
+class LayerBurst {
+ public:
+  LayerBurst() : engine_(Config()) {
+    engine_.GetTime().SetFixedDeltaTime(kStep);
+    auto* ground = engine_.CreateObject("Ground");
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({60, 1, 60});
+    auto disc = DiscPoints();
+    for (const Spot& s : Layout()) {
+      auto* o = engine_.CreateObject(s.coin ? "Coin" : "Brick");
+      o->GetTransform().SetPosition(s.pos);
+      if (s.coin) o->AddComponent<platform::MeshCollider>()->SetPoints(disc);
+      else o->AddComponent<platform::BoxCollider>()->SetSize(kBrickSize);
+      auto* body = o->AddComponent<platform::Rigidbody>();
+      body->SetMass(s.coin ? 0.05f : 0.3f);
+      pieces_.push_back(body);
+    }
   }
-  Run run;
-  run.stepMs.reserve(kSteps);
-  for (int i = 0; i < kSteps; ++i) {
-    auto t0 = Clock::now();
-    engine.Frame(kStep);  // exactly one fixed step
-    run.stepMs.push_back(Ms(t0, Clock::now()));
+  void Step() { engine_.Frame(kStep); }
+  Outcome End() const {
+    Outcome out;
+    for (platform::Rigidbody* b : pieces_) {
+      out.finalPos.push_back(b->GetTransform().Position());
+      out.awake += b->IsSleeping() ? 0 : 1;
+    }
+    return out;
   }
-  for (platform::Rigidbody* b : pieces) {
-    run.finalPos.push_back(b->GetTransform().Position());
-    run.awake += b->IsSleeping() ? 0 : 1;
+
+ private:
+  static platform::EngineConfig Config() {
+    platform::EngineConfig cfg;
+    cfg.loadContent = false;
+    return cfg;
   }
-  return run;
-}
+  platform::Engine engine_;
+  std::vector<platform::Rigidbody*> pieces_;
+};
 
 // The friction the library multiplies per pair: the layer combines two
 // default materials (0.6 each) to exactly 0.6, so each side gets a value
@@ -133,78 +139,100 @@ float SideFriction(float combined) {
 // angular drag 0.05 turned into the library's damping the way the layer
 // does), combined friction and bounce, sleeping thresholds, bounce
 // threshold and step, bodies added in the same order.
-Run RunDirect() {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, -9.81f, 0));
-  world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  const float friction = SideFriction(0.6f);
-  auto add = [&](btCollisionShape* shape, float mass, const glm::vec3& p) {
+class DirectBurst {
+ public:
+  DirectBurst() {
+    world_.setGravity(btVector3(0, -9.81f, 0));
+    world_.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
+    Add(Box({30, 0.5f, 30}), 0, {0, -0.5f, 0});
+    for (const Spot& s : Layout())
+      Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
+  }
+  ~DirectBurst() {
+    for (auto& b : bodies_) world_.removeRigidBody(b.get());
+  }
+  void Step() { world_.stepSimulation(kStep, 0, kStep); }
+  Outcome End() const {
+    Outcome out;
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+      const btVector3& o = bodies_[i]->getWorldTransform().getOrigin();
+      out.finalPos.emplace_back(o.x(), o.y(), o.z());
+      out.awake += bodies_[i]->isActive() ? 1 : 0;
+    }
+    return out;
+  }
+
+ private:
+  void Add(btCollisionShape* shape, float mass, const glm::vec3& p) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
     auto body = std::make_unique<btRigidBody>(info);
-    body->setFriction(friction);
+    body->setFriction(friction_);
     body->setRestitution(0);
     if (mass > 0) {
       float f = 1.f / (1.f + 0.05f * kStep);
       body->setDamping(0, std::clamp(1.f - std::pow(f, 1.f / kStep), 0.f, 1.f));
       body->setSleepingThresholds(0.15f, 0.2f);
     }
-    world.addRigidBody(body.get());
-    bodies.push_back(std::move(body));
-  };
-  auto box = [&](const glm::vec3& half) {
+    world_.addRigidBody(body.get());
+    bodies_.push_back(std::move(body));
+  }
+  btBoxShape* Box(const glm::vec3& half) {
     auto* b = new btBoxShape(btVector3(half.x, half.y, half.z));
     b->setMargin(std::min(0.04f, 0.25f * std::min({half.x, half.y, half.z})));
     b->setImplicitShapeDimensions(btVector3(half.x, half.y, half.z) - btVector3(1, 1, 1) * b->getMargin());
-    shapes.emplace_back(b);
+    shapes_.emplace_back(b);
     return b;
-  };
-  auto coin = [&] {
+  }
+  btConvexHullShape* Coin() {
     auto* hull = new btConvexHullShape();
     for (auto& p : DiscPoints()) hull->addPoint(btVector3(p.x, p.y, p.z), false);
     hull->recalcLocalAabb();
     hull->setMargin(std::min(0.04f, 0.1f * (kCoinThickness * 0.5f)));
-    shapes.emplace_back(hull);
+    shapes_.emplace_back(hull);
     return hull;
-  };
-  add(box({30, 0.5f, 30}), 0, {0, -0.5f, 0});
-  for (const Spot& s : Layout())
-    add(s.coin ? static_cast<btCollisionShape*>(coin()) : box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
-  Run run;
-  run.stepMs.reserve(kSteps);
-  for (int i = 0; i < kSteps; ++i) {
-    auto t0 = Clock::now();
-    world.stepSimulation(kStep, 0, kStep);
-    run.stepMs.push_back(Ms(t0, Clock::now()));
   }
-  for (size_t i = 1; i < bodies.size(); ++i) {
-    const btVector3& o = bodies[i]->getWorldTransform().getOrigin();
-    run.finalPos.emplace_back(o.x(), o.y(), o.z());
-    run.awake += bodies[i]->isActive() ? 1 : 0;
-  }
-  for (auto& b : bodies) world.removeRigidBody(b.get());
-  return run;
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  const float friction_ = SideFriction(0.6f);
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+};
+
+template <class World>
+void TimedStep(World& w, std::vector<double>& ms) {
+  auto t0 = Clock::now();
+  w.Step();
+  ms.push_back(Ms(t0, Clock::now()));
 }
 
-// Runs alternate between the two worlds so that load from other work on
-// the machine falls on both alike.
+// The two worlds advance in lockstep, taking turns at going first, so that
+// load from other work on the machine falls on both alike.
+// BURST_ONLY=layer or =direct runs one world alone (for profiling).
 void BM_Burst(benchmark::State& state) {
+  const char* only = std::getenv("BURST_ONLY");
+  bool runLayer = !only || std::string(only) != "direct";
+  bool runDirect = !only || std::string(only) != "layer";
   std::vector<double> layerMs, directMs;
-  Run layer, direct;
+  Outcome layer, direct;
   for (auto _ : state) {
-    layer = RunLayer();
-    direct = RunDirect();
-    layerMs.insert(layerMs.end(), layer.stepMs.begin(), layer.stepMs.end());
-    directMs.insert(directMs.end(), direct.stepMs.begin(), direct.stepMs.end());
+    std::unique_ptr<LayerBurst> l = runLayer ? std::make_unique<LayerBurst>() : nullptr;
+    std::unique_ptr<DirectBurst> d = runDirect ? std::make_unique<DirectBurst>() : nullptr;
+    for (int i = 0; i < kSteps; ++i) {
+      if (l && i % 2 == 0) TimedStep(*l, layerMs);
+      if (d) TimedStep(*d, directMs);
+      if (l && i % 2 == 1) TimedStep(*l, layerMs);
+    }
+    if (l) layer = l->End();
+    if (d) direct = d->End();
   }
+  if (layerMs.empty() || directMs.empty()) return;
   Figures l = Summarise(layerMs), d = Summarise(directMs);
   float drift = 0;
   for (size_t i = 0; i < layer.finalPos.size() && i < direct.finalPos.size(); ++i)
@@ -215,7 +243,7 @@ void BM_Burst(benchmark::State& state) {
   state.counters["direct_p99_ms"] = d.p99Ms;
   state.counters["ratio_mean"] = l.meanMs / d.meanMs;
   std::printf(
-      "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms, %d runs each:\n"
+      "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms, %d runs:\n"
       "  layer : mean %.3f ms  p99 %.3f ms  awake at end %d\n"
       "  direct: mean %.3f ms  p99 %.3f ms  awake at end %d\n"
       "  ratio layer/direct: mean %.3f  p99 %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n"

@@ -16,6 +16,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
+#include "platform/physics/detail/pair_index.h"
+#include "platform/type_info.h"
 
 namespace platform {
 
@@ -70,16 +72,30 @@ bool IsDynamic(const BodyRec* b) { return b && !b->body->IsKinematic(); }
 }  // namespace
 
 struct PhysicsWorld::Impl {
+  // A pair of colliders touching in this step. Its contact points are
+  // `points[first, first + count)`, normals towards a.
   struct PairData {
     ColliderRec* a;  // lower serial
     ColliderRec* b;
+    int state;       // index into `states`
     bool trigger;
     bool asleep;
+    bool enter;      // first step of this touch
     glm::vec3 impulseOnA{0.f};
     glm::vec3 velA{0.f}, velB{0.f};
-    std::vector<ContactPoint> points;  // normals towards a; collider fields filled at dispatch
+    uint32_t first = 0, count = 0;
   };
-  struct PrevPair {
+  // A pair that touched in the last step it was seen; kept across steps
+  // until it separates. Handles, not records: a collider may leave the
+  // world (and its record go) while the pair is still known.
+  struct PairState {
+    uint64_t key;
+    Ref<Collider> a, b;
+    bool trigger;
+    uint32_t seen;  // stamp of the last step it touched
+    int now;        // its PairData in that step
+  };
+  struct ExitEvent {
     Ref<Collider> a, b;
     bool trigger;
   };
@@ -123,10 +139,19 @@ struct PhysicsWorld::Impl {
   std::vector<BodyRec*> dirtyBodies;
   std::vector<ColliderRec*> dirtyStatics;
   std::vector<std::function<void()>> queue;
-  std::unordered_map<uint64_t, PrevPair> prevPairs;
+  // Contact tracking; all kept between steps so that a step allocates
+  // nothing once the scene's pair count has been reached.
+  std::vector<PairState> states;
+  detail::PairIndex stateIndex;
+  uint32_t stepStamp = 0;
   std::vector<PairData> pairs;
+  std::vector<ContactPoint> points;
+  std::vector<int> pointPair;  // owning pair of each point, for regrouping
+  std::vector<ContactPoint> regroupScratch;
+  std::vector<ExitEvent> exits;
+  size_t switchExits = 0;  // exits of pairs that turned trigger or solid; delivered first
   std::vector<Ref<Component>> targetScratch;
-  std::unordered_map<uint64_t, size_t> pairIndex;
+  std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
   uint32_t nextSerial = 1;
   bool stepping = false;
   bool dispatching = false;
@@ -1011,11 +1036,56 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  // Stage 4a: this step's touching pairs.
+  // The collider a contact side stands for.
+  static ColliderRec* SingleShapeRec(const btCollisionObject* o) {
+    return static_cast<ColliderRec*>(o->getCollisionShape()->getUserPointer());
+  }
+
+  void RefillStateIndex() {
+    stateIndex.Clear();
+    stateIndex.Reserve(states.size());
+    for (size_t i = 0; i < states.size(); ++i) stateIndex.Insert(states[i].key, int(i));
+  }
+
+  // This step's entry for the pair (a, b), made on its first contact point.
+  int PairFor(ColliderRec* a, ColliderRec* b, bool asleep) {
+    uint64_t key = PairKey(a->serial, b->serial);
+    bool trigger = a->trigger || b->trigger;
+    int s = stateIndex.Find(key);
+    if (s >= 0 && states[size_t(s)].seen == stepStamp) return states[size_t(s)].now;  // another manifold
+    bool enter = s < 0;
+    if (enter) {
+      s = int(states.size());
+      states.push_back(PairState{key, a->ref, b->ref, trigger, 0, -1});
+      stateIndex.Insert(key, s);
+    } else if (states[size_t(s)].trigger != trigger) {
+      // A collider turned trigger or solid while touching: the old kind of
+      // contact ends and the new one starts.
+      PairState& st = states[size_t(s)];
+      exits.push_back(ExitEvent{st.a, st.b, st.trigger});
+      st.trigger = trigger;
+      enter = true;
+    }
+    PairState& st = states[size_t(s)];
+    st.seen = stepStamp;
+    st.now = int(pairs.size());
+    PairData d{a, b, s, trigger, asleep, enter};
+    if (a->body) d.velA = ToGlm(a->body->rb->getLinearVelocity());
+    if (b->body) d.velB = ToGlm(b->body->rb->getLinearVelocity());
+    pairs.push_back(d);
+    return st.now;
+  }
+
+  // Stage 4a: this step's touching pairs, and the known pairs that ended.
   void GatherPairs() {
     pairs.clear();
-    pairIndex.clear();
+    points.clear();
+    pointPair.clear();
+    exits.clear();
+    ++stepStamp;
     int n = dispatcher.getNumManifolds();
+    if (stateIndex.Reserve(states.size() + size_t(n))) RefillStateIndex();
+    bool scattered = false;
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
       int count = m->getNumContacts();
@@ -1023,109 +1093,140 @@ struct PhysicsWorld::Impl {
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
       bool asleep = !o0->isActive() && !o1->isActive();
+      // Plain shapes stand for one collider each; compound children are
+      // told apart by the point's child index.
+      bool plain = !o0->getCollisionShape()->isCompound() && !o1->getCollisionShape()->isCompound();
+      ColliderRec* plainA = plain ? SingleShapeRec(o0) : nullptr;
+      ColliderRec* plainB = plain ? SingleShapeRec(o1) : nullptr;
+      if (plain && (!plainA || !plainB || plainA == plainB)) continue;
+      ColliderRec *lastA = nullptr, *lastB = nullptr;
+      int last = -1;
       for (int k = 0; k < count; ++k) {
         const btManifoldPoint& pt = m->getContactPoint(k);
         if (pt.getDistance() > contactOffset) continue;
-        ColliderRec* a = ColliderOf(o0, pt.m_index0);
-        ColliderRec* b = ColliderOf(o1, pt.m_index1);
+        ColliderRec* a = plain ? plainA : ColliderOf(o0, pt.m_index0);
+        ColliderRec* b = plain ? plainB : ColliderOf(o1, pt.m_index1);
         if (!a || !b || a == b) continue;
         glm::vec3 normal = ToGlm(pt.m_normalWorldOnB);  // from b towards a
         if (a->serial > b->serial) {
           std::swap(a, b);
           normal = -normal;
         }
-        uint64_t key = PairKey(a->serial, b->serial);
-        auto [it, fresh] = pairIndex.try_emplace(key, pairs.size());
-        if (fresh) {
-          PairData d{a, b, a->trigger || b->trigger, asleep, {}, {}, {}, {}};
-          if (a->body) d.velA = ToGlm(a->body->rb->getLinearVelocity());
-          if (b->body) d.velB = ToGlm(b->body->rb->getLinearVelocity());
-          pairs.push_back(std::move(d));
+        if (a != lastA || b != lastB) {
+          last = PairFor(a, b, asleep);
+          lastA = a;
+          lastB = b;
         }
-        PairData& d = pairs[it->second];
-        ContactPoint cp;
+        PairData& d = pairs[size_t(last)];
+        if (d.count == 0) d.first = uint32_t(points.size());
+        else if (d.first + d.count != points.size()) scattered = true;
+        ContactPoint& cp = points.emplace_back();
         cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
         cp.normal = normal;
         cp.separation = pt.getDistance();
         cp.impulse = pt.getAppliedImpulse();
         d.impulseOnA += normal * cp.impulse;
-        d.points.push_back(cp);
+        ++d.count;
+        pointPair.push_back(last);
       }
     }
+    if (scattered) RegroupPoints();
+    switchExits = exits.size();
+    // Known pairs not seen in this step have ended.
+    size_t kept = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+      PairState& st = states[i];
+      if (st.seen != stepStamp) {
+        exits.push_back(ExitEvent{std::move(st.a), std::move(st.b), st.trigger});
+        continue;
+      }
+      if (kept != i) {
+        states[kept] = std::move(st);
+        pairs[size_t(states[kept].now)].state = int(kept);
+      }
+      ++kept;
+    }
+    if (kept != states.size()) {
+      states.resize(kept);
+      RefillStateIndex();
+    }
+  }
+
+  // Points of one pair came from several manifolds with other pairs in
+  // between (compound bodies): make each pair's points contiguous again.
+  void RegroupPoints() {
+    uint32_t next = 0;
+    for (PairData& d : pairs) {
+      d.first = next;
+      next += d.count;
+      d.count = 0;
+    }
+    regroupScratch.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      PairData& d = pairs[size_t(pointPair[i])];
+      regroupScratch[d.first + d.count++] = points[i];
+    }
+    points.swap(regroupScratch);
   }
 
   enum class Kind { Enter, Stay, Exit };
 
-  struct Event {
-    Kind kind;
-    bool trigger;
-    Ref<Collider> a, b;
-    int pair;  // index into pairs, -1 for exits
-  };
-
-  // Stage 4b: compare with the last step and call the hooks.
+  // Stage 4b: call the hooks. Pair states stay put while hooks run (world
+  // changes made by hooks are queued or touch only records).
   void Dispatch() {
-    std::vector<Event> events;
-    events.reserve(pairs.size() + 8);
-    std::unordered_map<uint64_t, PrevPair> now;
-    now.reserve(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) {
-      PairData& d = pairs[i];
-      uint64_t key = PairKey(d.a->serial, d.b->serial);
-      auto prev = prevPairs.find(key);
-      bool known = prev != prevPairs.end();
-      if (known) prevPairs.erase(prev);
-      now.emplace(key, PrevPair{d.a->ref, d.b->ref, d.trigger});
-      if (!known) events.push_back({Kind::Enter, d.trigger, d.a->ref, d.b->ref, int(i)});
-      else if (!d.asleep) events.push_back({Kind::Stay, d.trigger, d.a->ref, d.b->ref, int(i)});
-    }
-    for (auto& [key, p] : prevPairs)
-      if (p.a && p.b) events.push_back({Kind::Exit, p.trigger, p.a, p.b, -1});
-    prevPairs = std::move(now);
-    if (events.empty()) return;
+    bool any = !exits.empty();
+    for (const PairData& d : pairs) any = any || d.enter || !d.asleep;
+    if (!any) return;
     dispatching = true;
-    for (Event& e : events) {
+    auto deliverExit = [&](const ExitEvent& e) {
       Collider* a = e.a.Get();
       Collider* b = e.b.Get();
+      if (!a || !b) return;
+      Deliver(Kind::Exit, e.trigger, *a, *b, nullptr, true);
+      if (e.a && e.b) Deliver(Kind::Exit, e.trigger, *b, *a, nullptr, false);
+    };
+    for (size_t i = 0; i < switchExits; ++i) deliverExit(exits[i]);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const PairData& d = pairs[i];
+      if (!d.enter && d.asleep) continue;
+      const PairState& st = states[size_t(d.state)];
+      Collider* a = st.a.Get();
+      Collider* b = st.b.Get();
       if (!a || !b) continue;
-      const PairData* d = e.pair >= 0 ? &pairs[e.pair] : nullptr;
-      Deliver(e, *a, *b, d, true);
-      if (e.a && e.b) Deliver(e, *b, *a, d, false);
+      Kind kind = d.enter ? Kind::Enter : Kind::Stay;
+      Deliver(kind, d.trigger, *a, *b, &d, true);
+      if (st.a && st.b) Deliver(kind, d.trigger, *b, *a, &d, false);
     }
+    for (size_t i = switchExits; i < exits.size(); ++i) deliverExit(exits[i]);
     dispatching = false;
     Flush();
   }
 
-  static void Targets(Collider& self, std::vector<Ref<Component>>& out) {
-    out.clear();
-    SceneObject& o = self.Object();
-    for (Component* c : o.Components()) out.emplace_back(c);
-    if (Rigidbody* body = self.AttachedRigidbody(); body && &body->Object() != &o)
-      for (Component* c : body->Object().Components()) out.emplace_back(c);
-  }
-
   // Physics components never listen to contacts; skipping them keeps the
-  // common case (nobody listening) cheap.
-  static bool MayListen(const Component* c) {
-    return !c->IsA<Collider>() && !c->IsA<Rigidbody>() && !c->IsA<ConfigurableJoint>();
+  // common case (nobody listening) cheap. The answer per class is kept.
+  bool MayListen(const Component* c) {
+    const TypeInfo* type = &c->Type();
+    for (const auto& [t, listens] : listenerTypes)
+      if (t == type) return listens;
+    bool listens = !c->IsA<Collider>() && !c->IsA<Rigidbody>() && !c->IsA<ConfigurableJoint>();
+    listenerTypes.emplace_back(type, listens);
+    return listens;
   }
 
-  void Deliver(const Event& e, Collider& self, Collider& other, const PairData* d, bool selfIsA) {
+  void Deliver(Kind kind, bool trigger, Collider& self, Collider& other, const PairData* d, bool selfIsA) {
     if (self.DestroyPending() || self.Object().DestroyPending()) return;
-    std::vector<Ref<Component>>& targets = targetScratch;
-    targets.clear();
+    // Hooks never start another delivery, so one scratch list serves.
+    std::vector<Ref<Component>>& list = targetScratch;
+    list.clear();
     SceneObject& o = self.Object();
     for (Component* c : o.Components())
-      if (MayListen(c)) targets.emplace_back(c);
+      if (MayListen(c)) list.emplace_back(c);
     if (Rigidbody* body = self.AttachedRigidbody(); body && &body->Object() != &o)
       for (Component* c : body->Object().Components())
-        if (MayListen(c)) targets.emplace_back(c);
-    if (targets.empty()) return;
-    // Hooks may start another dispatch-free world change; keep our own list.
-    std::vector<Ref<Component>> list = std::move(targets);
-    targets.clear();
+        if (MayListen(c)) list.emplace_back(c);
+    if (list.empty()) return;
     Collision col;
-    if (!e.trigger) {
+    if (!trigger) {
       col.thisCollider = &self;
       col.collider = &other;
       col.rigidbody = other.AttachedRigidbody();
@@ -1134,8 +1235,9 @@ struct PhysicsWorld::Impl {
         float sign = selfIsA ? 1.f : -1.f;
         col.impulse = d->impulseOnA * sign;
         col.relativeVelocity = selfIsA ? d->velB - d->velA : d->velA - d->velB;
-        col.contacts.reserve(d->points.size());
-        for (ContactPoint cp : d->points) {
+        col.contacts.reserve(d->count);
+        for (uint32_t i = 0; i < d->count; ++i) {
+          ContactPoint cp = points[d->first + i];
           cp.normal *= sign;
           cp.thisCollider = &self;
           cp.otherCollider = &other;
@@ -1144,24 +1246,25 @@ struct PhysicsWorld::Impl {
       }
     }
     Ref<Collider> otherRef(&other);
-    for (auto& ref : list) {
-      Component* c = ref.Get();
-      if (!otherRef) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+      Component* c = list[i].Get();
+      if (!otherRef) break;
       if (!c || c->DestroyPending() || !c->IsActiveAndEnabled()) continue;
-      if (e.trigger) {
-        switch (e.kind) {
+      if (trigger) {
+        switch (kind) {
           case Kind::Enter: c->OnTriggerEnter(other); break;
           case Kind::Stay: c->OnTriggerStay(other); break;
           case Kind::Exit: c->OnTriggerExit(other); break;
         }
       } else {
-        switch (e.kind) {
+        switch (kind) {
           case Kind::Enter: c->OnCollisionEnter(col); break;
           case Kind::Stay: c->OnCollisionStay(col); break;
           case Kind::Exit: c->OnCollisionExit(col); break;
         }
       }
     }
+    list.clear();
   }
 
   void Step(float dt) {
