@@ -1,10 +1,14 @@
 #include "havrik/blocks/ddraw.h"
 
+#include <cmath>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "havrik/core/framework_extensions.h"
 #include "platform/engine.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/physics_world_2d.h"
 
 namespace havrik {
 
@@ -172,6 +176,219 @@ void DDraw::ControlNumber(platform::Component* mono, float number, int index, bo
                          ? static_cast<float>(self->GetEngine().GetTime().RealtimeSinceStartup())
                          : (curve.Keys().empty() ? 0.f : curve.Keys().back().time) + 0.01f;
   curve.MutableKeys().push_back(platform::Keyframe{time, number, 0, 0});
+}
+
+}  // namespace havrik
+
+// --- ray casts ---------------------------------------------------------------------------
+
+namespace havrik {
+
+namespace {
+// Drawn length of an endless ray: a line to infinity is no line at all.
+constexpr float kDrawFar = 10000.f;
+
+platform::Color Reverse(const platform::Color& c, float alpha) { return {1 - c.r, 1 - c.g, 1 - c.b, alpha}; }
+
+glm::vec3 Unit(const glm::vec3& v) {
+  const float len = glm::length(v);
+  return len > 0 ? v / len : v;  // a non-finite direction stays non-finite: nothing is drawn
+}
+
+glm::vec3 To3(const glm::vec2& v) { return {v.x, v.y, 0.f}; }
+
+platform::PhysicsWorld* World3() {
+  platform::Engine* e = platform::Engine::CurrentOrNull();
+  return e ? &e->System<platform::PhysicsWorld>() : nullptr;
+}
+platform::PhysicsWorld2D* World2() {
+  platform::Engine* e = platform::Engine::CurrentOrNull();
+  return e ? &e->System<platform::PhysicsWorld2D>() : nullptr;
+}
+}  // namespace
+
+void DDraw::DrawCast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, std::optional<float> firstHit,
+                     const std::vector<glm::vec3>& points, bool markPoints, const CastColors& colors,
+                     std::optional<float> existTime) {
+  // Bad input was refused (and logged) by the physics world; nothing to draw.
+  const glm::vec3 finiteCheck = origin + dir;
+  if (!std::isfinite(finiteCheck.x) || !std::isfinite(finiteCheck.y) || !std::isfinite(finiteCheck.z) ||
+      std::isnan(maxDistance))
+    return;
+  platform::Color hitColor = defaultColorRaycast, missColor = defaultColorRaycastMiss,
+                  afterColor = defaultColorRaycastAfterHit;
+  if (colors.hit) {
+    hitColor = *colors.hit;
+    missColor = colors.miss ? *colors.miss : Reverse(hitColor, hitColor.a);
+    afterColor = colors.miss ? *colors.miss : Reverse(hitColor, 0.05f);
+  }
+  const float length = std::min(std::max(maxDistance, 0.f), kDrawFar);
+  const glm::vec3 end = origin + dir * length;
+  if (!firstHit) {
+    DrawLine(origin, end, missColor, existTime);
+    return;
+  }
+  const glm::vec3 at = origin + dir * std::min(*firstHit, length);
+  DrawLine(origin, at, hitColor, existTime);
+  DrawLine(at, end, afterColor, existTime);
+  if (markPoints)
+    for (const glm::vec3& p : points) DrawPoint(p, colors.point.value_or(defaultColorPoint), existTime);
+}
+
+// 3D first hit.
+namespace {
+bool Cast3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* out,
+           platform::LayerMask mask, platform::RaycastHit& hit) {
+  platform::PhysicsWorld* w = World3();
+  const bool found = w && w->Raycast(origin, direction, &hit, maxDistance, mask);
+  if (found && out) *out = hit;
+  return found;
+}
+}  // namespace
+
+bool DDraw::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
+                    platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
+  platform::RaycastHit h;
+  const bool found = Cast3(origin, direction, maxDistance, hit, mask, h);
+  DrawCast(origin, Unit(direction), maxDistance, found ? std::optional<float>(h.distance) : std::nullopt, {}, false,
+           colors, existTime);
+  return found;
+}
+
+bool DDraw::Raycast(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
+                    const CastColors& colors, std::optional<float> existTime) {
+  return Raycast(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
+}
+
+bool DDraw::RaycastP(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
+                     platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
+  platform::RaycastHit h;
+  const bool found = Cast3(origin, direction, maxDistance, hit, mask, h);
+  std::vector<glm::vec3> points;
+  if (found) points.push_back(h.point);
+  DrawCast(origin, Unit(direction), maxDistance, found ? std::optional<float>(h.distance) : std::nullopt, points, true,
+           colors, existTime);
+  return found;
+}
+
+bool DDraw::RaycastP(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
+                     const CastColors& colors, std::optional<float> existTime) {
+  return RaycastP(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
+}
+
+// 3D all hits.
+namespace {
+std::vector<platform::RaycastHit> CastAll3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                           platform::LayerMask mask) {
+  platform::PhysicsWorld* w = World3();
+  return w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit>{};
+}
+}  // namespace
+
+std::vector<platform::RaycastHit> DDraw::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                                    float maxDistance, platform::LayerMask mask,
+                                                    const CastColors& colors, std::optional<float> existTime) {
+  std::vector<platform::RaycastHit> hits = CastAll3(origin, direction, maxDistance, mask);
+  DrawCast(origin, Unit(direction), maxDistance,
+           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), {}, false, colors, existTime);
+  return hits;
+}
+
+std::vector<platform::RaycastHit> DDraw::RaycastAll(const glm::vec3& origin, EndPoint end, platform::LayerMask mask,
+                                                    const CastColors& colors, std::optional<float> existTime) {
+  return RaycastAll(origin, Unit(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
+}
+
+std::vector<platform::RaycastHit> DDraw::RaycastAllP(const glm::vec3& origin, const glm::vec3& direction,
+                                                     float maxDistance, platform::LayerMask mask,
+                                                     const CastColors& colors, std::optional<float> existTime) {
+  std::vector<platform::RaycastHit> hits = CastAll3(origin, direction, maxDistance, mask);
+  std::vector<glm::vec3> points;
+  for (const auto& h : hits) points.push_back(h.point);
+  DrawCast(origin, Unit(direction), maxDistance,
+           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), points, true, colors, existTime);
+  return hits;
+}
+
+std::vector<platform::RaycastHit> DDraw::RaycastAllP(const glm::vec3& origin, EndPoint end, platform::LayerMask mask,
+                                                     const CastColors& colors, std::optional<float> existTime) {
+  return RaycastAllP(origin, Unit(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
+}
+
+// 2D.
+namespace {
+glm::vec2 Unit2(const glm::vec2& v) {
+  const float len = glm::length(v);
+  return len > 0 ? v / len : v;
+}
+}  // namespace
+
+platform::RaycastHit2D DDraw::Raycast2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                        platform::LayerMask mask, const CastColors& colors,
+                                        std::optional<float> existTime) {
+  platform::PhysicsWorld2D* w = World2();
+  platform::RaycastHit2D hit = w ? w->Raycast(origin, direction, maxDistance, mask) : platform::RaycastHit2D{};
+  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance, hit ? std::optional<float>(hit.distance) : std::nullopt,
+           {}, false, colors, existTime);
+  return hit;
+}
+
+platform::RaycastHit2D DDraw::Raycast2D(const glm::vec2& origin, EndPoint2D end, platform::LayerMask mask,
+                                        const CastColors& colors, std::optional<float> existTime) {
+  return Raycast2D(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
+}
+
+platform::RaycastHit2D DDraw::Raycast2DP(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                         platform::LayerMask mask, const CastColors& colors,
+                                         std::optional<float> existTime) {
+  platform::PhysicsWorld2D* w = World2();
+  platform::RaycastHit2D hit = w ? w->Raycast(origin, direction, maxDistance, mask) : platform::RaycastHit2D{};
+  std::vector<glm::vec3> points;
+  if (hit) points.push_back(To3(hit.point));
+  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance, hit ? std::optional<float>(hit.distance) : std::nullopt,
+           points, true, colors, existTime);
+  return hit;
+}
+
+platform::RaycastHit2D DDraw::Raycast2DP(const glm::vec2& origin, EndPoint2D end, platform::LayerMask mask,
+                                         const CastColors& colors, std::optional<float> existTime) {
+  return Raycast2DP(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
+}
+
+std::vector<platform::RaycastHit2D> DDraw::RaycastAll2D(const glm::vec2& origin, const glm::vec2& direction,
+                                                        float maxDistance, platform::LayerMask mask,
+                                                        const CastColors& colors, std::optional<float> existTime) {
+  platform::PhysicsWorld2D* w = World2();
+  std::vector<platform::RaycastHit2D> hits =
+      w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit2D>{};
+  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance,
+           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), {}, false, colors, existTime);
+  return hits;
+}
+
+std::vector<platform::RaycastHit2D> DDraw::RaycastAll2D(const glm::vec2& origin, EndPoint2D end,
+                                                        platform::LayerMask mask, const CastColors& colors,
+                                                        std::optional<float> existTime) {
+  return RaycastAll2D(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
+}
+
+std::vector<platform::RaycastHit2D> DDraw::RaycastAll2DP(const glm::vec2& origin, const glm::vec2& direction,
+                                                         float maxDistance, platform::LayerMask mask,
+                                                         const CastColors& colors, std::optional<float> existTime) {
+  platform::PhysicsWorld2D* w = World2();
+  std::vector<platform::RaycastHit2D> hits =
+      w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit2D>{};
+  std::vector<glm::vec3> points;
+  for (const auto& h : hits) points.push_back(To3(h.point));
+  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance,
+           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), points, true, colors, existTime);
+  return hits;
+}
+
+std::vector<platform::RaycastHit2D> DDraw::RaycastAll2DP(const glm::vec2& origin, EndPoint2D end,
+                                                         platform::LayerMask mask, const CastColors& colors,
+                                                         std::optional<float> existTime) {
+  return RaycastAll2DP(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
 
 }  // namespace havrik

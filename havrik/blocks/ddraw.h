@@ -7,16 +7,30 @@
 // An end of a shape is a world point, or an object plus an offset in its
 // local space (End{obj}, End{obj, offset}). A missing colour is the
 // family's default; a missing time is one frame (the frame step × dtRedux).
+//
+// Ray casts run the physics world's cast (3D: PhysicsWorld, 2D:
+// PhysicsWorld2D, triggers as the world's setting says) and always return
+// its result unchanged; they also draw the ray: up to the first hit in the
+// hit colour and on to the full length in the after-hit colour, or all of
+// it in the miss colour; the P forms also mark the hit point(s). A ray is
+// given as origin, direction and length, or as origin and EndPoint (then
+// it runs from the origin to that point). 2D rays lie in the x/y plane and
+// are drawn at z = 0. An endless ray is drawn 10 000 units long.
 #pragma once
 #include <optional>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include <glm/vec2.hpp>
+
+#include "havrik/blocks/debug_line_store.h"
 #include "havrik/core/singleton_mono.h"
 #include "platform/color.h"
 #include "platform/curve.h"
-#include "havrik/blocks/debug_line_store.h"
+#include "platform/fields.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/collision2d.h"
 
 namespace havrik {
 
@@ -74,6 +88,87 @@ class DDraw : public SingletonMono<DDraw> {
     std::vector<platform::Curve> curves;
   };
 
+  // Colours of a ray cast; unset ones follow from the set ones:
+  // none: the raycast defaults; a hit colour alone: the miss colour is its
+  // reverse (1 - r, 1 - g, 1 - b) and the after-hit colour that reverse at
+  // alpha 0.05; hit and miss: the after-hit colour is the miss colour. The
+  // point colour is defaultColorPoint unless given.
+  struct CastColors {
+    std::optional<platform::Color> hit;
+    std::optional<platform::Color> miss;
+    std::optional<platform::Color> point;
+    // One colour for the ray's hit part and the hit points alike.
+    static CastColors One(const platform::Color& c) { return {c, std::nullopt, c}; }
+  };
+  struct EndPoint {
+    glm::vec3 end;
+  };
+  struct EndPoint2D {
+    glm::vec2 end;
+  };
+  static constexpr platform::LayerMask kAllLayers{0xFFFFFFFFu};
+
+  // 3D, first hit: true on a hit, with the record in `hit` when given.
+  static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      platform::RaycastHit* hit = nullptr, platform::LayerMask mask = kAllLayers,
+                      const CastColors& colors = {}, std::optional<float> existTime = {});
+  static bool Raycast(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit = nullptr,
+                      platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                      std::optional<float> existTime = {});
+  static bool RaycastP(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                       platform::RaycastHit* hit = nullptr, platform::LayerMask mask = kAllLayers,
+                       const CastColors& colors = {}, std::optional<float> existTime = {});
+  static bool RaycastP(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit = nullptr,
+                       platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                       std::optional<float> existTime = {});
+  // 3D, every hit, nearest first.
+  static std::vector<platform::RaycastHit> RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                                      float maxDistance, platform::LayerMask mask = kAllLayers,
+                                                      const CastColors& colors = {},
+                                                      std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit> RaycastAll(const glm::vec3& origin, EndPoint end,
+                                                      platform::LayerMask mask = kAllLayers,
+                                                      const CastColors& colors = {},
+                                                      std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit> RaycastAllP(const glm::vec3& origin, const glm::vec3& direction,
+                                                       float maxDistance, platform::LayerMask mask = kAllLayers,
+                                                       const CastColors& colors = {},
+                                                       std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit> RaycastAllP(const glm::vec3& origin, EndPoint end,
+                                                       platform::LayerMask mask = kAllLayers,
+                                                       const CastColors& colors = {},
+                                                       std::optional<float> existTime = {});
+  // 2D, first hit (a record that reads false on a miss).
+  static platform::RaycastHit2D Raycast2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                          platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                                          std::optional<float> existTime = {});
+  static platform::RaycastHit2D Raycast2D(const glm::vec2& origin, EndPoint2D end,
+                                          platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                                          std::optional<float> existTime = {});
+  static platform::RaycastHit2D Raycast2DP(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                           platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                                           std::optional<float> existTime = {});
+  static platform::RaycastHit2D Raycast2DP(const glm::vec2& origin, EndPoint2D end,
+                                           platform::LayerMask mask = kAllLayers, const CastColors& colors = {},
+                                           std::optional<float> existTime = {});
+  // 2D, every hit, nearest first.
+  static std::vector<platform::RaycastHit2D> RaycastAll2D(const glm::vec2& origin, const glm::vec2& direction,
+                                                          float maxDistance, platform::LayerMask mask = kAllLayers,
+                                                          const CastColors& colors = {},
+                                                          std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit2D> RaycastAll2D(const glm::vec2& origin, EndPoint2D end,
+                                                          platform::LayerMask mask = kAllLayers,
+                                                          const CastColors& colors = {},
+                                                          std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit2D> RaycastAll2DP(const glm::vec2& origin, const glm::vec2& direction,
+                                                           float maxDistance, platform::LayerMask mask = kAllLayers,
+                                                           const CastColors& colors = {},
+                                                           std::optional<float> existTime = {});
+  static std::vector<platform::RaycastHit2D> RaycastAll2DP(const glm::vec2& origin, EndPoint2D end,
+                                                           platform::LayerMask mask = kAllLayers,
+                                                           const CastColors& colors = {},
+                                                           std::optional<float> existTime = {});
+
   std::vector<std::optional<DebugObject>> objects;
   std::vector<std::optional<NumberCurves>> curves;
 
@@ -99,6 +194,11 @@ class DDraw : public SingletonMono<DDraw> {
  private:
   static void DrawSomething(DType type, End from, End to, const platform::Color& color, std::optional<float> existTime);
   static float DefaultTime();
+  // Draws a cast ray of unit `dir`: `firstHit` is the distance of the first
+  // hit (none on a miss); `points` are marked when `markPoints`.
+  static void DrawCast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                       std::optional<float> firstHit, const std::vector<glm::vec3>& points, bool markPoints,
+                       const CastColors& colors, std::optional<float> existTime);
 };
 
 }  // namespace havrik
