@@ -8,6 +8,8 @@
 //                       `cpu_build_submit_ms` is the render system's own
 //                       work: scene walk, batching, vertex building and
 //                       handing the draws over, with no driver underneath.
+//                       Run without and with 500 debug lines (the argument),
+//                       which add one line draw per camera.
 //   BM_RenderFrameGl    draws through the GL ES device on the offscreen
 //                       context. Here the driver is a software rasteriser
 //                       whose draw calls shade vertices and bin triangles
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/debug_lines.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -123,6 +126,12 @@ void BM_RenderFrameCpu(benchmark::State& state) {
   gpu::CountingDevice* device = owned.get();
   rs.AttachDevice(std::move(owned));
   SceneObject* ball = BuildScene(*engine);
+  const int lineCount = static_cast<int>(state.range(0));
+  if (lineCount > 0) {
+    auto& lines = engine->System<DebugLines>();
+    for (int i = 0; i < lineCount; ++i)
+      lines.Add({i * 0.02f - 5, 0, 5}, {i * 0.02f - 5, 5, 25}, Color(0, 1, 1, 0.5f), 1e6f);
+  }
   int uploadsBefore = device->Totals().meshUpdates + device->Totals().meshesCreated +
                       device->Totals().textureUpdates + device->Totals().texturesCreated;
 
@@ -140,7 +149,7 @@ void BM_RenderFrameCpu(benchmark::State& state) {
   vertexBytes = static_cast<double>(device->Totals().vertexBytes - vert0) / n;
   int uploadsAfter = device->Totals().meshUpdates + device->Totals().meshesCreated +
                      device->Totals().textureUpdates + device->Totals().texturesCreated;
-  g_cpuDrawCalls = rs.LastFrameStats().drawCalls;
+  if (lineCount == 0) g_cpuDrawCalls = rs.LastFrameStats().drawCalls;
   state.counters["draw_calls"] = rs.LastFrameStats().drawCalls;
   state.counters["build_ms"] = build / n;
   state.counters["submit_ms"] = submit / n;
@@ -148,12 +157,13 @@ void BM_RenderFrameCpu(benchmark::State& state) {
   state.counters["uploads_per_frame"] = (uploadsAfter - uploadsBefore) / n;  // static meshes and textures
   state.counters["dyn_kB_per_frame"] = vertexBytes / 1024;
   state.counters["inst_kB_per_frame"] = instanceBytes / 1024;
-  std::printf("render frame, CPU only (counting device): %d draw calls, build %.3f ms + submit %.3f ms = %.3f ms\n",
-              rs.LastFrameStats().drawCalls, build / n, submit / n, (build + submit) / n);
+  std::printf("render frame, CPU only (counting device), %d debug lines: %d draw calls, build %.3f ms + submit %.3f ms "
+              "= %.3f ms\n",
+              lineCount, rs.LastFrameStats().drawCalls, build / n, submit / n, (build + submit) / n);
   engine.reset();
   Input::Current().SetScreenSize(savedScreen.x, savedScreen.y);
 }
-BENCHMARK(BM_RenderFrameCpu)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_RenderFrameCpu)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 void BM_RenderFrameGl(benchmark::State& state) {
   DisplayOptions o;

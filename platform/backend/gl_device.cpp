@@ -466,7 +466,7 @@ class GlDevice final : public RenderDevice {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dc.instanceCount * sizeof(Instance)), dc.instances,
                  GL_STREAM_DRAW);
     BindVertexArray(mb->vao);
-    glDrawElementsInstanced(GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr,
+    glDrawElementsInstanced(dc.primitive == Primitive::Lines ? GL_LINES : GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(dc.instanceCount));
     ++drawCalls_;
   }

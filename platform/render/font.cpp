@@ -1,5 +1,7 @@
 // Fonts: TrueType files rasterised once into a 1024 x 1024 glyph atlas with
-// stb_truetype (code points 32..255), then drawn as scaled quads.
+// stb_truetype (code points 32..255), then drawn as scaled quads. The
+// packer gets all rows but the last few; a block of those is opaque white
+// (see Font::WhiteUv).
 #include "platform/render/font.h"
 
 #include <fstream>
@@ -19,6 +21,10 @@ constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaV
 constexpr int kAtlasSize = 1024;
 constexpr int kFirst = 32;
 constexpr int kCount = 224;  // 32..255
+// Rows kept out of the glyph packing at the bottom of the atlas, and the side
+// of the white block in them: 4 x 4 texels, so a bilinear sample at its
+// centre touches only white.
+constexpr int kWhiteBlock = 4;
 
 bool ReadFile(const std::string& file, std::vector<unsigned char>& out) {
   std::ifstream in(file, std::ios::binary);
@@ -58,7 +64,7 @@ void Font::EnsureBaked() {
     file = kDefaultFontFile;
     if (!ReadFile(file, ttf)) {
       Log::Error(std::string("Font: the default font is missing: ") + kDefaultFontFile, this);
-      atlas_->SetPixels(1, 1, {255, 255, 255, 0});
+      atlas_->SetPixels(1, 1, {255, 255, 255, 255});  // no glyphs to cover; only the white point is used
       ascent_ = kBakeSize * 0.8f;
       descent_ = -kBakeSize * 0.2f;
       return;
@@ -67,7 +73,7 @@ void Font::EnsureBaked() {
   stbtt_fontinfo info;
   if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
     Log::Error("Font '" + Id() + "': '" + file + "' is not a TrueType font", this);
-    atlas_->SetPixels(1, 1, {255, 255, 255, 0});
+    atlas_->SetPixels(1, 1, {255, 255, 255, 255});
     return;
   }
   float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
@@ -80,7 +86,7 @@ void Font::EnsureBaked() {
   std::vector<unsigned char> alpha(static_cast<size_t>(kAtlasSize) * kAtlasSize);
   std::vector<stbtt_packedchar> packed(kCount);
   stbtt_pack_context pc;
-  if (stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+  if (stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize - kWhiteBlock, kAtlasSize, 1, nullptr)) {
     stbtt_PackSetOversampling(&pc, 1, 1);
     stbtt_PackFontRange(&pc, ttf.data(), 0, kBakeSize, kFirst, kCount, packed.data());
     stbtt_PackEnd(&pc);
@@ -97,6 +103,10 @@ void Font::EnsureBaked() {
     g.uv = {p.x0 / static_cast<float>(kAtlasSize), 1.f - p.y1 / static_cast<float>(kAtlasSize),
             p.x1 / static_cast<float>(kAtlasSize), 1.f - p.y0 / static_cast<float>(kAtlasSize)};
   }
+  for (int y = kAtlasSize - kWhiteBlock; y < kAtlasSize; ++y)
+    for (int x = 0; x < kWhiteBlock; ++x) alpha[static_cast<size_t>(y) * kAtlasSize + x] = 255;
+  // The block's centre; its rows are the last ones, at the GPU's v = 0 edge.
+  whiteUv_ = glm::vec2(kWhiteBlock * 0.5f / kAtlasSize);
   std::vector<uint8_t> rgba(alpha.size() * 4);
   for (size_t i = 0; i < alpha.size(); ++i) {
     rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
@@ -109,6 +119,7 @@ float Font::Ascent() { EnsureBaked(); return ascent_; }
 float Font::Descent() { EnsureBaked(); return descent_; }
 float Font::LineGap() { EnsureBaked(); return lineGap_; }
 Texture& Font::Atlas() { EnsureBaked(); return *atlas_; }
+glm::vec2 Font::WhiteUv() { EnsureBaked(); return whiteUv_; }
 
 const GlyphQuad& Font::Glyph(uint32_t cp) {
   EnsureBaked();

@@ -50,8 +50,13 @@ class Font : public Asset {
   const GlyphQuad& Glyph(uint32_t codepoint);
   // Width of one line of text in bake pixels.
   float MeasureLine(std::string_view utf8);
-  // White texture whose alpha is the glyph coverage.
+  // White texture whose alpha is the glyph coverage. A small corner of it is
+  // opaque white, so untextured quads can be drawn with the atlas and join
+  // the same draw as text.
   Texture& Atlas();
+  // Texture coordinate inside that opaque white corner (bilinear samples
+  // there read pure white).
+  glm::vec2 WhiteUv();
 
   ~Font() override;
 
@@ -59,6 +64,7 @@ class Font : public Asset {
   void EnsureBaked();
   bool baked_ = false;
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+  glm::vec2 whiteUv_{0.5f};
   std::vector<GlyphQuad> glyphs_;  // code points 0..255
   std::unique_ptr<Texture> atlas_;
 };

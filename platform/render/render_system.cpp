@@ -5,9 +5,12 @@
 // Per camera: opaque mesh renderers grouped by (mesh, material) into
 // instanced draws; then transparent things (sprites, world texts,
 // particles, trails, transparent meshes) back to front, consecutive ones
-// with the same material and texture merged into one draw. After every
-// camera, each canvas in sortingOrder, elements in hierarchy order, merged
-// the same way.
+// with the same material and texture merged into one draw; then the debug
+// lines of the engine's DebugLines store, if there is one, in one line draw
+// over everything (no depth test, so a line inside or behind an object is
+// still seen). After every camera, each canvas in sortingOrder, elements in
+// hierarchy order, merged the same way; untextured images borrow the white
+// corner of a neighbouring text's glyph atlas so they merge with the text.
 #include "platform/render/render_system.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/debug_lines.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -104,6 +108,8 @@ struct RenderSystem::Impl {
     gpu::Handle mesh;       // transparent static mesh (drawn alone)
     gpu::Instance instance;
     uint32_t vStart, vCount, iStart, iCount;
+    Font* font;             // canvas: the text's font, or the atlas an untextured image borrows
+    bool untextured;        // canvas: an image that would draw with the white texture
   };
   std::vector<DynItem> dyn;
   std::vector<gpu::Vertex> arena;
@@ -114,6 +120,9 @@ struct RenderSystem::Impl {
   std::vector<gpu::NamedFloat> floats;
   std::vector<Camera*> cameraOrder;
   std::vector<Canvas*> canvasOrder;
+  // This frame's debug lines, built once and drawn by every camera.
+  std::vector<gpu::Vertex> lineVertices;
+  std::vector<uint32_t> lineIndices;
 
   glm::ivec2 Screen() const {
     if (display && device) return {std::max(1, display->Width()), std::max(1, display->Height())};
@@ -224,7 +233,8 @@ struct RenderSystem::Impl {
     return base;
   }
 
-  void PushDyn(float key, int order, Material* mat, ShaderKind fallback, gpu::Handle tex, uint32_t v0, uint32_t i0) {
+  // False when there was no geometry (nothing pushed).
+  bool PushDyn(float key, int order, Material* mat, ShaderKind fallback, gpu::Handle tex, uint32_t v0, uint32_t i0) {
     Material* m = Resolve(mat, fallback);
     DynItem d{};
     d.sortKey = key;
@@ -240,7 +250,9 @@ struct RenderSystem::Impl {
     d.vCount = static_cast<uint32_t>(arena.size()) - v0;
     d.iStart = i0;
     d.iCount = static_cast<uint32_t>(arenaIdx.size()) - i0;
-    if (d.iCount) dyn.push_back(d);
+    if (!d.iCount) return false;
+    dyn.push_back(d);
+    return true;
   }
 
   // Lays text out as glyph quads; `toWorld` maps layout units (em scale k
@@ -493,7 +505,48 @@ struct RenderSystem::Impl {
       i = j;
     }
     DrawDynamic(view, true);
+    DrawDebugLines(cam, view);
     submitMs += Ms(tSubmit, Clock::now());
+  }
+
+  void BuildDebugLines() {
+    lineVertices.clear();
+    lineIndices.clear();
+    DebugLines* store = engine.FindSystem<DebugLines>();
+    if (!store) return;
+    for (const DebugLines::Line& l : store->Lines()) {
+      uint32_t base = static_cast<uint32_t>(lineVertices.size());
+      glm::vec4 c = V4(l.color);
+      lineVertices.push_back({l.from, {0, 0, -1}, {0, 0}, c});
+      lineVertices.push_back({l.to, {0, 0, -1}, {0, 0}, c});
+      lineIndices.push_back(base);
+      lineIndices.push_back(base + 1);
+    }
+  }
+
+  // Debug lines are a developer's overlay: every camera that draws some
+  // layer shows them, on top of the scene, with their own colour and alpha,
+  // unfogged.
+  void DrawDebugLines(const Camera& cam, const gpu::ViewUniforms& view) {
+    if (lineIndices.empty() || cam.cullingMask.value == 0) return;
+    static const gpu::Instance identity{glm::mat4(1.f), glm::vec4(1.f)};
+    static const gpu::NamedFloat noFog{"_Fog", 0.f};
+    gpu::DrawCall dc;
+    dc.shader = ShaderKind::Unlit;
+    dc.primitive = gpu::Primitive::Lines;
+    dc.blend = BlendMode::Alpha;
+    dc.depthTest = false;
+    dc.depthWrite = false;
+    dc.vertices = lineVertices.data();
+    dc.vertexCount = lineVertices.size();
+    dc.indices = lineIndices.data();
+    dc.indexCount = lineIndices.size();
+    dc.instances = &identity;
+    dc.instanceCount = 1;
+    dc.floats = &noFog;
+    dc.floatCount = 1;
+    dc.view = &view;
+    device->Draw(dc);
   }
 
   void ImageGeometry(UIImage& img, const glm::mat4& toScreen, const RectF& rect) {
@@ -564,6 +617,31 @@ struct RenderSystem::Impl {
     Quad(p, uv, col);
   }
 
+  // Untextured canvas images would draw with the white texture and split
+  // every run of images and texts into separate draws. Each takes the atlas
+  // of the nearest text before it (else after it) in drawing order and
+  // samples the atlas's white corner instead, which looks the same; with no
+  // text in the canvases they keep the white texture.
+  void BorrowWhiteFromAtlases() {
+    Font* near = nullptr;
+    for (DynItem& d : dyn) {
+      if (d.untextured) d.font = near;
+      else if (d.font) near = d.font;
+    }
+    near = nullptr;
+    for (auto it = dyn.rbegin(); it != dyn.rend(); ++it) {
+      if (!it->untextured) {
+        if (it->font) near = it->font;
+        continue;
+      }
+      if (!it->font) it->font = near;
+      if (!it->font) continue;
+      it->texture = TextureHandle(&it->font->Atlas());
+      glm::vec2 uv = it->font->WhiteUv();
+      for (uint32_t k = 0; k < it->vCount; ++k) arena[it->vStart + k].uv = uv;
+    }
+  }
+
   void RenderCanvases(glm::ivec2 screen, double& submitMs) {
     auto tBuild = Clock::now();
     std::vector<Canvas*>& order = canvasOrder;
@@ -583,10 +661,13 @@ struct RenderSystem::Impl {
           RectF rect = rt.Rect();
           uint32_t v0 = static_cast<uint32_t>(arena.size()), i0 = static_cast<uint32_t>(arenaIdx.size());
           gpu::Handle tex = 0;
+          Font* fontUsed = nullptr;
+          bool untextured = false;
           if (c->IsA(UIImage::StaticType())) {
             auto* img = static_cast<UIImage*>(g);
             ImageGeometry(*img, toScreen, rect);
             if (img->sprite) tex = TextureHandle(img->sprite->texture.Get());
+            untextured = !tex && !TextureHandle(Resolve(g->material.Get(), ShaderKind::Ui)->MainTexture());
           } else if (c->IsA(UIText::StaticType())) {
             auto* t = static_cast<UIText*>(g);
             if (t->text.empty()) continue;
@@ -594,11 +675,16 @@ struct RenderSystem::Impl {
             EmitText(font, t->Lines(rect.width), t->fontSize / Font::kBakeSize, t->lineSpacing, t->alignment, rect.x,
                      rect.y, rect.width, rect.height, toScreen, V4(t->color));
             tex = TextureHandle(&font.Atlas());
+            fontUsed = &font;
           }
-          PushDyn(0, 0, g->material.Get(), ShaderKind::Ui, tex, v0, i0);
+          if (PushDyn(0, 0, g->material.Get(), ShaderKind::Ui, tex, v0, i0)) {
+            dyn.back().font = fontUsed;
+            dyn.back().untextured = untextured;
+          }
         }
       });
     }
+    BorrowWhiteFromAtlases();
     auto tSubmit = Clock::now();
     stats.buildMs += Ms(tBuild, tSubmit);
     if (dyn.empty()) return;
@@ -707,6 +793,9 @@ void RenderSystem::Render() {
     m.device->SetViewport(0, 0, screen.x, screen.y);
     m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
   }
+  auto tLines = Clock::now();
+  m.BuildDebugLines();
+  m.stats.buildMs += Ms(tLines, Clock::now());
   for (Camera* c : cams) m.RenderCamera(*c, screen, submitMs);
   m.RenderCanvases(screen, submitMs);
   auto t1 = Clock::now();

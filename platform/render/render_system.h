@@ -13,6 +13,11 @@
 //
 // Global fog and ambient light: Settings() (see render_settings.h), loaded
 // from project.json's "render" section when the system is created.
+//
+// Debug lines: when the engine has a DebugLines store (debug_lines.h; this
+// system never creates it), its lines are drawn by every camera that draws
+// any layer, after the scene and before the canvases, on top of everything
+// (no depth test) in their own colour and alpha.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/debug_lines.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -18,6 +19,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
+#include "platform/render/sprite.h"
+#include "platform/render/texture.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 
@@ -327,17 +330,31 @@ TEST_F(RenderDeviceCalls, CanvasElementsMergeWhileTheyShareMaterialAndTexture) {
     e->AddComponent<RectTransform>()->sizeDelta = {100, 50};
     return e;
   };
-  // Three plain images in a row are one draw; a text (the font's texture)
-  // breaks the run, and so does an image with its own material.
+  auto* tex = engine->Assets().Create<Texture>();
+  tex->SetPixels(2, 2, std::vector<uint8_t>(16, 255));
+  auto* sprite = engine->Assets().Create<Sprite>();
+  sprite->texture = tex;
+  // Plain images draw with the white corner of the glyph atlas, so they and
+  // texts alternate in one draw; an image with its own material or its own
+  // texture breaks the run.
   for (int i = 0; i < 3; ++i) element()->AddComponent<UIImage>();
   element()->AddComponent<UIText>()->text = "12";
+  element()->AddComponent<UIImage>();
   element()->AddComponent<UIText>()->text = "34";
   element()->AddComponent<UIImage>()->material = MakeMaterial("ui");
   element()->AddComponent<UIImage>();
+  element()->AddComponent<UIImage>()->sprite = sprite;
+  element()->AddComponent<UIText>()->text = "5";
   Frame();
-  ASSERT_EQ(device->Draws().size(), 4u);
-  EXPECT_EQ(device->Draws()[0].indexCount, 18u);  // three quads
-  EXPECT_EQ(device->Draws()[1].indexCount, 24u);  // four glyphs
+  ASSERT_EQ(device->Draws().size(), 5u);
+  EXPECT_EQ(device->Draws()[0].indexCount, 6u * 4 + 6 * 4);  // four quads and four glyphs
+  EXPECT_EQ(device->Draws()[1].indexCount, 6u);              // own material
+  EXPECT_EQ(device->Draws()[2].indexCount, 6u);              // the next plain image
+  EXPECT_EQ(device->Draws()[3].indexCount, 6u);              // own texture
+  EXPECT_EQ(device->Draws()[4].indexCount, 6u);              // one glyph
+  EXPECT_EQ(device->Draws()[0].texture, device->Draws()[4].texture);
+  EXPECT_EQ(device->Draws()[0].texture, device->Draws()[2].texture);  // it borrows the text's atlas too
+  EXPECT_NE(device->Draws()[3].texture, device->Draws()[0].texture);
   for (const gpu::RecordedDraw& d : device->Draws()) {
     EXPECT_EQ(d.shader, ShaderKind::Ui);
     EXPECT_FALSE(d.depthTest);
@@ -346,6 +363,66 @@ TEST_F(RenderDeviceCalls, CanvasElementsMergeWhileTheyShareMaterialAndTexture) {
   int textures = device->Totals().texturesCreated + device->Totals().textureUpdates;
   Frame();
   EXPECT_EQ(device->Totals().texturesCreated + device->Totals().textureUpdates, textures);
+}
+
+TEST_F(RenderDeviceCalls, CanvasImagesWithoutTextKeepTheWhiteTexture) {
+  SceneObject* cv = engine->CreateObject("Canvas");
+  cv->AddComponent<Canvas>();
+  for (int i = 0; i < 4; ++i) {
+    SceneObject* e = engine->CreateObject("ui", &cv->GetTransform());
+    e->AddComponent<RectTransform>()->sizeDelta = {100, 50};
+    e->AddComponent<UIImage>();
+  }
+  Frame();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(device->Draws()[0].texture, 0u);  // no glyph atlas baked for them
+  EXPECT_EQ(device->Totals().texturesCreated, 0);
+}
+
+// Debug lines: one line draw per camera that draws any layer, however many
+// lines there are; nothing when the store does not exist or is empty.
+TEST_F(RenderDeviceCalls, DebugLinesAreOneLineDrawPerCamera) {
+  auto lineDraws = [&] {
+    std::vector<gpu::RecordedDraw> out;
+    for (const gpu::RecordedDraw& d : device->Draws())
+      if (d.primitive == gpu::Primitive::Lines) out.push_back(d);
+    return out;
+  };
+  Renderer(PrimitiveType::Cube, MakeMaterial("lit"));
+  Frame();
+  EXPECT_TRUE(lineDraws().empty());
+  EXPECT_EQ(engine->FindSystem<DebugLines>(), nullptr);  // drawing does not create the store
+
+  auto& lines = engine->System<DebugLines>();
+  const struct {
+    int count;
+    size_t draws;
+  } cases[] = {{1, 1}, {3000, 1}};
+  for (const auto& c : cases) {
+    lines.Clear();
+    for (int i = 0; i < c.count; ++i)
+      lines.Add({0, 0, 0}, {1, static_cast<float>(i), 0}, Color(1, 0, 0, (i % 4) / 4.f), 10);
+    Frame();
+    auto d = lineDraws();
+    ASSERT_EQ(d.size(), c.draws) << c.count;
+    EXPECT_EQ(d[0].indexCount, 2u * c.count);
+    EXPECT_EQ(d[0].blend, BlendMode::Alpha);
+    EXPECT_FALSE(d[0].depthTest);  // over the scene
+    EXPECT_FALSE(d[0].depthWrite);
+    EXPECT_EQ(device->Draws().size(), 2u);  // and the cube
+  }
+
+  // A second camera draws them again; one that draws no layer does not.
+  SceneObject* second = engine->CreateObject("Camera2");
+  second->AddComponent<Camera>()->depth = 1;
+  SceneObject* none = engine->CreateObject("UiCamera");
+  none->AddComponent<Camera>()->cullingMask = LayerMask(0);
+  Frame();
+  EXPECT_EQ(lineDraws().size(), 2u);
+
+  lines.Clear();
+  Frame();
+  EXPECT_TRUE(lineDraws().empty());
 }
 
 }  // namespace

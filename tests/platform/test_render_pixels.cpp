@@ -3,10 +3,13 @@
 // reference images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "platform/debug_lines.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/render/camera.h"
@@ -176,7 +179,9 @@ TEST_F(RenderPixels, LightingFollowsScaledMirroredAndTurnedObjects) {
     Frame();
     Color px = AtPixel(kW / 2, kH / 2);
     if (&c == &cases[0]) reference = px.r;
-    if (c.euler == glm::vec3(0.f)) EXPECT_NEAR(px.r, reference, 0.02f) << c.name;
+    if (c.euler == glm::vec3(0.f)) {
+      EXPECT_NEAR(px.r, reference, 0.02f) << c.name;
+    }
     EXPECT_GT(px.r, 0.5f) << c.name;
   }
   EXPECT_GT(reference, 0.9f);
@@ -315,6 +320,97 @@ TEST_F(RenderPixels, TextDrawsInsideItsRectangle) {
     }
   EXPECT_GT(inside, 40);
   EXPECT_EQ(outside, 0);
+}
+
+// Plain images share the glyph atlas with texts (its white corner), so a run
+// of both is one draw; they must look exactly as with a white texture, and
+// later elements still cover earlier ones.
+TEST_F(RenderPixels, ImagesBatchedWithTextKeepTheirColourAndOrder) {
+  const struct {
+    const char* name;
+    ImageType type;
+    FillMethod method;
+  } cases[] = {
+      {"simple", ImageType::Simple, FillMethod::Horizontal},
+      {"filled", ImageType::Filled, FillMethod::Vertical},
+      {"radial", ImageType::Filled, FillMethod::Radial360},
+  };
+  const Color colour(0.2f, 0.6f, 1.f);
+  Canvas* canvas = MakeCanvas();
+  auto* under = Element<UIText>(canvas, {0, 100}, {kW, 60});
+  under->text = "MM";
+  under->fontSize = 40;
+  under->alignment = TextAnchor::MiddleCenter;
+  auto* img = Element<UIImage>(canvas, {10, 10}, {100, 180});  // covers the text
+  img->color = colour;
+  img->fillAmount = 0.999f;
+  auto* over = Element<UIText>(canvas, {0, 20}, {kW, 60});
+  over->text = "MM";
+  over->fontSize = 40;
+  over->color = Color(1, 0, 0);
+  over->alignment = TextAnchor::MiddleCenter;
+  for (const auto& c : cases) {
+    img->type = c.type;
+    img->fillMethod = c.method;
+    Frame();
+    EXPECT_EQ(rs_->LastFrameStats().drawCalls, 1) << c.name;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(rs_->ReadFrame(px, w, h));
+    auto at = [&](int x, int sy) { return &px[(static_cast<size_t>(h - 1 - sy) * w + x) * 4]; };
+    int underShows = 0, overShows = 0, exact = 0, probed = 0;
+    for (int sy = 100; sy < 160; ++sy)
+      for (int x = 30; x < 55; ++x) underShows += at(x, sy)[0] > 250 && at(x, sy)[1] > 250 ? 1 : 0;
+    for (int sy = 20; sy < 80; ++sy)
+      for (int x = 30; x < 90; ++x) overShows += at(x, sy)[0] > 200 && at(x, sy)[1] < 50 ? 1 : 0;
+    for (int sy = 84; sy < 96; ++sy)  // between the texts: the image alone
+      for (int x = 15; x < 105; ++x, ++probed) {
+        const uint8_t* p = at(x, sy);
+        exact += std::abs(p[0] - 51) <= 1 && std::abs(p[1] - 153) <= 1 && p[2] == 255 ? 1 : 0;
+      }
+    EXPECT_EQ(underShows, 0) << c.name;    // the image covers the first text
+    EXPECT_GT(overShows, 40) << c.name;    // the second text covers the image
+    EXPECT_EQ(exact, probed) << c.name;    // the image's own colour, untouched
+  }
+}
+
+// Debug lines are drawn over the scene (a cube in front does not hide them)
+// in their colour and alpha, and disappear when their time is up.
+TEST_F(RenderPixels, DebugLinesShowOverTheSceneUntilTheirTimeIsUp) {
+  Cube({0, 0, 4}, MakeMaterial("unlit", Color::White()));
+  auto& lines = engine_->System<DebugLines>();
+  lines.Add({-20, 0, 10}, {20, 0, 10}, Color(1, 0, 0), 0.5f);  // across the whole view
+  lines.Add({-20, 3, 10}, {20, 3, 10}, Color(0, 0, 1, 0.5f), 0.5f);
+  auto redNear = [&](glm::vec3 world) {
+    glm::vec3 s = cam_->WorldToScreenPoint(world);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        Color c = AtPixel(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy);
+        if (c.r > 0.9f && c.g < 0.1f && c.b < 0.1f) return true;
+      }
+    return false;
+  };
+  auto blueNear = [&](glm::vec3 world) {
+    glm::vec3 s = cam_->WorldToScreenPoint(world);
+    float best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) best = std::max(best, AtPixel(static_cast<int>(s.x) + dx, static_cast<int>(s.y) + dy).b);
+    return best;
+  };
+  Frame();
+  for (float x : {-2.5f, -1.2f, 0.f, 1.2f, 2.5f}) EXPECT_TRUE(redNear({x, 0, 10})) << x;  // 0: over the cube
+  EXPECT_NEAR(blueNear({2, 3, 10}), 0.5f, 0.05f);  // half alpha over black
+  EXPECT_LT(At({0, -3, 10}).r, 0.1f);  // nowhere near the lines
+
+  for (int i = 0; i < 40; ++i) Frame();  // past the half second
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs_->ReadFrame(px, w, h));
+  int red = 0;
+  for (size_t i = 0; i < px.size(); i += 4)
+    if (px[i] > 200 && px[i + 1] < 50) ++red;
+  EXPECT_EQ(red, 0);
+  EXPECT_TRUE(lines.Lines().empty());
 }
 
 TEST_F(RenderPixels, ScreenshotIsAReadablePng) {

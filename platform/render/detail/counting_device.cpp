@@ -54,6 +54,7 @@ void CountingDevice::Draw(const DrawCall& dc) {
   totals_.instanceBytes += dc.instanceCount * sizeof(Instance);
   RecordedDraw r;
   r.shader = dc.shader;
+  r.primitive = dc.primitive;
   r.blend = dc.blend;
   r.depthTest = dc.depthTest;
   r.depthWrite = dc.depthWrite;

@@ -20,6 +20,7 @@ namespace platform::gpu {
 
 struct RecordedDraw {
   ShaderKind shader = ShaderKind::Lit;
+  Primitive primitive = Primitive::Triangles;
   BlendMode blend = BlendMode::Opaque;
   bool depthTest = true, depthWrite = true;
   Handle mesh = 0, texture = 0;

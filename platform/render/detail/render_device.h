@@ -6,6 +6,8 @@
 // Every draw is instanced: static meshes are drawn once per batch with one
 // instance per renderer; dynamic geometry (sprites, particles, trails, text,
 // the canvas) comes as vertex arrays with a single identity instance.
+// Indices are read as triangles, or as line segments (debug lines) when a
+// draw asks for them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -55,8 +57,13 @@ struct NamedFloat {
   float value;
 };
 
+// How a draw reads its indices: three per triangle, or two per line segment
+// (drawn one pixel wide).
+enum class Primitive { Triangles, Lines };
+
 struct DrawCall {
   ShaderKind shader = ShaderKind::Lit;
+  Primitive primitive = Primitive::Triangles;
   BlendMode blend = BlendMode::Opaque;
   bool depthTest = true;
   bool depthWrite = true;
