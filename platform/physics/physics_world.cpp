@@ -299,11 +299,7 @@ struct PhysicsWorld::Impl {
   // --- filtering ------------------------------------------------------------------
 
   // The one collider an object stands for: its own, or a body's single shape.
-  static ColliderRec* SingleOf(const ObjTag& t) {
-    if (t.collider) return t.collider;
-    const btCollisionShape* s = t.body->rb->getCollisionShape();
-    return s->isCompound() ? nullptr : static_cast<ColliderRec*>(s->getUserPointer());
-  }
+  static ColliderRec* SingleOf(const ObjTag& t) { return t.plain; }
 
   bool ObjectsMayTouch(const ObjTag& t0, const ObjTag& t1) const {
     if (t0.body && t0.body == t1.body) return false;  // a body and its own triggers
@@ -437,6 +433,25 @@ struct PhysicsWorld::Impl {
 
   // --- registration -------------------------------------------------------------------
 
+  // Bodies resting on an object that leaves, changes or is moved by game
+  // code must not stay asleep in mid-air: the library wakes nobody then.
+  void WakeTouching(const btCollisionObject* obj) {
+    int n = dispatcher.getNumManifolds();
+    btPersistentManifold** manifolds = n > 0 ? dispatcher.getInternalManifoldPointer() : nullptr;
+    for (int i = 0; i < n; ++i) {
+      btPersistentManifold* m = manifolds[i];
+      if (m->getNumContacts() == 0) continue;
+      const btCollisionObject* other = m->getBody0() == obj ? m->getBody1() : m->getBody1() == obj ? m->getBody0() : nullptr;
+      if (other && !other->isStaticOrKinematicObject() && !other->isActive())
+        const_cast<btCollisionObject*>(other)->activate(true);
+    }
+  }
+
+  void RemoveFromWorld(btRigidBody* rb) {
+    WakeTouching(rb);
+    world.removeRigidBody(rb);
+  }
+
   BodyRec* FindBody(const Collider& c) const {
     for (const Transform* t = &c.GetTransform(); t; t = t->Parent())
       for (Component* comp : t->Object().Components())
@@ -462,6 +477,7 @@ struct PhysicsWorld::Impl {
     auto rec = std::make_unique<ColliderRec>();
     rec->world = this;
     rec->collider = &c;
+    rec->transform = &c.GetTransform();
     rec->ref = Ref<Collider>(&c);
     rec->serial = nextSerial++;
     rec->scale = c.GetTransform().LossyScale();
@@ -478,7 +494,7 @@ struct PhysicsWorld::Impl {
   // Puts a collider on a body (or static when none).
   void Attach(ColliderRec& r, BodyRec* body) {
     r.body = body;
-    r.tag = ObjTag{body, &r};
+    r.tag = ObjTag{body, &r, &r};
     if (r.shapeDirty || !r.shape) BuildShape(r);
     if (body && !r.trigger) {
       r.local = RelativePose(*r.collider, *body->body);
@@ -512,13 +528,14 @@ struct PhysicsWorld::Impl {
 
   void Detach(ColliderRec& r) {
     if (r.own) {
-      world.removeRigidBody(r.own.get());
+      RemoveFromWorld(r.own.get());
       r.own.reset();
       std::erase(dirtyStatics, &r);
     }
     if (BodyRec* b = r.body) {
       if (auto it = std::find(b->solids.begin(), b->solids.end(), &r); it != b->solids.end()) {
         b->solids.erase(it);
+        if (b->tag.plain == &r) b->tag.plain = nullptr;
         // The body's library shape may point at this one until it is rebuilt.
         r.shape->setUserPointer(nullptr);
         b->retired.push_back(std::move(r.shape));
@@ -547,8 +564,9 @@ struct PhysicsWorld::Impl {
     auto rec = std::make_unique<BodyRec>();
     BodyRec* r = rec.get();
     r->body = &b;
+    r->transform = &b.GetTransform();
     r->ref = Ref<Rigidbody>(&b);
-    r->tag = ObjTag{r, nullptr};
+    r->tag = ObjTag{r, nullptr, nullptr};
     const Transform& t = b.GetTransform();
     glm::vec3 p = t.Position();
     glm::quat q = t.Rotation();
@@ -598,7 +616,7 @@ struct PhysicsWorld::Impl {
     // Joints on or to this body go first: they point at its library body.
     for (auto& j : joints)
       if (j->a == r || j->b == r) DropConstraint(*j);
-    if (r->inWorld) world.removeRigidBody(r->rb.get());
+    if (r->inWorld) RemoveFromWorld(r->rb.get());
     r->inWorld = false;
     std::vector<ColliderRec*> mine = r->solids;
     mine.insert(mine.end(), r->triggers.begin(), r->triggers.end());
@@ -619,7 +637,7 @@ struct PhysicsWorld::Impl {
 
   void RebuildBody(BodyRec& b) {
     bool wasIn = b.inWorld;
-    if (wasIn) world.removeRigidBody(b.rb.get());
+    if (wasIn) RemoveFromWorld(b.rb.get());
     b.inWorld = false;
     for (ColliderRec* c : b.solids) {
       if (c->shapeDirty || !c->shape) BuildShape(*c);
@@ -634,7 +652,9 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCompoundShape> old = std::move(b.compound);
     if (b.solids.size() == 1 && SamePose(b.solids[0]->local, btTransform::getIdentity())) {
       b.rb->setCollisionShape(b.solids[0]->shape.get());
+      b.tag.plain = b.solids[0];
     } else {
+      b.tag.plain = nullptr;
       b.compound = std::make_unique<btCompoundShape>(b.solids.size() > 4, int(b.solids.size()));
       for (ColliderRec* c : b.solids) b.compound->addChildShape(c->local, c->shape.get());
       b.rb->setCollisionShape(b.compound.get());
@@ -643,7 +663,7 @@ struct PhysicsWorld::Impl {
     b.retired.clear();
     for (ColliderRec* t : b.triggers) {
       if (t->shapeDirty || !t->shape) {
-        world.removeRigidBody(t->own.get());
+        RemoveFromWorld(t->own.get());
         BuildShape(*t);
         t->own->setCollisionShape(t->shape.get());
         world.addRigidBody(t->own.get());
@@ -833,7 +853,7 @@ struct PhysicsWorld::Impl {
     for (size_t i = 0; i < dirtyStatics.size(); ++i) {
       ColliderRec* c = dirtyStatics[i];
       if (!c->own) continue;
-      world.removeRigidBody(c->own.get());
+      RemoveFromWorld(c->own.get());
       if (c->shapeDirty) {
         BuildShape(*c);
         c->own->setCollisionShape(c->shape.get());
@@ -889,7 +909,7 @@ struct PhysicsWorld::Impl {
   void SyncIn() {
     for (auto& up : bodies) {
       BodyRec& b = *up;
-      const Transform& t = b.body->GetTransform();
+      const Transform& t = *b.transform;
       uint64_t v = t.Version();
       if (v == b.version) continue;
       b.version = v;
@@ -934,7 +954,7 @@ struct PhysicsWorld::Impl {
         else if (c.own) MarkStaticDirty(&c);
       }
       ReadMaterial(c);
-      const Transform& t = col.GetTransform();
+      const Transform& t = *c.transform;
       uint64_t v = t.Version();
       if (v == c.version) continue;
       c.version = v;
@@ -972,6 +992,7 @@ struct PhysicsWorld::Impl {
         }
         c.own->setWorldTransform(MakeBt(p, q));
         world.updateSingleAabb(c.own.get());
+        WakeTouching(c.own.get());
       }
     }
     Flush();
@@ -1025,20 +1046,20 @@ struct PhysicsWorld::Impl {
       if (t == b->lastWritten) continue;
       glm::vec3 p = ToGlm(t.getOrigin());
       glm::quat q = ToGlm(t.getRotation());
-      Transform& tr = b->body->GetTransform();
+      Transform& tr = *b->transform;
       tr.SetPose(p, q);
       b->lastWritten = t;
       b->version = tr.Version();
       b->curPos = p;
       b->curRot = q;
-      for (ColliderRec* c : b->solids) c->version = c->collider->GetTransform().Version();
-      for (ColliderRec* c : b->triggers) c->version = c->collider->GetTransform().Version();
+      NoteColliderVersions(*b);
     }
   }
 
-  // The collider a contact side stands for.
-  static ColliderRec* SingleShapeRec(const btCollisionObject* o) {
-    return static_cast<ColliderRec*>(o->getCollisionShape()->getUserPointer());
+  // After the layer moved a body: its colliders' moves are not game code's.
+  static void NoteColliderVersions(BodyRec& b) {
+    for (ColliderRec* c : b.solids) c->version = c->transform == b.transform ? b.version : c->transform->Version();
+    for (ColliderRec* c : b.triggers) c->version = c->transform == b.transform ? b.version : c->transform->Version();
   }
 
   void RefillStateIndex() {
@@ -1076,6 +1097,29 @@ struct PhysicsWorld::Impl {
     return st.now;
   }
 
+  // Prefetch stages of the contact pass (hints only; never fault).
+  static void Prefetch(const void* p, size_t from, size_t to) {
+    for (size_t off = from; off < to; off += 64) __builtin_prefetch(static_cast<const char*>(p) + off);
+  }
+  static void PrefetchManifold(const btPersistentManifold* m) {
+    // The bodies and the point count sit after the point cache.
+    Prefetch(m, sizeof(btPersistentManifold) - 128, sizeof(btPersistentManifold));
+  }
+  static void PrefetchObjects(const btPersistentManifold* m) {
+    // Activation state and user pointer, past the transforms.
+    Prefetch(m->getBody0(), 128, sizeof(btCollisionObject));
+    Prefetch(m->getBody1(), 128, sizeof(btCollisionObject));
+  }
+  static void PrefetchTags(const btPersistentManifold* m) {
+    __builtin_prefetch(m->getBody0()->getUserPointer());
+    __builtin_prefetch(m->getBody1()->getUserPointer());
+    Prefetch(m, 0, 2 * sizeof(btManifoldPoint));
+  }
+  static void PrefetchRecords(const btPersistentManifold* m) {
+    for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+      if (auto* t = static_cast<const ObjTag*>(o->getUserPointer()); t && t->plain) __builtin_prefetch(t->plain);
+  }
+
   // Stage 4a: this step's touching pairs, and the known pairs that ended.
   void GatherPairs() {
     pairs.clear();
@@ -1086,26 +1130,37 @@ struct PhysicsWorld::Impl {
     int n = dispatcher.getNumManifolds();
     if (stateIndex.Reserve(states.size() + size_t(n))) RefillStateIndex();
     bool scattered = false;
+    btPersistentManifold** manifolds = n > 0 ? dispatcher.getInternalManifoldPointer() : nullptr;
     for (int i = 0; i < n; ++i) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      // Manifolds, their objects, our tags and records are cold after the
+      // solver's passes: fetch them ahead, each level from the one fetched
+      // a few manifolds earlier.
+      if (i + 12 < n) PrefetchManifold(manifolds[i + 12]);
+      if (i + 8 < n) PrefetchObjects(manifolds[i + 8]);
+      if (i + 4 < n) PrefetchTags(manifolds[i + 4]);
+      if (i + 2 < n) PrefetchRecords(manifolds[i + 2]);
+      btPersistentManifold* m = manifolds[i];
       int count = m->getNumContacts();
       if (count == 0) continue;
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
+      auto* t0 = static_cast<const ObjTag*>(o0->getUserPointer());
+      auto* t1 = static_cast<const ObjTag*>(o1->getUserPointer());
+      if (!t0 || !t1) continue;
       bool asleep = !o0->isActive() && !o1->isActive();
       // Plain shapes stand for one collider each; compound children are
       // told apart by the point's child index.
-      bool plain = !o0->getCollisionShape()->isCompound() && !o1->getCollisionShape()->isCompound();
-      ColliderRec* plainA = plain ? SingleShapeRec(o0) : nullptr;
-      ColliderRec* plainB = plain ? SingleShapeRec(o1) : nullptr;
-      if (plain && (!plainA || !plainB || plainA == plainB)) continue;
+      ColliderRec* plainA = t0->plain;
+      ColliderRec* plainB = t1->plain;
+      bool plain = plainA && plainB;
+      if (plain && plainA == plainB) continue;
       ColliderRec *lastA = nullptr, *lastB = nullptr;
       int last = -1;
       for (int k = 0; k < count; ++k) {
         const btManifoldPoint& pt = m->getContactPoint(k);
         if (pt.getDistance() > contactOffset) continue;
-        ColliderRec* a = plain ? plainA : ColliderOf(o0, pt.m_index0);
-        ColliderRec* b = plain ? plainB : ColliderOf(o1, pt.m_index1);
+        ColliderRec* a = plainA ? plainA : ColliderOf(o0, pt.m_index0);
+        ColliderRec* b = plainB ? plainB : ColliderOf(o1, pt.m_index1);
         if (!a || !b || a == b) continue;
         glm::vec3 normal = ToGlm(pt.m_normalWorldOnB);  // from b towards a
         if (a->serial > b->serial) {
@@ -1293,12 +1348,11 @@ struct PhysicsWorld::Impl {
       if (!b.interpolating || !b.inWorld || b.body->IsKinematic()) continue;
       glm::vec3 p = glm::mix(b.prevPos, b.curPos, alpha);
       glm::quat q = glm::slerp(b.prevRot, b.curRot, alpha);
-      Transform& t = b.body->GetTransform();
+      Transform& t = *b.transform;
       if (t.Version() != b.version) continue;  // game code moved it; leave it be
       t.SetPose(p, q);
       b.version = t.Version();
-      for (ColliderRec* c : b.solids) c->version = c->collider->GetTransform().Version();
-      for (ColliderRec* c : b.triggers) c->version = c->collider->GetTransform().Version();
+      NoteColliderVersions(b);
     }
   }
 

@@ -36,12 +36,17 @@ inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q
 // What a library collision object stands for.
 struct ObjTag {
   BodyRec* body = nullptr;          // the body it is or follows (none: static)
-  ColliderRec* collider = nullptr;  // its one collider (none: a compound body)
+  ColliderRec* collider = nullptr;  // its own collider (none: a body's object)
+  // The collider its shape stands for when that is one plain shape (its own
+  // collider, or a body's single shape); none for a compound. Read by the
+  // contact pass so that it needs no trip through the shape.
+  ColliderRec* plain = nullptr;
 };
 
 struct ColliderRec {
   PhysicsWorld::Impl* world = nullptr;
   Collider* collider = nullptr;
+  Transform* transform = nullptr;  // the collider's object's, which outlives the record
   Ref<Collider> ref;
   uint32_t serial = 0;
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this
@@ -77,6 +82,7 @@ struct JointRec {
 
 struct BodyRec {
   Rigidbody* body = nullptr;
+  Transform* transform = nullptr;  // the body's object's, which outlives the record
   Ref<Rigidbody> ref;
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;  // used unless one plain shape fits

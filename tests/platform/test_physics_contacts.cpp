@@ -1,0 +1,151 @@
+// Contact tracking across many pairs and steps: pairs that stay known while
+// others come and go, a collider that turns trigger while touching, and the
+// several colliders of one body reported as separate pairs; and bodies
+// asleep on a collider that goes away wake up and fall.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "physics_fixture.h"
+
+using namespace platform;
+using namespace physics_test;
+
+namespace {
+
+using PhysicsContactTest = PhysicsTest;
+
+// Checks the points of every staying contact it hears.
+struct Points : Component {
+  RS_OBJECT_NAMED(Points, "PhysicsContactTestPoints", Component)
+ public:
+  int stays = 0;
+  bool pointsOk = true;
+  void OnCollisionStay(const Collision& c) override {
+    ++stays;
+    pointsOk = pointsOk && !c.contacts.empty();
+    for (const ContactPoint& p : c.contacts) {
+      pointsOk = pointsOk && p.thisCollider == c.thisCollider && p.otherCollider == c.collider;
+      // Each point lies under the foot it belongs to.
+      glm::vec3 foot = c.thisCollider->GetTransform().Position();
+      pointsOk = pointsOk && std::abs(p.point.x - foot.x) < 0.3f && p.normal.y > 0.9f;
+    }
+  }
+};
+RS_REGISTER(Points);
+
+// Enough resting pairs to grow the pair table several times over; when some
+// leave, the ones that stay must still be known (no second start), and the
+// ones that left end exactly once.
+TEST_F(PhysicsContactTest, ManyRestingPairsStartOnceAndSurviveOthersLeaving) {
+  Ground();
+  auto* groundLog = engine.Find("Ground")->AddComponent<ContactLog>();
+  constexpr int kBalls = 40;
+  std::vector<SceneObject*> balls;
+  std::vector<ContactLog*> logs;
+  for (int i = 0; i < kBalls; ++i) {
+    balls.push_back(Ball({float(i % 8) * 1.5f - 6, 0.6f + float(i / 8) * 0.05f, float(i / 8) * 1.5f - 3}, 0.5f));
+    logs.push_back(balls.back()->AddComponent<ContactLog>());
+  }
+  Run(1.5f);
+  for (int i = 0; i < kBalls; ++i) {
+    EXPECT_EQ(logs[size_t(i)]->enter, 1) << "ball " << i;
+    EXPECT_EQ(logs[size_t(i)]->exit, 0) << "ball " << i;
+  }
+  EXPECT_EQ(groundLog->enter, kBalls);
+  // Every other ball leaves the world; it does not hear its own exit (it is
+  // inactive), the ground hears each once.
+  for (int i = 0; i < kBalls; i += 2) balls[size_t(i)]->SetActive(false);
+  Run(1);
+  EXPECT_EQ(groundLog->exit, kBalls / 2);
+  for (int i = 1; i < kBalls; i += 2) {
+    EXPECT_EQ(logs[size_t(i)]->enter, 1) << "ball " << i << " still resting";
+    EXPECT_EQ(logs[size_t(i)]->exit, 0) << "ball " << i;
+  }
+  // They come back: each starts again, once.
+  for (int i = 0; i < kBalls; i += 2) balls[size_t(i)]->SetActive(true);
+  Run(1);
+  EXPECT_EQ(groundLog->enter, kBalls + kBalls / 2);
+  for (int i = 0; i < kBalls; i += 2) EXPECT_EQ(logs[size_t(i)]->enter, 2) << "ball " << i;
+}
+
+// A collider that turns trigger while touching ends the collision and starts
+// a trigger contact; turning back does the reverse.
+TEST_F(PhysicsContactTest, TurningTriggerWhileTouchingEndsOneKindAndStartsTheOther) {
+  auto* slab = Box({0, -0.5f, 0}, {6, 1, 6}, "Slab");
+  auto* box = slab->GetComponent<BoxCollider>();
+  auto* slabLog = slab->AddComponent<ContactLog>();
+  auto* ball = Ball({0, 0.6f, 0}, 0.5f);
+  auto* log = ball->AddComponent<ContactLog>();
+  Run(1);
+  ASSERT_EQ(log->enter, 1);
+  box->SetIsTrigger(true);
+  Run(0.1f);
+  EXPECT_EQ(log->exit, 1) << "the collision ended";
+  EXPECT_EQ(log->triggerEnter, 1) << "the trigger contact started";
+  EXPECT_EQ(slabLog->exit, 1);
+  EXPECT_EQ(slabLog->triggerEnter, 1);
+  EXPECT_LT(Pos(ball).y, 0.5f) << "a trigger holds nothing up";
+  box->SetIsTrigger(false);
+  Run(0.1f);
+  EXPECT_EQ(log->triggerExit, 1);
+  EXPECT_EQ(log->enter, 2);
+}
+
+// Two colliders of one body touch the ground: two pairs, each started once,
+// each with its own contact points; the body's object hears both.
+TEST_F(PhysicsContactTest, ChildCollidersOfOneBodyAreSeparatePairs) {
+  Ground();
+  auto* table = engine.CreateObject("Table");
+  table->GetTransform().SetPosition({0, 0.6f, 0});
+  table->AddComponent<Rigidbody>();
+  auto* log = table->AddComponent<ContactLog>();
+  for (float x : {-1.f, 1.f}) {
+    auto* foot = engine.CreateObject(x < 0 ? "LeftFoot" : "RightFoot", &table->GetTransform());
+    foot->GetTransform().SetLocalPosition({x, 0, 0});
+    foot->AddComponent<BoxCollider>()->SetSize({0.4f, 1, 0.4f});
+  }
+  auto* points = table->AddComponent<Points>();
+  Run(1.5f);
+  EXPECT_EQ(log->enter, 2);
+  EXPECT_EQ(log->exit, 0);
+  EXPECT_GT(points->stays, 10);
+  EXPECT_TRUE(points->pointsOk);
+  EXPECT_NEAR(Pos(table).y, 0.5f, 0.03f);
+}
+
+// Whatever takes the support away, a body asleep on it falls.
+TEST_F(PhysicsContactTest, SleepingBodyFallsWhenItsSupportGoes) {
+  struct Case {
+    const char* what;
+    std::function<void(Engine&, SceneObject&)> change;
+    float below;  // where the ball's centre ends up below
+  };
+  const Case cases[] = {
+      {"deactivated", [](Engine&, SceneObject& s) { s.SetActive(false); }, 0.f},
+      {"collider disabled", [](Engine&, SceneObject& s) { s.GetComponent<BoxCollider>()->SetEnabled(false); }, 0.f},
+      {"turned trigger", [](Engine&, SceneObject& s) { s.GetComponent<BoxCollider>()->SetIsTrigger(true); }, 0.f},
+      {"moved away", [](Engine&, SceneObject& s) { s.GetTransform().SetPosition({0, -5, 0}); }, 0.f},
+      {"shrunk", [](Engine&, SceneObject& s) { s.GetComponent<BoxCollider>()->SetSize({6, 0.1f, 6}); }, 0.06f},  // rests on the thin slab
+      {"destroyed", [](Engine& e, SceneObject& s) { e.Destroy(&s); }, 0.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine(Config());
+    auto* slab = engine.CreateObject("Slab");
+    slab->GetTransform().SetPosition({0, -0.5f, 0});
+    slab->AddComponent<BoxCollider>()->SetSize({6, 1, 6});
+    auto* ball = engine.CreateObject("Ball");
+    ball->GetTransform().SetPosition({0, 0.6f, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* body = ball->AddComponent<Rigidbody>();
+    for (int i = 0; i < 150; ++i) engine.Frame(kDt);
+    ASSERT_TRUE(body->IsSleeping()) << "resting long enough to sleep";
+    c.change(engine, *slab);
+    for (int i = 0; i < 25; ++i) engine.Frame(kDt);
+    EXPECT_FALSE(body->IsSleeping());
+    EXPECT_LT(ball->GetTransform().Position().y, c.below);
+  }
+}
+
+}  // namespace
