@@ -81,6 +81,9 @@ struct PhysicsWorld::Impl {
     bool trigger;
     bool asleep;
     bool enter;      // first step of this touch
+    // Points and impulse are read from the manifolds only for pairs that
+    // someone may hear; the others are read on demand (see CollectPending).
+    bool collected;
     glm::vec3 impulseOnA{0.f};
     glm::vec3 velA{0.f}, velB{0.f};
     uint32_t first = 0, count = 0;
@@ -150,6 +153,8 @@ struct PhysicsWorld::Impl {
   std::vector<ContactPoint> regroupScratch;
   std::vector<ExitEvent> exits;
   size_t switchExits = 0;  // exits of pairs that turned trigger or solid; delivered first
+  bool pendingPoints = false;  // some pairs of this step have not read their points
+  std::vector<std::pair<int, ContactPoint>> pendingScratch;
   std::vector<Ref<Component>> targetScratch;
   std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
   uint32_t nextSerial = 1;
@@ -448,6 +453,7 @@ struct PhysicsWorld::Impl {
   }
 
   void RemoveFromWorld(btRigidBody* rb) {
+    if (dispatching) CollectPending();  // the manifolds are about to change
     WakeTouching(rb);
     world.removeRigidBody(rb);
   }
@@ -527,6 +533,7 @@ struct PhysicsWorld::Impl {
   }
 
   void Detach(ColliderRec& r) {
+    if (dispatching) CollectPending();  // its shape stops naming it
     if (r.own) {
       RemoveFromWorld(r.own.get());
       r.own.reset();
@@ -1090,7 +1097,8 @@ struct PhysicsWorld::Impl {
     PairState& st = states[size_t(s)];
     st.seen = stepStamp;
     st.now = int(pairs.size());
-    PairData d{a, b, s, trigger, asleep, enter};
+    PairData d{a, b, s, trigger, asleep, enter, SideListens(*a) || SideListens(*b)};
+    if (!d.collected) pendingPoints = true;
     if (a->body) d.velA = ToGlm(a->body->rb->getLinearVelocity());
     if (b->body) d.velB = ToGlm(b->body->rb->getLinearVelocity());
     pairs.push_back(d);
@@ -1126,6 +1134,7 @@ struct PhysicsWorld::Impl {
     points.clear();
     pointPair.clear();
     exits.clear();
+    pendingPoints = false;
     ++stepStamp;
     int n = dispatcher.getNumManifolds();
     if (stateIndex.Reserve(states.size() + size_t(n))) RefillStateIndex();
@@ -1173,15 +1182,13 @@ struct PhysicsWorld::Impl {
           lastB = b;
         }
         PairData& d = pairs[size_t(last)];
+        if (!d.collected) {
+          if (plain) break;  // the whole manifold is this pair's
+          continue;
+        }
         if (d.count == 0) d.first = uint32_t(points.size());
         else if (d.first + d.count != points.size()) scattered = true;
-        ContactPoint& cp = points.emplace_back();
-        cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
-        cp.normal = normal;
-        cp.separation = pt.getDistance();
-        cp.impulse = pt.getAppliedImpulse();
-        d.impulseOnA += normal * cp.impulse;
-        ++d.count;
+        AddPoint(d, pt, normal);
         pointPair.push_back(last);
       }
     }
@@ -1205,6 +1212,83 @@ struct PhysicsWorld::Impl {
       states.resize(kept);
       RefillStateIndex();
     }
+  }
+
+  void AddPoint(PairData& d, const btManifoldPoint& pt, const glm::vec3& normal) {
+    ContactPoint& cp = points.emplace_back();
+    cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
+    cp.normal = normal;
+    cp.separation = pt.getDistance();
+    cp.impulse = pt.getAppliedImpulse();
+    d.impulseOnA += normal * cp.impulse;
+    ++d.count;
+  }
+
+  // Whether components of a collider's object, or of its body's object, may
+  // hear contacts.
+  bool Listens(SceneObject& o, detail::ListenerCache& cache) {
+    const std::vector<Component*>& list = o.Components();
+    uint64_t lastId = list.empty() ? 0 : list.back()->InstanceId();
+    if (list.size() != cache.size || lastId != cache.lastId) {
+      cache.size = list.size();
+      cache.lastId = lastId;
+      cache.listens = false;
+      for (Component* c : list) cache.listens = cache.listens || MayListen(c);
+    }
+    return cache.listens;
+  }
+  bool SideListens(ColliderRec& r) {
+    SceneObject& o = r.collider->Object();
+    if (Listens(o, r.listeners)) return true;
+    return r.body && &r.body->body->Object() != &o && Listens(r.body->body->Object(), r.body->listeners);
+  }
+
+  // Reads the points of this step's pairs that skipped them, while the
+  // manifolds are still those of the step: when a hook gave such a pair a
+  // listener, and before anything leaves the world during the dispatch.
+  void CollectPending() {
+    if (!pendingPoints) return;
+    pendingPoints = false;
+    pendingScratch.clear();
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const btCollisionObject* o0 = m->getBody0();
+      const btCollisionObject* o1 = m->getBody1();
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        if (pt.getDistance() > contactOffset) continue;
+        ColliderRec* a = ColliderOf(o0, pt.m_index0);
+        ColliderRec* b = ColliderOf(o1, pt.m_index1);
+        if (!a || !b || a == b) continue;
+        glm::vec3 normal = ToGlm(pt.m_normalWorldOnB);
+        if (a->serial > b->serial) {
+          std::swap(a, b);
+          normal = -normal;
+        }
+        int s = stateIndex.Find(PairKey(a->serial, b->serial));
+        if (s < 0 || states[size_t(s)].seen != stepStamp) continue;
+        int p = states[size_t(s)].now;
+        if (pairs[size_t(p)].collected) continue;
+        ContactPoint cp;
+        cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
+        cp.normal = normal;
+        cp.separation = pt.getDistance();
+        cp.impulse = pt.getAppliedImpulse();
+        pendingScratch.emplace_back(p, cp);
+      }
+    }
+    std::stable_sort(pendingScratch.begin(), pendingScratch.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 0; i < pendingScratch.size(); ++i) {
+      PairData& d = pairs[size_t(pendingScratch[i].first)];
+      if (d.count == 0) d.first = uint32_t(points.size());
+      const ContactPoint& cp = pendingScratch[i].second;
+      points.push_back(cp);
+      d.impulseOnA += cp.normal * cp.impulse;
+      ++d.count;
+    }
+    for (PairData& d : pairs) d.collected = true;
   }
 
   // Points of one pair came from several manifolds with other pairs in
@@ -1248,6 +1332,13 @@ struct PhysicsWorld::Impl {
       Collider* a = st.a.Get();
       Collider* b = st.b.Get();
       if (!a || !b) continue;
+      if (!d.collected) {
+        // Nobody could hear it at the gather; a hook may have added a
+        // listener since (a collider that left has had its points read).
+        bool heard = !a->rec_ || !b->rec_ || SideListens(*a->rec_) || SideListens(*b->rec_);
+        if (!heard) continue;
+        CollectPending();
+      }
       Kind kind = d.enter ? Kind::Enter : Kind::Stay;
       Deliver(kind, d.trigger, *a, *b, &d, true);
       if (st.a && st.b) Deliver(kind, d.trigger, *b, *a, &d, false);

@@ -34,6 +34,17 @@ struct Points : Component {
 };
 RS_REGISTER(Points);
 
+// Runs a function on every staying contact it hears.
+struct StayHook : Component {
+  RS_OBJECT_NAMED(StayHook, "PhysicsContactTestStayHook", Component)
+ public:
+  std::function<void()> onStay;
+  void OnCollisionStay(const Collision&) override {
+    if (onStay) onStay();
+  }
+};
+RS_REGISTER(StayHook);
+
 // Enough resting pairs to grow the pair table several times over; when some
 // leave, the ones that stay must still be known (no second start), and the
 // ones that left end exactly once.
@@ -112,6 +123,46 @@ TEST_F(PhysicsContactTest, ChildCollidersOfOneBodyAreSeparatePairs) {
   EXPECT_GT(points->stays, 10);
   EXPECT_TRUE(points->pointsOk);
   EXPECT_NEAR(Pos(table).y, 0.5f, 0.03f);
+}
+
+// Listeners that a hook adds to other touching objects hear those contacts
+// with their points, in the same step or the next, also when the hook
+// destroys another touching object at once.
+TEST_F(PhysicsContactTest, ListenersAddedByAHookHearContactsWithPoints) {
+  for (bool destroyAnother : {false, true}) {
+    SCOPED_TRACE(destroyAnother ? "hook destroys another object" : "hook only adds listeners");
+    Engine engine(Config());
+    auto ball = [&](const glm::vec3& p) {
+      auto* o = engine.CreateObject("Ball");
+      o->GetTransform().SetPosition(p);
+      o->AddComponent<SphereCollider>()->SetRadius(0.5f);
+      o->AddComponent<Rigidbody>();
+      return o;
+    };
+    auto* ground = engine.CreateObject("Ground");
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
+    auto* hook = ball({-6, 0.6f, 0})->AddComponent<StayHook>();
+    auto* doomed = ball({6, 0.6f, 0});
+    std::vector<SceneObject*> others;
+    for (int i = 0; i < 8; ++i) others.push_back(ball({float(i) * 1.5f - 5, 0.6f, 3}));
+    for (int i = 0; i < 25; ++i) engine.Frame(kDt);
+    bool done = false;
+    std::vector<Points*> added;
+    hook->onStay = [&] {
+      if (done) return;
+      done = true;
+      if (destroyAnother) engine.DestroyImmediate(doomed);
+      for (SceneObject* o : others) added.push_back(o->AddComponent<Points>());
+    };
+    for (int i = 0; i < 10; ++i) engine.Frame(kDt);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(added.size(), others.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+      EXPECT_GE(added[i]->stays, 9) << "ball " << i;
+      EXPECT_TRUE(added[i]->pointsOk) << "ball " << i;
+    }
+  }
 }
 
 // Whatever takes the support away, a body asleep on it falls.

@@ -43,10 +43,21 @@ struct ObjTag {
   ColliderRec* plain = nullptr;
 };
 
+// Whether an object has components that may hear contacts, as of a given
+// component list. Components are only appended (with a fresh, never reused
+// instance id) or erased, so the list's size and last id tell whether it
+// changed.
+struct ListenerCache {
+  size_t size = ~size_t(0);
+  uint64_t lastId = 0;
+  bool listens = false;
+};
+
 struct ColliderRec {
   PhysicsWorld::Impl* world = nullptr;
   Collider* collider = nullptr;
   Transform* transform = nullptr;  // the collider's object's, which outlives the record
+  ListenerCache listeners;         // of the collider's object
   Ref<Collider> ref;
   uint32_t serial = 0;
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this
@@ -83,6 +94,7 @@ struct JointRec {
 struct BodyRec {
   Rigidbody* body = nullptr;
   Transform* transform = nullptr;  // the body's object's, which outlives the record
+  ListenerCache listeners;         // of the body's object
   Ref<Rigidbody> ref;
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;  // used unless one plain shape fits
