@@ -234,6 +234,12 @@ void BM_Burst(benchmark::State& state) {
   }
   if (layerMs.empty() || directMs.empty()) return;
   Figures l = Summarise(layerMs), d = Summarise(directMs);
+  // Both worlds are in the same state at the same step, so the ratio of
+  // each step pair, and its median, shrugs off a busy machine best.
+  std::vector<double> stepRatios;
+  for (size_t i = 0; i < layerMs.size() && i < directMs.size(); ++i) stepRatios.push_back(layerMs[i] / directMs[i]);
+  std::sort(stepRatios.begin(), stepRatios.end());
+  double medianRatio = stepRatios[stepRatios.size() / 2];
   float drift = 0;
   for (size_t i = 0; i < layer.finalPos.size() && i < direct.finalPos.size(); ++i)
     drift = std::max(drift, glm::length(layer.finalPos[i] - direct.finalPos[i]));
@@ -242,14 +248,15 @@ void BM_Burst(benchmark::State& state) {
   state.counters["direct_mean_ms"] = d.meanMs;
   state.counters["direct_p99_ms"] = d.p99Ms;
   state.counters["ratio_mean"] = l.meanMs / d.meanMs;
+  state.counters["ratio_median_step"] = medianRatio;
   std::printf(
       "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms, %d runs:\n"
       "  layer : mean %.3f ms  p99 %.3f ms  awake at end %d\n"
       "  direct: mean %.3f ms  p99 %.3f ms  awake at end %d\n"
-      "  ratio layer/direct: mean %.3f  p99 %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n"
+      "  ratio layer/direct: mean %.3f  p99 %.3f  median of step pairs %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n"
       "  largest end-position difference between the two worlds: %.6f m\n",
       kBricks, kCoins, kSteps, kStep * 1000, int(state.iterations()), l.meanMs, l.p99Ms, layer.awake, d.meanMs,
-      d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, drift);
+      d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, medianRatio, drift);
 }
 
 BENCHMARK(BM_Burst)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -154,6 +154,7 @@ struct PhysicsWorld::Impl {
   std::vector<ExitEvent> exits;
   size_t switchExits = 0;  // exits of pairs that turned trigger or solid; delivered first
   bool pendingPoints = false;  // some pairs of this step have not read their points
+  uint64_t hooksCalled = 0;    // in this dispatch
   std::vector<std::pair<int, ContactPoint>> pendingScratch;
   std::vector<Ref<Component>> targetScratch;
   std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
@@ -879,12 +880,6 @@ struct PhysicsWorld::Impl {
       if (j->constraint && !j->connectedSeen.SameTarget(j->joint->connectedBody)) DropConstraint(*j);
       if (j->dirty && !j->constraint) BuildJoint(*j);
     }
-    if (writeOrderDirty) {
-      writeOrder.clear();
-      for (auto& b : bodies) writeOrder.push_back(b.get());
-      std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyRec* x, BodyRec* y) { return x->depth < y->depth; });
-      writeOrderDirty = false;
-    }
   }
 
   void ReadMaterial(ColliderRec& r) {
@@ -1046,7 +1041,25 @@ struct PhysicsWorld::Impl {
 
   // Stage 3: simulated poses to transforms, parents first.
   void WriteBack() {
-    for (BodyRec* b : writeOrder) {
+    // Sorted here, once per step, not per registration: a burst of new
+    // bodies would otherwise sort the list once for each.
+    if (writeOrderDirty) {
+      writeOrder.clear();
+      for (auto& b : bodies) writeOrder.push_back(b.get());
+      std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyRec* x, BodyRec* y) { return x->depth < y->depth; });
+      writeOrderDirty = false;
+    }
+    const size_t n = writeOrder.size();
+    for (size_t i = 0; i < n; ++i) {
+      // Records, library bodies and transforms are spread over the heap:
+      // fetch them a few bodies ahead.
+      if (i + 8 < n) Prefetch(writeOrder[i + 8], 0, sizeof(BodyRec));
+      if (i + 4 < n) {
+        const BodyRec* ahead = writeOrder[i + 4];
+        Prefetch(&ahead->rb->getWorldTransform(), 0, sizeof(btTransform));
+        Prefetch(ahead->transform, 0, sizeof(Transform));
+      }
+      BodyRec* b = writeOrder[i];
       if (!b->inWorld) continue;
       const btTransform& t = b->rb->getWorldTransform();
       FollowTriggers(*b);
@@ -1238,9 +1251,15 @@ struct PhysicsWorld::Impl {
     return cache.listens;
   }
   bool SideListens(ColliderRec& r) {
+    // Once per collider per step during the gather; hooks may change the
+    // answer, so the dispatch asks again (stamp 0).
+    if (r.listenStamp == stepStamp && !dispatching) return r.sideListens;
     SceneObject& o = r.collider->Object();
-    if (Listens(o, r.listeners)) return true;
-    return r.body && &r.body->body->Object() != &o && Listens(r.body->body->Object(), r.body->listeners);
+    bool listens = Listens(o, r.listeners) ||
+                   (r.body && &r.body->body->Object() != &o && Listens(r.body->body->Object(), r.body->listeners));
+    r.listenStamp = stepStamp;
+    r.sideListens = listens;
+    return listens;
   }
 
   // Reads the points of this step's pairs that skipped them, while the
@@ -1317,6 +1336,7 @@ struct PhysicsWorld::Impl {
     for (const PairData& d : pairs) any = any || d.enter || !d.asleep;
     if (!any) return;
     dispatching = true;
+    hooksCalled = 0;
     auto deliverExit = [&](const ExitEvent& e) {
       Collider* a = e.a.Get();
       Collider* b = e.b.Get();
@@ -1333,8 +1353,10 @@ struct PhysicsWorld::Impl {
       Collider* b = st.b.Get();
       if (!a || !b) continue;
       if (!d.collected) {
-        // Nobody could hear it at the gather; a hook may have added a
-        // listener since (a collider that left has had its points read).
+        // Nobody could hear it at the gather; a hook that ran since may
+        // have added a listener (a collider that left has had its points
+        // read).
+        if (hooksCalled == 0) continue;
         bool heard = !a->rec_ || !b->rec_ || SideListens(*a->rec_) || SideListens(*b->rec_);
         if (!heard) continue;
         CollectPending();
@@ -1396,6 +1418,7 @@ struct PhysicsWorld::Impl {
       Component* c = list[i].Get();
       if (!otherRef) break;
       if (!c || c->DestroyPending() || !c->IsActiveAndEnabled()) continue;
+      ++hooksCalled;
       if (trigger) {
         switch (kind) {
           case Kind::Enter: c->OnTriggerEnter(other); break;

@@ -58,6 +58,8 @@ struct ColliderRec {
   Collider* collider = nullptr;
   Transform* transform = nullptr;  // the collider's object's, which outlives the record
   ListenerCache listeners;         // of the collider's object
+  uint32_t listenStamp = 0;        // step of `sideListens`
+  bool sideListens = false;        // its object's or its body's object's
   Ref<Collider> ref;
   uint32_t serial = 0;
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this
