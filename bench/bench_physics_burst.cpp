@@ -1,8 +1,10 @@
 // The pinata burst: 300 box bricks and 150 thin coin discs dropped onto a
-// plane together and simulated for 10 s at the default fixed step, once
-// through the engine's physics layer (engine frames of one fixed step) and
-// once as the same world stepped directly on the library. Prints the mean
-// and 99th-percentile step time of both and their ratio.
+// plane together and simulated for 10 s at the default fixed step, through
+// the engine's physics layer (engine frames of one fixed step) and as the
+// same world stepped directly on the library, in lockstep. Prints the mean
+// and 99th-percentile step time of both and their ratio, and checks that
+// both simulated the same thing (bodies awake at the end, end positions:
+// the two worlds are configured alike, so these match exactly).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
