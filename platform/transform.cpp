@@ -32,10 +32,15 @@ glm::vec3 ToEulerDegrees(const glm::quat& q) {
 }
 }  // namespace
 
+void Transform::Changed() {
+  localVersion_ = ++g_versionCounter;
+  MarkDirty();
+}
+
 void Transform::MarkDirty() {
+  // A dirty transform's subtree is dirty already.
   if (dirty_) return;
   dirty_ = true;
-  version_ = ++g_versionCounter;
   for (Transform* c : children_) c->MarkDirty();
 }
 
@@ -48,8 +53,9 @@ void Transform::UpdateWorld() const {
 }
 
 uint64_t Transform::Version() const {
-  UpdateWorld();
-  return version_;
+  uint64_t v = localVersion_;
+  for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->localVersion_);
+  return v;
 }
 
 const glm::mat4& Transform::LocalToWorld() const {
@@ -61,20 +67,20 @@ glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld());
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
   localPosition_ = p;
-  MarkDirty();
+  Changed();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
   localRotation_ = glm::normalize(q);
-  MarkDirty();
+  Changed();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
   localScale_ = s;
-  MarkDirty();
+  Changed();
 }
 void Transform::SetLocalPose(const glm::vec3& p, const glm::quat& q) {
   localPosition_ = p;
   localRotation_ = glm::normalize(q);
-  MarkDirty();
+  Changed();
 }
 
 glm::vec3 Transform::LocalEulerAngles() const { return ToEulerDegrees(localRotation_); }
@@ -240,7 +246,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (newScene != object_->scene_) object_->ForEachInSubtree([&](SceneObject& o) { o.scene_ = newScene; });
 
   dirty_ = false;
-  MarkDirty();
+  Changed();
   if (worldPositionStays) {
     SetPose(pos, rot);
     glm::vec3 parentLossy = parent ? parent->LossyScale() : glm::vec3(1.f);

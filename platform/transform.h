@@ -80,13 +80,17 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;  // true for itself too
   Transform& Root();
 
-  // Bumped on every change of this transform's world pose (its own or an
-  // ancestor's); lets caches know when to refresh.
+  // Changes whenever this transform's world pose may have changed (a change
+  // of its own local pose, of an ancestor's, or of its parent); lets caches
+  // know when to refresh. Cheap: a walk up the parent chain, no matrix work.
   uint64_t Version() const;
 
  private:
   friend class SceneObject;
   friend class Engine;
+  // A local change here: a new version for this transform, and the cached
+  // world matrices of the subtree go stale.
+  void Changed();
   void MarkDirty();
   void UpdateWorld() const;
 
@@ -98,8 +102,9 @@ class Transform {
   std::vector<Transform*> children_;
   mutable glm::mat4 world_{1.f};
   mutable bool dirty_ = false;
-  mutable uint64_t version_ = 1;
-  mutable uint64_t parentVersionSeen_ = 0;
+  // Values of one global counter: the world version is the largest along
+  // the parent chain, so any change on the chain gives a new, larger one.
+  uint64_t localVersion_ = 1;
 };
 
 }  // namespace platform
