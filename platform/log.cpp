@@ -42,8 +42,11 @@ void Log::Write(LogKind kind, std::string_view message, const EngineObject* cont
   if (kind == LogKind::Error) ++s.errors;
   if (kind < s.minimum) return;
   LogEntry entry{kind, std::string(message), context ? context->Name() : std::string()};
-  std::string line = std::string("[") + KindLabel(kind) + "] " + entry.message;
-  if (!entry.context.empty()) line += " (" + entry.context + ")";
+  // The context goes before the message: some messages end with a
+  // machine-readable command that must stay last on its line.
+  std::string line = std::string("[") + KindLabel(kind) + "] ";
+  if (!entry.context.empty()) line += "<" + entry.context + "> ";
+  line += entry.message;
   if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
   if (s.file.is_open()) s.file << line << '\n' << std::flush;
   // Copy so a sink may remove itself while being called.
