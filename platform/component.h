@@ -34,6 +34,7 @@ class Component : public EngineObject {
   const TypeInfo& Type() const override { return StaticType(); }
 
   SceneObject& Object() const { return *object_; }
+  bool Attached() const { return object_ != nullptr; }
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 

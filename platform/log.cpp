@@ -6,7 +6,10 @@
 #include <fstream>
 #include <map>
 
+#include "platform/component.h"
 #include "platform/object.h"
+#include "platform/scene_object.h"
+#include "platform/type_info.h"
 
 namespace platform {
 namespace {
@@ -35,13 +38,22 @@ const char* KindLabel(LogKind kind) {
   return "?";
 }
 
+// Components have no names of their own: they read as their object's name
+// and their class.
+std::string ContextName(const EngineObject* context) {
+  if (!context) return {};
+  if (auto* c = dynamic_cast<const Component*>(context); c && c->Attached())
+    return c->Object().Name() + " (" + c->Type().name + ")";
+  return context->Name();
+}
+
 }  // namespace
 
 void Log::Write(LogKind kind, std::string_view message, const EngineObject* context) {
   LogState& s = State();
   if (kind == LogKind::Error) ++s.errors;
   if (kind < s.minimum) return;
-  LogEntry entry{kind, std::string(message), context ? context->Name() : std::string()};
+  LogEntry entry{kind, std::string(message), ContextName(context)};
   // The context goes before the message: some messages end with a
   // machine-readable command that must stay last on its line.
   std::string line = std::string("[") + KindLabel(kind) + "] ";
