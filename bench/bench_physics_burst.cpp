@@ -139,13 +139,16 @@ float SideFriction(float combined) {
 // its world: default broadphase and solver, one shape object per collider
 // with the layer's margins, the same masses, inertia, damping (drag 0,
 // angular drag 0.05 turned into the library's damping the way the layer
-// does), combined friction and bounce, sleeping thresholds, bounce
-// threshold and step, bodies added in the same order.
+// does), combined friction and bounce, sleeping thresholds and time, solver
+// tolerance, bounce threshold and step, bodies added in the same order.
 class DirectBurst {
  public:
   DirectBurst() {
     world_.setGravity(btVector3(0, -9.81f, 0));
     world_.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
+    // The layer's solver tolerance (1 mm/s, squared as the library wants it)
+    // and time to sleep.
+    world_.getSolverInfo().m_leastSquaresResidualThreshold = 1e-6f;
     Add(Box({30, 0.5f, 30}), 0, {0, -0.5f, 0});
     for (const Spot& s : Layout())
       Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
@@ -153,7 +156,20 @@ class DirectBurst {
   ~DirectBurst() {
     for (auto& b : bodies_) world_.removeRigidBody(b.get());
   }
-  void Step() { world_.stepSimulation(kStep, 0, kStep); }
+  void Step() {
+    gDeactivationTime = 1.f;  // a global of the library, set before each step as the layer does
+    world_.stepSimulation(kStep, 0, kStep);
+  }
+  int Awake() const {
+    int n = 0;
+    for (size_t i = 1; i < bodies_.size(); ++i) n += bodies_[i]->isActive() ? 1 : 0;
+    return n;
+  }
+  int Contacts() const {
+    int n = 0;
+    for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) n += dispatcher_.getManifoldByIndexInternal(i)->getNumContacts();
+    return n;
+  }
   Outcome End() const {
     Outcome out;
     for (size_t i = 1; i < bodies_.size(); ++i) {
@@ -176,7 +192,7 @@ class DirectBurst {
     if (mass > 0) {
       float f = 1.f / (1.f + 0.05f * kStep);
       body->setDamping(0, std::clamp(1.f - std::pow(f, 1.f / kStep), 0.f, 1.f));
-      body->setSleepingThresholds(0.15f, 0.2f);
+      body->setSleepingThresholds(0.15f, 0.5f);
     }
     world_.addRigidBody(body.get());
     bodies_.push_back(std::move(body));
@@ -216,11 +232,13 @@ void TimedStep(World& w, std::vector<double>& ms) {
 
 // The two worlds advance in lockstep, taking turns at going first, so that
 // load from other work on the machine falls on both alike.
-// BURST_ONLY=layer or =direct runs one world alone (for profiling).
+// BURST_ONLY=layer or =direct runs one world alone (for profiling);
+// BURST_TRACE=1 prints every step's times, awake bodies and contact points.
 void BM_Burst(benchmark::State& state) {
   const char* only = std::getenv("BURST_ONLY");
   bool runLayer = !only || std::string(only) != "direct";
   bool runDirect = !only || std::string(only) != "layer";
+  bool trace = std::getenv("BURST_TRACE") != nullptr;
   std::vector<double> layerMs, directMs;
   Outcome layer, direct;
   for (auto _ : state) {
@@ -230,6 +248,9 @@ void BM_Burst(benchmark::State& state) {
       if (l && i % 2 == 0) TimedStep(*l, layerMs);
       if (d) TimedStep(*d, directMs);
       if (l && i % 2 == 1) TimedStep(*l, layerMs);
+      if (trace && d)
+        std::printf("step %3d  layer %.3f  direct %.3f ms  awake %3d  contacts %4d\n", i, l ? layerMs.back() : 0.,
+                    directMs.back(), d->Awake(), d->Contacts());
     }
     if (l) layer = l->End();
     if (d) direct = d->End();

@@ -125,7 +125,13 @@ struct PhysicsWorld::Impl {
   glm::vec3 gravity{0, -9.81f, 0};
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;
-  float sleepLinear = 0.15f, sleepAngular = 0.2f;
+  // Resting thin coins rock by a few tenths of a rad/s now and then; a
+  // tighter angular threshold keeps a settled burst awake for good.
+  float sleepLinear = 0.15f, sleepAngular = 0.5f;
+  float sleepTime = 1.f;
+  // Largest velocity correction (m/s) of a solver iteration below which
+  // the solver stops iterating: settled piles converge in a few iterations.
+  float solverTolerance = 1e-3f;
   uint32_t matrix[32];
   std::unordered_set<uint64_t> ignoredPairs;
   struct {
@@ -170,6 +176,7 @@ struct PhysicsWorld::Impl {
     for (auto& row : matrix) row = 0xFFFFFFFFu;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
+    world.getSolverInfo().m_leastSquaresResidualThreshold = solverTolerance * solverTolerance;
     dampingDt = engine.GetTime().FixedDeltaTime();
     gCompoundChildShapePairCallback = &ChildPair;
     gCompoundCompoundChildShapePairCallback = &ChildPair;
@@ -227,6 +234,9 @@ struct PhysicsWorld::Impl {
     world.getSolverInfo().m_restitutionVelocityThreshold = bounceThreshold;
     number("sleepLinearThreshold", sleepLinear, 0.f, 100.f);
     number("sleepAngularThreshold", sleepAngular, 0.f, 100.f);
+    number("sleepTime", sleepTime, 0.f, 1000.f);
+    number("solverTolerance", solverTolerance, 0.f, 10.f);
+    world.getSolverInfo().m_leastSquaresResidualThreshold = solverTolerance * solverTolerance;
     float iterations = float(world.getSolverInfo().m_numIterations);
     number("solverIterations", iterations, 1.f, 255.f);
     world.getSolverInfo().m_numIterations = int(iterations);
@@ -1444,6 +1454,9 @@ struct PhysicsWorld::Impl {
     }
     SyncIn();
     stepping = true;
+    // The library keeps the time to sleep in one global: set it for this
+    // world's step (several engines may live in one process, as in tests).
+    gDeactivationTime = sleepTime;
     world.stepSimulation(dt, 0, dt);
     stepping = false;
     WriteBack();

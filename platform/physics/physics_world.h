@@ -24,7 +24,12 @@
 //    "contactOffset": 0.01,           // separation below which a pair touches
 //    "bounceThreshold": 1.0,          // slower impacts do not bounce (m/s)
 //    "sleepLinearThreshold": 0.15,    // m/s
-//    "sleepAngularThreshold": 0.2,    // rad/s
+//    "sleepAngularThreshold": 0.5,    // rad/s
+//    "sleepTime": 1.0,                // s below both thresholds before a body
+//                                     // (with all it touches) sleeps; 0: never
+//    "solverTolerance": 0.001,        // m/s: the solver stops iterating once
+//                                     // an iteration corrects no velocity by
+//                                     // more; 0: always solverIterations
 //    "solverIterations": 10,
 //    "defaultMaterial": {"dynamicFriction": 0.6, "bounciness": 0,
 //                        "frictionCombine": "Average", "bounceCombine": "Average"}}

@@ -1,6 +1,8 @@
 // Rigid bodies, colliders, materials, joints and contact hooks in small real
 // worlds stepped at 50 Hz.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "physics_fixture.h"
 #include "platform/log.h"
@@ -313,6 +315,36 @@ TEST_F(PhysicsWorldTest, ThinCoinRestsOnGroundNotInIt) {
   EXPECT_GT(std::abs(up.y), 0.99f);
 }
 
+// Bricks and coins scattered on the ground, as a burst leaves them, come to
+// rest and all fall asleep within 10 s (a settled scene costs the step
+// little); none sinks into the ground.
+TEST_F(PhysicsWorldTest, SmallBurstSettlesAndSleeps) {
+  Ground();
+  std::vector<SceneObject*> pieces;
+  for (int i = 0; i < 12; ++i) {
+    float a = float(i) * 0.5236f;
+    glm::vec3 p(std::cos(a) * 1.5f, 0.6f + 0.1f * float(i), std::sin(a) * 1.5f);
+    SceneObject* o = nullptr;
+    if (i % 2) {
+      o = engine.CreateObject("Coin");
+      o->GetTransform().SetPosition(p);
+      o->GetTransform().SetEulerAngles({float(i) * 17.f, 0, float(i) * 7.f});
+      o->AddComponent<MeshCollider>()->SetDisc(0.15f, 0.04f);
+      o->AddComponent<Rigidbody>()->SetMass(0.05f);
+    } else {
+      o = Box(p, {0.3f, 0.2f, 0.3f}, "Brick");
+      o->GetTransform().SetEulerAngles({0, float(i) * 23.f, 0});
+      o->AddComponent<Rigidbody>()->SetMass(0.3f);
+    }
+    pieces.push_back(o);
+  }
+  Run(10);
+  for (SceneObject* o : pieces) {
+    EXPECT_TRUE(Body(o).IsSleeping()) << o->Name() << " at " << Pos(o).y;
+    EXPECT_GT(Pos(o).y, 0.017f) << o->Name() << " not in the ground";
+  }
+}
+
 TEST_F(PhysicsWorldTest, ScaleChangeGrowsTheShape) {
   Ground();
   auto* ball = Ball({0, 0.5f, 0});
@@ -475,6 +507,34 @@ TEST_F(SettingsTest, PhysicsSectionOfProjectFile) {
   EXPECT_FALSE(world.GetIgnoreLayerCollision(8, 9));
   EXPECT_FALSE(world.QueriesHitTriggers());
   EXPECT_TRUE(capture.Contains("physics.ignoreLayerPairs[1]: unknown layer \"NoSuchLayer\""));
+}
+
+// Out-of-range or mistyped solver and sleep settings are named in the log
+// and the defaults stay: a body still falls asleep after resting.
+TEST_F(SettingsTest, BadSleepAndSolverSettingsAreLoggedAndIgnored) {
+  std::string dir = ::testing::TempDir() + "/physics_bad_settings";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream f(dir + "/project.json");
+    f << R"({"physics": {"sleepTime": -1, "solverTolerance": "tight", "sleepAngularThreshold": 1e9}})";
+  }
+  LogCapture capture;
+  EngineConfig cfg;
+  cfg.contentRoot = dir;
+  Engine engine(cfg);
+  engine.System<PhysicsWorld>();
+  EXPECT_TRUE(capture.Contains("physics.sleepTime: expected a number"));
+  EXPECT_TRUE(capture.Contains("physics.solverTolerance: expected a number"));
+  EXPECT_TRUE(capture.Contains("physics.sleepAngularThreshold: expected a number"));
+  auto* ground = engine.CreateObject("Ground");
+  ground->GetTransform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<BoxCollider>()->SetSize({10, 1, 10});
+  auto* box = engine.CreateObject("Box");
+  box->GetTransform().SetPosition({0, 0.2f, 0});
+  box->AddComponent<BoxCollider>()->SetSize({0.3f, 0.2f, 0.3f});
+  auto* body = box->AddComponent<Rigidbody>();
+  for (int i = 0; i < 150; ++i) engine.Frame(0.02f);
+  EXPECT_TRUE(body->IsSleeping());
 }
 
 }  // namespace
