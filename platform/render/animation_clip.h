@@ -9,8 +9,13 @@
 // Properties: localPosition.x|y|z, localScale.x|y|z, localEulerAngles.x|y|z,
 // and "active" (the object is active where the curve is 0.5 or more).
 #pragma once
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 
 #include "platform/asset.h"
 #include "platform/curve.h"
@@ -31,6 +36,17 @@ struct AnimationCurveBinding {
   }
 };
 
+// Euler angles a player last wrote per object (by instance id), with the
+// rotation they gave. Angles read back from a rotation are only one of the
+// triples that give it (past 90 degrees about x another one comes back), so
+// a player keeps what it wrote and animates from that while nothing else has
+// turned the transform.
+struct EulerHint {
+  glm::vec3 degrees{0.f};
+  glm::quat written{1, 0, 0, 0};
+};
+using EulerHints = std::unordered_map<uint64_t, EulerHint>;
+
 class AnimationClip : public Asset {
   RS_OBJECT(AnimationClip, Asset)
 
@@ -44,7 +60,9 @@ class AnimationClip : public Asset {
   void OnEnable() override;
 
   // Writes the clip's values at `time` seconds onto `root` and its children.
-  void Apply(SceneObject& root, float time) const;
+  // `hints` (kept by the caller from one call to the next) keeps Euler
+  // channels continuous.
+  void Apply(SceneObject& root, float time, EulerHints* hints = nullptr) const;
 };
 
 }  // namespace platform

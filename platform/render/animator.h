@@ -55,6 +55,7 @@ class Animator : public Component {
   const AnimatorState* Find(std::string_view name) const;
   std::string current_;
   float time_ = 0;
+  EulerHints eulerHints_;
 };
 
 }  // namespace platform

@@ -294,7 +294,7 @@ void AnimationClip::OnEnable() {
                  this);
 }
 
-void AnimationClip::Apply(SceneObject& root, float time) const {
+void AnimationClip::Apply(SceneObject& root, float time, EulerHints* hints) const {
   for (const AnimationCurveBinding& b : curves) {
     if (b.curve.Empty()) continue;
     SceneObject* target = b.path.empty() ? &root : root.FindChild(b.path);
@@ -316,9 +316,12 @@ void AnimationClip::Apply(SceneObject& root, float time) const {
         break;
       }
       case AnimProp::RotX: case AnimProp::RotY: case AnimProp::RotZ: {
-        glm::vec3 e = t.LocalEulerAngles();
+        EulerHint* hint = hints ? &(*hints)[target->InstanceId()] : nullptr;
+        bool kept = hint && glm::dot(hint->written, t.LocalRotation()) > 1.f - 1e-6f;
+        glm::vec3 e = kept ? hint->degrees : t.LocalEulerAngles();
         e[static_cast<int>(prop) - static_cast<int>(AnimProp::RotX)] = value;
         t.SetLocalEulerAngles(e);
+        if (hint) *hint = {e, t.LocalRotation()};
         break;
       }
       case AnimProp::Active:

@@ -281,6 +281,10 @@ void Animator::OnEnable() {
   Enlist(this);
   if (current_.empty() && !states.empty()) {
     const AnimatorState* s = Find(defaultState);
+    if (!s && !defaultState.empty())
+      Log::Error("Animator on '" + Object().Name() + "', field 'defaultState': no state named '" + defaultState +
+                     "'; starting '" + states.front().name + "'",
+                 this);
     current_ = s ? s->name : states.front().name;
     time_ = 0;
   }
@@ -299,13 +303,15 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
   (void)layer;
   const AnimatorState* s = Find(state);
   if (!s) {
-    Log::Warning("Animator on '" + Object().Name() + "': no state named '" + std::string(state) + "'", this);
+    Log::Error("Animator on '" + Object().Name() + "': no state named '" + std::string(state) + "'", this);
     return;
   }
   current_ = s->name;
   float length = s->clip ? std::max(s->clip->length, 1e-6f) : 1.f;
   time_ = std::isfinite(normalizedTime) ? normalizedTime * length : 0.f;
-  if (s->clip) s->clip->Apply(Object(), s->clip->loop ? std::fmod(std::max(time_, 0.f), length) : std::clamp(time_, 0.f, length));
+  if (s->clip)
+    s->clip->Apply(Object(), s->clip->loop ? std::fmod(std::max(time_, 0.f), length) : std::clamp(time_, 0.f, length),
+                   &eulerHints_);
 }
 
 float Animator::NormalizedTime() const {
@@ -320,7 +326,7 @@ void Animator::Advance(float dt) {
   float length = std::max(s->clip->length, 1e-6f);
   time_ += dt * speed * s->speed;
   float t = s->clip->loop ? std::fmod(std::max(time_, 0.f), length) : std::clamp(time_, 0.f, length);
-  s->clip->Apply(Object(), t);
+  s->clip->Apply(Object(), t, &eulerHints_);
 }
 
 }  // namespace platform

@@ -343,16 +343,26 @@ bool Mesh::LoadGltf(const std::string& file) {
       glm::vec3 normal = i < n.size() ? glm::vec3(-n[i].x, n[i].y, n[i].z) : glm::vec3(0.f);
       b.Add({-p[i].x, p[i].y, p[i].z}, normal, i < uv.size() ? uv[i] : glm::vec2(0.f));
     }
+    for (int32_t i : idx)
+      if (static_cast<uint32_t>(i) >= p.size()) {  // unsigned: indices past 2^31 read as negative
+        Log::Error("Mesh '" + Id() + "': index " + std::to_string(static_cast<uint32_t>(i)) + " past the " +
+                       std::to_string(p.size()) + " vertices in '" + file + "'",
+                   this);
+        return false;
+      }
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-      if (idx[i] >= static_cast<int>(p.size()) || idx[i + 1] >= static_cast<int>(p.size()) ||
-          idx[i + 2] >= static_cast<int>(p.size()))
-        continue;
       // The mirror flips the winding back.
       b.t.insert(b.t.end(), {base + idx[i], base + idx[i + 2], base + idx[i + 1]});
     }
     if (n.size() != p.size()) {
       for (size_t i = 0; i < p.size(); ++i) b.n[base + i] = glm::vec3(0.f);
     }
+  }
+  if (b.t.empty()) {
+    Log::Error("Mesh '" + Id() + "': no triangles in '" + file +
+                   "' (the first mesh needs a triangle primitive with positions)",
+               this);
+    return false;
   }
   vertices_ = std::move(b.v);
   normals_ = std::move(b.n);
