@@ -19,11 +19,7 @@ struct AsyncLoad::Work {
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
 SceneManager::~SceneManager() {
   // Held scenes that were never switched to still own their objects.
-  for (auto& l : asyncLoads_)
-    if (l->scene_) {
-      engine_.DestroySceneObjects(*l->scene_);
-      l->scene_.reset();
-    }
+  for (auto& l : asyncLoads_) Discard(*l);
 }
 
 namespace {
@@ -52,8 +48,23 @@ bool SceneManager::LoadScene(const std::string& name) {
   StepAsync(*load);
   if (!load->failed_) StepAsync(*load);
   if (load->failed_) return false;
+  // Only the last scene asked for in a frame is switched to; the earlier
+  // ones never wake.
+  for (auto& l : asyncLoads_)
+    if (l->replaceable_ && !l->done_) Discard(*l);
+  std::erase_if(asyncLoads_, [](auto& l) { return l->failed_; });
+  load->replaceable_ = true;
   asyncLoads_.push_back(load);
   return true;
+}
+
+void SceneManager::Discard(AsyncLoad& load) {
+  if (load.scene_) {
+    engine_.DestroySceneObjects(*load.scene_);
+    load.scene_.reset();
+  }
+  load.failed_ = true;
+  load.error_ = "superseded by a later load";
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name) {

@@ -42,6 +42,7 @@ class AsyncLoad {
   bool done_ = false;
   bool failed_ = false;
   bool allowActivation_ = true;
+  bool replaceable_ = false;  // made by LoadScene: a later LoadScene supersedes it
   std::string error_;
   std::unique_ptr<Scene> scene_;
   struct Work;
@@ -86,6 +87,7 @@ class SceneManager {
 
  private:
   bool SwitchTo(std::unique_ptr<Scene> scene);
+  void Discard(AsyncLoad& load);
   void StepAsync(AsyncLoad& load);
 
   Engine& engine_;

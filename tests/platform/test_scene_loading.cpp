@@ -244,6 +244,18 @@ TEST(SceneLoading, NoticeComesBeforeTheNewSceneWakesAndReloadsAreNewScenes) {
   EXPECT_NE(engine.Find("Root"), nullptr);
 }
 
+TEST(SceneLoading, OnlyTheLastSceneAskedForInAFrameWakes) {
+  Engine engine(FixtureContent());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Loading"));
+  ASSERT_TRUE(engine.Scenes().LoadScene("Level"));
+  ASSERT_TRUE(engine.Scenes().LoadScene("Loading"));
+  Journal().clear();
+  engine.Frame(1.f / 60);
+  EXPECT_EQ(engine.Scenes().ActiveScene()->Name(), "Loading");
+  for (auto& j : Journal()) EXPECT_EQ(j.find("root."), std::string::npos) << "the superseded scene never woke: " << j;
+  EXPECT_EQ(engine.Find("Root"), nullptr);
+}
+
 TEST(SceneLoading, TemplateFileBuildsAHeldObject) {
   Engine engine(FixtureContent());
   SceneLoader loader(engine);
