@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/log.h"
+#include "platform/preference_store.h"
 
 namespace platform {
 namespace {
@@ -59,6 +60,11 @@ Engine::~Engine() {
   systems_.clear();
   assets_.Clear();
   g_current = previousCurrent_;
+}
+
+PreferenceStore& Engine::Preferences() {
+  if (!preferences_) preferences_ = std::make_unique<PreferenceStore>(settings_.appName, config_.preferencesPath);
+  return *preferences_;
 }
 
 // --- objects ------------------------------------------------------------------

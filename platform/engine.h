@@ -39,6 +39,7 @@ namespace platform {
 
 class Input;
 class InputSource;
+class PreferenceStore;
 
 struct EngineConfig {
   // Folder holding project.json, assets/, scenes/ and templates/.
@@ -47,6 +48,9 @@ struct EngineConfig {
   bool loadContent = true;
   bool headless = true;
   uint32_t seed = 0;
+  // Preference store file; empty: the user's data folder for the project's
+  // appName (see preference_store.h). Tests point it at a scratch file.
+  std::string preferencesPath;
 };
 
 class Engine {
@@ -66,6 +70,8 @@ class Engine {
   Time& GetTime() { return time_; }
   AssetDatabase& Assets() { return assets_; }
   SceneManager& Scenes() { return *scenes_; }
+  // The saved key-value store of the game, opened (read) on first use.
+  PreferenceStore& Preferences();
 
   // --- objects --------------------------------------------------------------
   // New object at the root of the active scene, or under `parent`.
@@ -168,6 +174,7 @@ class Engine {
   Time time_;
   AssetDatabase assets_;
   std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<PreferenceStore> preferences_;
   std::vector<std::unique_ptr<Scene>> loadedScenes_;
 
   std::vector<Component*> ticking_;
