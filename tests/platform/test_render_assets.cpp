@@ -63,7 +63,7 @@ constexpr int kFloat = 5126, kUShort = 5123, kUInt = 5125;
 
 // One primitive: float positions and optional indices, written as a .gltf
 // whose fields a case may then break.
-struct GltfSpec {
+struct GltfFixture {
   std::vector<float> positions;  // x, y, z per vertex
   std::vector<uint32_t> indices;
   int indexType = kUShort;
@@ -95,8 +95,8 @@ struct GltfSpec {
   }
 };
 
-GltfSpec Triangle() { return {{0, 0, 0, 1, 0, 0, 0, 2, 0.5f}, {0, 1, 2}}; }
-GltfSpec Square() { return {{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}}; }
+GltfFixture Triangle() { return {{0, 0, 0, 1, 0, 0, 0, 2, 0.5f}, {0, 1, 2}}; }
+GltfFixture Square() { return {{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}}; }
 
 class RenderAssets : public ::testing::Test {
  public:  // the fixture writers are used by the case tables' lambdas
@@ -122,11 +122,11 @@ class RenderAssets : public ::testing::Test {
     std::ofstream f(root_ / rel, std::ios::binary);
     f << bytes;
   }
-  // Writes the spec as models/<name>.gltf (and .bin when external).
-  void WriteGltf(const std::string& name, const GltfSpec& spec, const std::function<void(nlohmann::json&)>& edit = {}) {
+  // Writes the fixture as models/<name>.gltf (and .bin when external).
+  void WriteGltf(const std::string& name, const GltfFixture& fixture, const std::function<void(nlohmann::json&)>& edit = {}) {
     std::vector<uint8_t> buffer;
-    nlohmann::json doc = spec.Build(buffer);
-    if (spec.external) {
+    nlohmann::json doc = fixture.Build(buffer);
+    if (fixture.external) {
       doc["buffers"][0]["uri"] = name + ".bin";
       WriteFile("models/" + name + ".bin", std::string(buffer.begin(), buffer.end()));
     } else {
@@ -165,15 +165,15 @@ class RenderAssets : public ::testing::Test {
 TEST_F(RenderAssets, GltfModelLoadsItsTrianglesMirroredIntoTheEngineHandedness) {
   struct Case {
     const char* name;
-    GltfSpec spec;
+    GltfFixture fixture;
     int vertices, triangles;
     glm::vec3 min, max;
   };
-  GltfSpec externalSquare = Square();
+  GltfFixture externalSquare = Square();
   externalSquare.external = true;
-  GltfSpec wideIndices = Triangle();
+  GltfFixture wideIndices = Triangle();
   wideIndices.indexType = kUInt;
-  GltfSpec unindexed = Triangle();
+  GltfFixture unindexed = Triangle();
   unindexed.indices.clear();
   const Case cases[] = {
       {"tri", Triangle(), 3, 1, {-1, 0, 0}, {0, 2, 0.5f}},
@@ -183,7 +183,7 @@ TEST_F(RenderAssets, GltfModelLoadsItsTrianglesMirroredIntoTheEngineHandedness) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteGltf(c.name, c.spec);
+    WriteGltf(c.name, c.fixture);
     LogCapture log;
     Mesh* mesh = LoadMesh(std::string(c.name) + "Mesh", std::string("models/") + c.name + ".gltf");
     ASSERT_NE(mesh, nullptr);
@@ -228,7 +228,7 @@ TEST_F(RenderAssets, BadGltfGivesOneErrorNamingTheMeshAndFileAndLeavesItEmpty) {
       {"nomesh", [](RenderAssets& t) { t.WriteFile("models/nomesh.gltf", R"({"asset": {"version": "2.0"}})"); }},
       {"nobin",
        [](RenderAssets& t) {
-         GltfSpec s = Triangle();
+         GltfFixture s = Triangle();
          s.external = true;
          t.WriteGltf("nobin", s);
          fs::remove(t.root_ / "models/nobin.bin");
@@ -244,13 +244,13 @@ TEST_F(RenderAssets, BadGltfGivesOneErrorNamingTheMeshAndFileAndLeavesItEmpty) {
       {"indexpastend", [](RenderAssets& t) { t.WriteGltf("indexpastend", {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 7}}); }},
       {"negativeindex",
        [](RenderAssets& t) {
-         GltfSpec s{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 0xFFFFFFFFu}};
+         GltfFixture s{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 0xFFFFFFFFu}};
          s.indexType = kUInt;
          t.WriteGltf("negativeindex", s);
        }},
       {"points",
        [](RenderAssets& t) {
-         GltfSpec s = Triangle();
+         GltfFixture s = Triangle();
          s.mode = 0;
          t.WriteGltf("points", s);
        }},
