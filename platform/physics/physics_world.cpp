@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
+#include "platform/physics/detail/layer_pairs.h"
 #include "platform/physics/detail/pair_index.h"
 #include "platform/type_info.h"
 
@@ -266,32 +267,7 @@ struct PhysicsWorld::Impl {
         mode("bounceCombine", defaults.bounceMode);
       }
     }
-    if (auto it = s.find("ignoreLayerPairs"); it != s.end()) {
-      if (!it->is_array()) {
-        Log::Error(where + ".ignoreLayerPairs: expected a list of [layer, layer] pairs");
-      } else {
-        for (size_t i = 0; i < it->size(); ++i) {
-          const auto& pair = (*it)[i];
-          std::string at = where + ".ignoreLayerPairs[" + std::to_string(i) + "]";
-          if (!pair.is_array() || pair.size() != 2) {
-            Log::Error(at + ": expected [layer, layer]; skipped");
-            continue;
-          }
-          int l[2];
-          bool ok = true;
-          for (int k = 0; k < 2; ++k) {
-            l[k] = -1;
-            if (pair[k].is_string()) l[k] = engine.Settings().LayerIndex(pair[k].get<std::string>());
-            else if (pair[k].is_number_integer()) l[k] = pair[k].get<int>();
-            if (l[k] < 0 || l[k] > 31) {
-              Log::Error(at + ": unknown layer " + pair[k].dump() + "; skipped");
-              ok = false;
-            }
-          }
-          if (ok) SetLayerPair(l[0], l[1], false);
-        }
-      }
-    }
+    detail::ReadIgnoreLayerPairs(s, engine.Settings(), where, [&](int a, int b) { SetLayerPair(a, b, false); });
   }
 
   void SetLayerPair(int a, int b, bool collide) {

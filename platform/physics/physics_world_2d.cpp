@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/box2d_records.h"
+#include "platform/physics/detail/layer_pairs.h"
 #include "platform/scene_object.h"
 #include "platform/transform.h"
 
@@ -123,7 +124,21 @@ struct PhysicsWorld2D::Impl {
     }
   };
 
+  // Layers that never collide come from the project's "physics2d"
+  // section (its own matrix, as 2D and 3D are separate worlds).
+  struct LayerFilter : b2ContactFilter {
+    const uint32_t* matrix = nullptr;
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+      auto* ra = reinterpret_cast<const Collider2DRec*>(a->GetUserData().pointer);
+      auto* rb = reinterpret_cast<const Collider2DRec*>(b->GetUserData().pointer);
+      if (ra && rb && ra->layer >= 0 && rb->layer >= 0 && (matrix[ra->layer] & (1u << rb->layer)) == 0) return false;
+      return b2ContactFilter::ShouldCollide(a, b);
+    }
+  };
+
   Engine& engine;
+  uint32_t matrix[32];
+  LayerFilter layerFilter;
   Listener listener;  // outlives the world that calls it
   b2World world{b2Vec2(0, -9.81f)};
   bool queriesHitTriggers = true;
@@ -135,7 +150,21 @@ struct PhysicsWorld2D::Impl {
   std::unordered_map<uint64_t, PrevPair> prevPairs;
   std::vector<PairData> pairs;
 
-  explicit Impl(Engine& e) : engine(e) { world.SetContactListener(&listener); }
+  explicit Impl(Engine& e) : engine(e) {
+    for (auto& row : matrix) row = 0xFFFFFFFFu;
+    const nlohmann::json& s = engine.Settings().Section("physics2d");
+    const std::string where = engine.Config().contentRoot + "/project.json: physics2d";
+    if (s.is_object())
+      detail::ReadIgnoreLayerPairs(s, engine.Settings(), where, [&](int a, int b) {
+        matrix[a] &= ~(1u << b);
+        matrix[b] &= ~(1u << a);
+      });
+    else if (!s.is_null())
+      Log::Error(where + ": must be an object; defaults used");
+    layerFilter.matrix = matrix;
+    world.SetContactFilter(&layerFilter);
+    world.SetContactListener(&listener);
+  }
 
   ~Impl() {
     // The library world frees its own bodies; components must forget us.
@@ -266,6 +295,7 @@ struct PhysicsWorld2D::Impl {
     def.friction = 0.4f;
     def.restitution = 0.f;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    c.layer = col.Object().Layer();
     c.fixture = target->CreateFixture(&def);
     c.built = key;
     if (owner) owner->massDirty = true;
@@ -407,6 +437,11 @@ struct PhysicsWorld2D::Impl {
     }
     for (auto& c : colliders) {
       const Transform& t = c->collider->GetTransform();
+      // A layer change re-filters the collider's contacts.
+      if (const int layer = c->collider->Object().Layer(); layer != c->layer) {
+        c->layer = layer;
+        if (c->fixture) c->fixture->Refilter();
+      }
       if (t.Version() == c->version && !c->dirty) continue;
       if (c->own) {
         Pose2 pose;

@@ -17,8 +17,11 @@
 // is not called on an object destroyed or deactivated earlier in the same
 // dispatch. Pairs of two sleeping bodies report no Stay.
 //
-// Layers: 2D colliders of every layer collide with each other; layer masks
-// filter the queries.
+// Layers: the 2D world has its own collision matrix, read from the project
+// file's "physics2d" section: {"ignoreLayerPairs": [["Ghost", "Default"], ...]}
+// (layer names or indices; bad entries are logged and skipped). Other pairs
+// collide. A collider whose object changes layer is re-filtered at the next
+// step. Layer masks filter the queries.
 #pragma once
 #include <limits>
 #include <memory>

@@ -47,6 +47,7 @@ struct Collider2DRec {
   b2Fixture* fixture = nullptr;
   Shape2DKey built;
   uint64_t version = 0;
+  int layer = -1;  // the object's layer when the fixture was last filtered
   bool removed = false;
   bool dirty = true;
   bool badPoseLogged = false;
