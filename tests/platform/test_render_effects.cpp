@@ -15,6 +15,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include "offscreen_render_fixture.h"
 #include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -35,52 +36,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kW = 120, kH = 200;
-
-class RenderEffects : public ::testing::Test {
+class RenderEffects : public testing_support::OffscreenRender {
  protected:
-  static void SetUpTestSuite() {
-    DisplayOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.visible = false;
-    o.vsync = false;
-    display_ = Display::Open(o).release();
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no offscreen GL ES context";
-    engine_.reset();  // table cases start a fresh engine each
+  // Each test gets its own content folder for the files it writes.
+  void Configure(EngineConfig& cfg) override {
     root_ = fs::temp_directory_path() /
             ("render_effects_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
-    EngineConfig cfg;
-    cfg.loadContent = false;
     cfg.contentRoot = root_.string();
-    engine_ = std::make_unique<Engine>(cfg);
-    rs_ = &engine_->System<RenderSystem>();
-    rs_->AttachDisplay(display_);
-    SceneObject* camObj = engine_->CreateObject("Camera");
-    camObj->SetTag("MainCamera");
-    cam_ = camObj->AddComponent<Camera>();
-    cam_->backgroundColor = Color::Black();
   }
   void TearDown() override {
-    engine_.reset();
+    OffscreenRender::TearDown();
     std::error_code ec;
     fs::remove_all(root_, ec);
-  }
-
-  void Frame() { engine_->Frame(1.f / 60); }
-  Color At(glm::vec3 world) {
-    glm::vec3 s = cam_->WorldToScreenPoint(world);
-    Color c;
-    EXPECT_TRUE(rs_->ReadPixel(static_cast<int>(s.x), static_cast<int>(s.y), c)) << s.x << "," << s.y;
-    return c;
   }
   static float Sum(const Color& c) { return c.r + c.g + c.b; }
   // Lit pixels (any channel above `threshold`) in a screen rectangle,
@@ -114,13 +83,8 @@ class RenderEffects : public ::testing::Test {
     ASSERT_NE(stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4), 0);
   }
 
-  static Display* display_;
   fs::path root_;
-  std::unique_ptr<Engine> engine_;
-  RenderSystem* rs_ = nullptr;
-  Camera* cam_ = nullptr;
 };
-Display* RenderEffects::display_ = nullptr;
 
 // --- trails ------------------------------------------------------------------------
 

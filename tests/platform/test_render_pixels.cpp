@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "offscreen_render_fixture.h"
 #include "platform/debug_lines.h"
 #include "platform/display.h"
 #include "platform/engine.h"
@@ -27,36 +28,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kW = 120, kH = 200;
-
-class RenderPixels : public ::testing::Test {
+class RenderPixels : public testing_support::OffscreenRender {
  protected:
-  static void SetUpTestSuite() {
-    DisplayOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.visible = false;
-    o.vsync = false;
-    display_ = Display::Open(o).release();
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no offscreen GL ES context";
-    EngineConfig cfg;
-    cfg.loadContent = false;
-    engine_ = std::make_unique<Engine>(cfg);
-    rs_ = &engine_->System<RenderSystem>();
-    rs_->AttachDisplay(display_);
-    SceneObject* camObj = engine_->CreateObject("Camera");
-    camObj->SetTag("MainCamera");
-    cam_ = camObj->AddComponent<Camera>();
-    cam_->backgroundColor = Color::Black();
-  }
-  void TearDown() override { engine_.reset(); }
-
   Material* MakeMaterial(const char* shader, Color color) {
     auto* m = engine_->Assets().Create<Material>();
     m->shader = shader;
@@ -71,15 +44,6 @@ class RenderPixels : public ::testing::Test {
     r->primitive = PrimitiveType::Cube;
     r->SetSharedMaterial(m);
     return r;
-  }
-  Color At(glm::vec3 world) {
-    glm::vec3 s = cam_->WorldToScreenPoint(world);
-    return AtPixel(static_cast<int>(s.x), static_cast<int>(s.y));
-  }
-  Color AtPixel(int x, int y) {
-    Color c;
-    EXPECT_TRUE(rs_->ReadPixel(x, y, c)) << x << "," << y;
-    return c;
   }
   Canvas* MakeCanvas() {
     SceneObject* o = engine_->CreateObject("Canvas");
@@ -97,14 +61,7 @@ class RenderPixels : public ::testing::Test {
     rt->sizeDelta = size;
     return o->AddComponent<T>();
   }
-  void Frame() { engine_->Frame(1.f / 60); }
-
-  static Display* display_;
-  std::unique_ptr<Engine> engine_;
-  RenderSystem* rs_ = nullptr;
-  Camera* cam_ = nullptr;
 };
-Display* RenderPixels::display_ = nullptr;
 
 TEST_F(RenderPixels, CameraLooksAlongPlusZWithXRightAndYUp) {
   Material* red = MakeMaterial("unlit", {1, 0, 0});
