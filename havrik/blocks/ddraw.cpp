@@ -14,10 +14,6 @@ namespace havrik {
 
 RS_REGISTER(DDraw);
 
-namespace {
-platform::Transform* Tr(const platform::Ref<platform::SceneObject>& o) { return o ? &o->GetTransform() : nullptr; }
-}  // namespace
-
 float DDraw::DefaultTime() {
   platform::Engine* e = platform::Engine::CurrentOrNull();
   return e ? e->GetTime().DeltaTime() * dtRedux : 0.f;

@@ -118,9 +118,9 @@ TEST_F(DDrawCastTest, ColourRules) {
   };
   const Case cases[] = {
       {"none: defaults", {}, cyan, redFaint, red, magenta},
-      {"hit only: its reverse", {green}, green, {1, 0, 1, 0.05f}, {1, 0, 1, 0.5f}, magenta},
-      {"cyan only: red beyond the hit", {cyan}, cyan, redFaint, red, magenta},
-      {"hit and miss", {green, blue}, green, blue, blue, magenta},
+      {"hit only: its reverse", {green, std::nullopt, std::nullopt}, green, {1, 0, 1, 0.05f}, {1, 0, 1, 0.5f}, magenta},
+      {"cyan only: red beyond the hit", {cyan, std::nullopt, std::nullopt}, cyan, redFaint, red, magenta},
+      {"hit and miss", {green, blue, std::nullopt}, green, blue, blue, magenta},
       {"hit and point", {green, std::nullopt, yellow}, green, {1, 0, 1, 0.05f}, {1, 0, 1, 0.5f}, yellow},
       {"point only", {std::nullopt, std::nullopt, yellow}, cyan, redFaint, red, yellow},
       {"one colour for all", DDraw::CastColors::One(blue), blue, {1, 1, 0, 0.05f}, {1, 1, 0, 1}, blue},

@@ -177,7 +177,9 @@ TEST_F(VariablesTest, SmartIntegerLimits) {
     EXPECT_EQ(mx.n, c.maxHits);
     EXPECT_EQ(mn.n, c.minHits);
     EXPECT_EQ(changes.n, 1);
-    if (c.minHits) EXPECT_EQ(seenInTrigger, 5);
+    if (c.minHits) {
+      EXPECT_EQ(seenInTrigger, 5);
+    }
   }
 }
 

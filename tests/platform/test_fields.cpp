@@ -186,7 +186,9 @@ TEST_F(FieldsFixture, ValueFormsAndTheirErrors) {
     auto* a = engine.CreateObject("a")->AddComponent<AllKinds>();
     JsonFieldReader reader(engine.Settings());
     EXPECT_EQ(reader.ReadFields(nlohmann::json::parse(r.json), *a, "test"), r.ok) << r.json << " " << reader.Error();
-    if (!r.ok) EXPECT_EQ(reader.Error().rfind("test: field '", 0), 0u) << reader.Error();
+    if (!r.ok) {
+      EXPECT_EQ(reader.Error().rfind("test: field '", 0), 0u) << reader.Error();
+    }
   }
   auto* a = engine.CreateObject("a")->AddComponent<AllKinds>();
   JsonFieldReader reader(engine.Settings());

@@ -155,7 +155,9 @@ TEST_F(Physics2DTest, RaycastFirstAndAllHitsWithMasks) {
     EXPECT_EQ(names, c.all);
     RaycastHit2D first = w.Raycast({0, 0}, c.dir, c.maxDistance, LayerMask{c.mask});
     ASSERT_EQ(static_cast<bool>(first), !c.all.empty());
-    if (first) EXPECT_EQ(first.object->Name(), c.all.front());
+    if (first) {
+      EXPECT_EQ(first.object->Name(), c.all.front());
+    }
   }
   w.SetQueriesHitTriggers(true);
   RaycastHit2D first = w.Raycast({0, 0}, {1, 0});
