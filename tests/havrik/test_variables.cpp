@@ -104,6 +104,28 @@ TEST_F(VariablesTest, ResetOnSceneChangeOnlyIntegerNotifies) {
   EXPECT_EQ(tk.n, 0);
 }
 
+TEST_F(VariablesTest, FirstSceneKeepsAuthoredValues) {
+  auto* f = engine_.Assets().Create<FloatVariable>();
+  auto* i = engine_.Assets().Create<IntegerVariable>();
+  auto* c = engine_.Assets().Create<ColorVariable>();
+  f->SetValue(10);
+  i->SetValue(20);
+  c->SetValue({1, 0, 0, 1});
+  Tally ti;
+  i->onChange.Add(Action::Bind<&Tally::Hit>(&ti));
+  engine_.Scenes().SetSceneFolder(std::string(RS_TEST_DATA) + "/havrik/data/scenes");
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));  // no scene was active before
+  EXPECT_FLOAT_EQ(f->Value(), 10);
+  EXPECT_EQ(i->Value(), 20);
+  EXPECT_EQ(c->Value(), platform::Color(1, 0, 0, 1));
+  EXPECT_EQ(ti.n, 0) << "no reset, so no notice";
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));
+  EXPECT_FLOAT_EQ(f->Value(), 0);
+  EXPECT_EQ(i->Value(), 0);
+  EXPECT_EQ(c->Value(), platform::Color(0, 0, 0, 0));
+  EXPECT_EQ(ti.n, 1);
+}
+
 TEST_F(VariablesTest, SmartFloatLimits) {
   struct Case {
     const char* name;
