@@ -36,7 +36,11 @@ struct Tally {
   void Hit() { ++n; }
 };
 
-class VariablesTest : public havrik_test::HavrikTest {};
+class VariablesTest : public havrik_test::HavrikTest {
+ protected:
+  // A live component to own trigger subscriptions.
+  Counter* Owner() { return engine_.CreateObject("owner")->AddComponent<Counter>(); }
+};
 
 TEST_F(VariablesTest, EverySetNotifiesEvenWithTheSameValue) {
   auto* f = engine_.Assets().Create<FloatVariable>("f");
@@ -149,8 +153,9 @@ TEST_F(VariablesTest, SmartFloatLimits) {
     auto* maxT = engine_.Assets().Create<SimpleTrigger>();
     auto* minT = engine_.Assets().Create<SimpleTrigger>();
     Tally mx, mn, changes;
-    maxT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mx));
-    minT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mn));
+    Counter* owner = Owner();
+    maxT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mx));
+    minT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mn));
     if (c.maxTrig) v->onMaxHit.Reset(maxT);
     if (c.minTrig) v->onMinHit.Reset(minT);
     v->SetValue(c.start);
@@ -185,11 +190,12 @@ TEST_F(VariablesTest, SmartIntegerLimits) {
     auto* minT = engine_.Assets().Create<SimpleTrigger>();
     Tally mx, mn, changes;
     int seenInTrigger = -99;
-    maxT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mx));
-    minT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mn));
+    Counter* owner = Owner();
+    maxT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mx));
+    minT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mn));
     v->SetValue(5);
     // The trigger is raised before the clamped value is stored.
-    minT->AddCallback(nullptr, Action::Lambda([&] { seenInTrigger = v->Value(); }));
+    minT->AddCallback(owner, Action::Lambda([&] { seenInTrigger = v->Value(); }));
     if (c.trig) {
       v->onMaxHit.Reset(maxT);
       v->onMinHit.Reset(minT);
