@@ -72,6 +72,14 @@ TEST_F(ServicesTest, DLogContextAndWatch) {
   EXPECT_EQ(log_.Entries()[2].message, "42\nCPAPI:{\"cmd\":\"Watch\" \"name\":\"score\"}");
 }
 
+TEST_F(ServicesTest, DLogComponentContextNamesItsObject) {
+  auto* c = engine_.CreateObject("Turret")->AddComponent<SingletonHost>();
+  DLog::Log("fired", L::Normal, c);
+  ASSERT_EQ(log_.Entries().size(), 1u);
+  EXPECT_EQ(log_.Entries()[0].message, std::string("fired (Turret (SingletonHost))") + kCmd + "Normal\"}");
+  EXPECT_EQ(DLog::ToText(c), "Turret (SingletonHost)");
+}
+
 TEST_F(ServicesTest, SingletonFoundCreatedAndDuplicate) {
   // None in the scene, no host: error, none.
   EXPECT_EQ(SingletonTimer::Instance(), nullptr);
