@@ -80,6 +80,24 @@ TEST_F(ServicesTest, DLogComponentContextNamesItsObject) {
   EXPECT_EQ(DLog::ToText(c), "Turret (SingletonHost)");
 }
 
+TEST_F(ServicesTest, SingletonCachesArePerEngine) {
+  SingletonHost* host = MakeHost();
+  SingletonTimer* first = SingletonTimer::Instance();
+  ASSERT_NE(first, nullptr);
+  {
+    platform::Engine second(MakeConfig());  // the current engine while it lives
+    auto* host2 = second.CreateObject("host2")->AddComponent<SingletonHost>();
+    EXPECT_EQ(SingletonHost::Instance(), host2);
+    SingletonTimer* other = SingletonTimer::Instance();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(&other->Object(), &host2->Object());
+  }
+  EXPECT_EQ(SingletonHost::Instance(), host);
+  EXPECT_EQ(SingletonTimer::Instance(), first);
+  EXPECT_EQ(host->singletons.size(), 1u);
+}
+
 TEST_F(ServicesTest, SingletonFoundCreatedAndDuplicate) {
   // None in the scene, no host: error, none.
   EXPECT_EQ(SingletonTimer::Instance(), nullptr);
