@@ -232,6 +232,38 @@ TEST_F(ServicesTest, TimerFiringFramesLoopAndSlotReuse) {
   EXPECT_EQ(freeCalls, 0);
 }
 
+TEST_F(ServicesTest, TimersStandStillAtTimeScaleZero) {
+  MakeHost();
+  Fired f;
+  SingletonTimer::AddTimer(0.05f, Action::Bind<&Fired::Fire>(&f));
+  engine_.GetTime().SetTimeScale(0);
+  for (int i = 0; i < 30; ++i) engine_.Frame(1.f / 60);
+  EXPECT_EQ(f.n, 0);
+  EXPECT_FLOAT_EQ(SingletonTimer::Instance()->timers[0]->timer, 0);
+  engine_.GetTime().SetTimeScale(1);
+  for (int i = 0; i < 5; ++i) engine_.Frame(1.f / 60);
+  EXPECT_EQ(f.n, 1);
+}
+
+TEST_F(ServicesTest, CooldownBecomesReadyAfterItsOwnerIsDestroyed) {
+  MakeHost();
+  SingletonTimer* timers = SingletonTimer::Instance();
+  auto* owner = engine_.CreateObject("gun")->AddComponent<Poolable>();
+  Cooldown cd(1, owner, false);
+  EXPECT_FALSE(cd.Ready());
+  engine_.DestroyImmediate(&owner->Object());
+  timers->Step(1.1f);
+  EXPECT_TRUE(cd.Ready());
+  EXPECT_EQ(cd._timer, nullptr);
+
+  // A cooldown gone before its timer fires is never written to.
+  auto* gone = new Cooldown(1, nullptr, false);
+  auto timer = gone->_timer;
+  delete gone;
+  timers->Step(1.1f);
+  EXPECT_TRUE(timer->finished);
+}
+
 TEST_F(ServicesTest, CooldownSetRestartCancel) {
   MakeHost();
   SingletonTimer* timers = SingletonTimer::Instance();
