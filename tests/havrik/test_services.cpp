@@ -8,6 +8,7 @@
 #include "havrik/blocks/singleton_timer.h"
 #include "havrik/core/framework_extensions.h"
 #include "havrik/core/lamp.h"
+#include "havrik/core/singleton_lamp_updater.h"
 #include "havrik_fixture.h"
 
 using namespace havrik;
@@ -393,6 +394,19 @@ TEST_F(ServicesTest, LampFlashAndFade) {
   EXPECT_NEAR(h.Hue(), 0.9f, 1e-6);
   h.StartFlash(1.0f);
   EXPECT_NEAR(h.Hue(), 0.8f, 1e-5);
+}
+
+TEST_F(ServicesTest, LampRegistryHasNoDuplicatesAndTheStaticAddTakesNoAction) {
+  SingletonHost* host = MakeHost();
+  Lamp lamp;
+  SingletonLampUpdater::AddLamp(&lamp);
+  EXPECT_TRUE(host->singletons.empty()) << "no updater is made for it";
+  EXPECT_TRUE(engine_.FindObjectsOfType<SingletonLampUpdater>().empty());
+  SingletonLampUpdater* updater = SingletonLampUpdater::Instance();
+  ASSERT_NE(updater, nullptr);
+  updater->_AddLamp(&lamp);
+  updater->_AddLamp(&lamp);
+  EXPECT_EQ(updater->lamps.size(), 1u);
 }
 
 }  // namespace
