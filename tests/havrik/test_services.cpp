@@ -337,6 +337,50 @@ TEST_F(ServicesTest, WeightedPicksAndArrays) {
   EXPECT_EQ(FrameworkExtensions::AddAt(full, &c, 9).back(), nullptr);
 }
 
+TEST_F(ServicesTest, IsDirectParentIncludesTheObjectItself) {
+  platform::SceneObject* root = engine_.CreateObject("root");
+  platform::SceneObject* mid = engine_.CreateObject("mid", &root->GetTransform());
+  platform::SceneObject* leaf = engine_.CreateObject("leaf", &mid->GetTransform());
+  platform::SceneObject* other = engine_.CreateObject("other");
+  struct Case { platform::SceneObject *a, *b; bool expected; } cases[] = {
+      {leaf, leaf, true}, {root, leaf, true}, {mid, leaf, true}, {leaf, root, false}, {other, leaf, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Helper::isDirectParent(*c.a, *c.b), c.expected) << c.a->Name() << " of " << c.b->Name();
+}
+
+TEST_F(ServicesTest, InstantiateAComponentGivesItsCounterpartOnTheClone) {
+  platform::SceneObject* src = engine_.CreateObject("Crate");
+  src->AddComponent<Poolable>();
+  auto* cache = src->AddComponent<CacheMe>();
+  cache->pool = Pool::Decals;
+  CacheMe* seen = nullptr;
+  bool activeInCallback = true;
+  CacheMe* clone = FrameworkExtensions::Instantiate(*cache, [&](CacheMe& c) {
+    seen = &c;
+    activeInCallback = c.Object().ActiveSelf();
+  });
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, cache);
+  EXPECT_NE(&clone->Object(), src);
+  EXPECT_EQ(seen, clone);
+  EXPECT_FALSE(activeInCallback) << "prepared before it wakes";
+  EXPECT_EQ(clone->pool, Pool::Decals);
+  EXPECT_TRUE(clone->Object().ActiveSelf());
+  EXPECT_TRUE(src->ActiveSelf());
+}
+
+TEST_F(ServicesTest, AddOrPopulateFillsTheCallersArrayInPlace) {
+  int a = 1, b = 2;
+  std::vector<int*> holes{&a, nullptr, nullptr};
+  auto same = FrameworkExtensions::AddOrPopulate(holes, &b);
+  EXPECT_EQ(holes, (std::vector<int*>{&a, &b, nullptr})) << "the caller's array took the value";
+  EXPECT_EQ(same, holes);
+  std::vector<int*> full{&a};
+  auto grown = FrameworkExtensions::AddOrPopulate(full, &b, 2);
+  EXPECT_EQ(full, (std::vector<int*>{&a})) << "a full array is left as it was";
+  EXPECT_EQ(grown, (std::vector<int*>{&a, &b, nullptr}));
+}
+
 TEST_F(ServicesTest, LayerMasksAndVector2z) {
   platform::LayerMask m;
   LayerExtensions::Activate(m, 3);
