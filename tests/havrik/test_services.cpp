@@ -423,6 +423,30 @@ TEST_F(ServicesTest, DDrawShapeLifetimes) {
   EXPECT_EQ(live, 1u);
 }
 
+TEST_F(ServicesTest, DrawDirectionFromAnObjectInLocalOrWorldAxes) {
+  MakeHost();
+  auto& store = engine_.System<DebugLineStore>();
+  platform::SceneObject* turned = engine_.CreateObject("turned");
+  turned->GetTransform().SetPosition({1, 0, 0});
+  turned->GetTransform().SetRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 1, 0)));
+  struct Case { const char* name; bool local; glm::vec3 end; } cases[] = {
+      {"local axes", true, {3, 0, 0}}, {"world axes", false, {1, 0, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DDraw::DrawDirection(glm::vec3(0, 0, 5), DDraw::End(turned), c.local);
+    engine_.Frame(1.f / 60);
+    ASSERT_EQ(store.Lines().size(), 9u);
+    EXPECT_NEAR(glm::length(store.Lines()[0].from - glm::vec3(1, 0, 0)), 0, 1e-5);
+    EXPECT_NEAR(glm::length(store.Lines()[0].to - c.end), 0, 1e-5);
+    engine_.Frame(1.f / 60);  // the one-frame shape leaves
+  }
+  // The short form from an object uses its local axes.
+  DDraw::DrawDirection(glm::vec3(0, 0, 1), DDraw::End(turned));
+  engine_.Frame(1.f / 60);
+  ASSERT_EQ(store.Lines().size(), 9u);
+  EXPECT_NEAR(glm::length(store.Lines()[0].to - glm::vec3(3, 0, 0)), 0, 1e-5);
+}
+
 TEST_F(ServicesTest, LampFlashAndFade) {
   Lamp lamp;
   lamp.StartFlash(0);
