@@ -61,16 +61,14 @@ platform::SceneObject* PoolWatcher::GetParentForAlive() {
 
 platform::SceneObject* PoolWatcher::Spawn(platform::SceneObject& prototype, const glm::vec3& position,
                                           const glm::quat& rotation) {
+  // A sleeper destroyed meanwhile pops as null and a fresh clone is made.
   CacheMe* popped = nullptr;
-  bool hadEntry = false;
   auto it = asleepCache_.find(&prototype);
   if (it != asleepCache_.end() && it->second.first.GetObject() == &prototype && !it->second.second.empty()) {
-    hadEntry = true;
     platform::Ref<CacheMe> top = it->second.second.back();
     it->second.second.pop_back();
     popped = top.Get();
   }
-  (void)hadEntry;
   platform::SceneObject* go = nullptr;
   CacheMe* cache = nullptr;
   if (!popped || popped->DestroyPending() || popped->Object().DestroyPending()) {

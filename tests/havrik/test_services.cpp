@@ -173,6 +173,26 @@ TEST_F(ServicesTest, PoolsReuseInReverseOrderAndBuildFolders) {
   EXPECT_EQ(a->GetComponent<Poolable>()->spawns, 2);
 }
 
+TEST_F(ServicesTest, PoolsSkipADestroyedSleeperAndIgnoreNull) {
+  MakeHost();
+  SingletonPools::Delete(nullptr);  // nothing to give back
+  EXPECT_EQ(SingletonPools::Create(nullptr, {0, 0, 0}, glm::quat(1, 0, 0, 0)), nullptr);
+  platform::SceneObject* proto = engine_.CreateObject("Shell");
+  proto->AddComponent<CacheMe>()->pool = Pool::Entities;
+  glm::quat id(1, 0, 0, 0);
+  platform::SceneObject* a = SingletonPools::Create(proto, {1, 0, 0}, id);
+  platform::SceneObject* b = SingletonPools::Create(proto, {2, 0, 0}, id);
+  SingletonPools::Delete(a);
+  SingletonPools::Delete(b);  // b sleeps on top of a
+  engine_.DestroyImmediate(b);
+  platform::SceneObject* fresh = SingletonPools::Create(proto, {3, 0, 0}, id);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, a);
+  EXPECT_TRUE(fresh->ActiveSelf());
+  EXPECT_EQ(fresh->GetTransform().Position(), glm::vec3(3, 0, 0));
+  EXPECT_EQ(SingletonPools::Create(proto, {4, 0, 0}, id), a) << "the live sleeper is still there";
+}
+
 TEST_F(ServicesTest, PoolsPreloadAndDisabledCacheMe) {
   MakeHost();
   SingletonPools::Instance();
