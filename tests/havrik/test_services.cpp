@@ -1,5 +1,7 @@
 // Framework services: DLog lines, singletons and the host, pools, timers
 // and cooldowns, helpers, debug drawing and lamps.
+#include <cstdlib>
+
 #include "havrik/blocks/cooldown.h"
 #include "havrik/blocks/ddraw.h"
 #include "havrik/blocks/helper.h"
@@ -9,6 +11,7 @@
 #include "havrik/core/framework_extensions.h"
 #include "havrik/core/lamp.h"
 #include "havrik/core/singleton_lamp_updater.h"
+#include "platform/audio_source.h"
 #include "havrik_fixture.h"
 
 using namespace havrik;
@@ -495,6 +498,47 @@ TEST_F(ServicesTest, LampRegistryHasNoDuplicatesAndTheStaticAddTakesNoAction) {
   updater->_AddLamp(&lamp);
   updater->_AddLamp(&lamp);
   EXPECT_EQ(updater->lamps.size(), 1u);
+}
+
+// --- sound helpers --------------------------------------------------------------------
+
+class SoundHelperTest : public ServicesTest {
+ protected:
+  SoundHelperTest() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  ~SoundHelperTest() override { platform::Audio::Shutdown(); }
+  // A quarter second of a quiet tone's worth of samples.
+  static platform::AudioClip Clip() {
+    return platform::AudioClip::FromSamples(std::vector<float>(platform::AudioClip::kSampleRate / 2, 0.1f));
+  }
+};
+
+TEST_F(SoundHelperTest, PlaySoundGivesTheObjectThatCarriesAndControlsTheSound) {
+  platform::SceneObject* cam = engine_.CreateObject("MainCamera");
+  cam->GetTransform().SetPosition({0, 5, 0});
+  const platform::AudioClip clip = Clip();
+  platform::SceneObject* snd = Helper::PlaySound(clip, 0.4f);
+  ASSERT_NE(snd, nullptr);
+  EXPECT_EQ(snd->Name(), "snd");
+  EXPECT_EQ(snd->GetTransform().Parent(), &cam->GetTransform());
+  EXPECT_EQ(snd->GetTransform().LocalPosition(), glm::vec3(0));
+  auto* source = snd->GetComponent<platform::AudioSource>();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->clip.Samples(), clip.Samples());
+  EXPECT_FLOAT_EQ(source->Volume(), 0.4f);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 1);
+  Helper::StopSound(snd);
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 0);
+  Helper::StopSound(nullptr);  // harmless
+
+  // The object goes away once the clip's length and 0.1 s have passed.
+  platform::Ref<platform::SceneObject> held(Helper::PlaySound(clip, 1));
+  for (int i = 0; i < 20; ++i) engine_.Frame(1.f / 60);  // 0.33 s
+  EXPECT_TRUE(held);
+  for (int i = 0; i < 3; ++i) engine_.Frame(1.f / 60);  // past 0.35 s
+  EXPECT_FALSE(held);
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 0) << "destroying the object stops its sound";
 }
 
 }  // namespace
