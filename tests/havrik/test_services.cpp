@@ -196,6 +196,29 @@ TEST_F(ServicesTest, PoolsSkipADestroyedSleeperAndIgnoreNull) {
   EXPECT_EQ(SingletonPools::Create(proto, {4, 0, 0}, id), a) << "the live sleeper is still there";
 }
 
+TEST_F(ServicesTest, PoolFoldersArePerEngine) {
+  MakeHost();
+  platform::SceneObject* root = SingletonPools::GetPoolDefaultParent(Pool::None);
+  platform::SceneObject* decals = SingletonPools::GetPoolDefaultParent(Pool::Decals);
+  ASSERT_TRUE(root && decals);
+  {
+    platform::Engine second(MakeConfig());
+    second.CreateObject("host2")->AddComponent<SingletonHost>();
+    for (Pool p : {Pool::None, Pool::Decals}) {
+      platform::SceneObject* folder = SingletonPools::GetPoolDefaultParent(p);
+      ASSERT_NE(folder, nullptr);
+      EXPECT_EQ(&folder->GetEngine(), &second);
+    }
+    platform::SceneObject* proto = second.CreateObject("Spark");
+    proto->AddComponent<CacheMe>()->pool = Pool::Decals;
+    platform::SceneObject* spark = SingletonPools::Create(proto, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->GetTransform().Parent(), &SingletonPools::GetPoolDefaultParent(Pool::Decals)->GetTransform());
+  }
+  EXPECT_EQ(SingletonPools::GetPoolDefaultParent(Pool::None), root);
+  EXPECT_EQ(SingletonPools::GetPoolDefaultParent(Pool::Decals), decals);
+}
+
 TEST_F(ServicesTest, PoolsPreloadAndDisabledCacheMe) {
   MakeHost();
   SingletonPools::Instance();
