@@ -110,6 +110,9 @@ int RunApplication(int argc, char** argv) {
   return RunApplication(options);
 }
 
+// In the browser the page's animation frames drive the engine instead of
+// this loop: platform/backend/web_runner.cpp.
+#ifndef __EMSCRIPTEN__
 int RunApplication(const RunOptions& options) {
   if (!options.logFile.empty()) Log::SetFile(options.logFile);
   Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
@@ -197,5 +200,6 @@ int RunApplication(const RunOptions& options) {
   Audio::Shutdown();
   return status;
 }
+#endif  // __EMSCRIPTEN__
 
 }  // namespace platform

@@ -1,0 +1,153 @@
+// Web Audio backend of one-shot audio: the same mixer as the desktop, run by
+// the page's audio context through a small script node that asks the
+// program for each block of samples (on the page's main thread, so no lock
+// is needed). Clips are read from the packed content with the WAV decoder
+// of web_wav.h.
+//
+// Browsers keep a new audio context suspended until the player touches the
+// page; the bridge resumes it on the first touch, click or key. Until it
+// runs there is no device: plays are counted and silent, as on a desktop
+// without sound.
+#include <emscripten/emscripten.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/audio.h"
+#include "platform/backend/web_wav.h"
+#include "platform/detail/audio_mixer.h"
+#include "platform/log.h"
+
+// clang-format off
+// Makes the context and its node once; 0 when the browser has no Web Audio.
+EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
+  if (Module.rsAudio) return 1;
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  try {
+    var context = new Context({sampleRate: rate});
+    var node = context.createScriptProcessor(frames, 0, channels);
+    var block = _malloc(frames * channels * 4);
+    node.onaudioprocess = function(e) {
+      var out = e.outputBuffer;
+      var n = out.length;
+      _rs_audio_mix(block, n);
+      var samples = HEAPF32.subarray(block >> 2, (block >> 2) + n * channels);
+      for (var c = 0; c < channels; ++c) {
+        var data = out.getChannelData(c);
+        for (var i = 0; i < n; ++i) data[i] = samples[i * channels + c];
+      }
+    };
+    node.connect(context.destination);
+    var resume = function() { if (context.state !== 'running') context.resume(); };
+    ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
+      window.addEventListener(type, resume, {capture: true, passive: true});
+    });
+    Module.rsAudio = {context: context, node: node, block: block};
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(int, rs_audio_running, (), {
+  return Module.rsAudio && Module.rsAudio.context.state === 'running' ? 1 : 0;
+});
+EM_JS(void, rs_audio_close, (), {
+  var a = Module.rsAudio;
+  if (!a) return;
+  a.node.onaudioprocess = null;
+  a.node.disconnect();
+  a.context.close();
+  _free(a.block);
+  Module.rsAudio = null;
+});
+// clang-format on
+
+namespace platform {
+namespace {
+
+constexpr int kBlockFrames = 1024;
+
+struct AudioState {
+  bool opened = false;  // the context exists (it may still be suspended)
+  int played = 0;
+  detail::AudioMixer mixer{Audio::kMaxVoices};
+};
+
+AudioState& State() {
+  static AudioState* state = new AudioState;  // reached from the audio node until the page closes
+  return *state;
+}
+
+bool Running(AudioState& s) {
+  if (!s.opened) s.opened = rs_audio_open(AudioClip::kSampleRate, AudioClip::kChannels, kBlockFrames) != 0;
+  return s.opened && rs_audio_running() != 0;
+}
+
+float ClampVolume(float volume) {
+  if (!(volume > 0.0f)) return 0.0f;  // also NaN
+  return volume > 1.0f ? 1.0f : volume;
+}
+
+}  // namespace
+
+AudioClip AudioClip::LoadWav(const std::string& path) {
+  AudioClip clip;
+  clip.path_ = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::Error("Audio: cannot load WAV " + path + ": cannot open the file");
+    return clip;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples;
+  std::string error;
+  if (!DecodeWav(bytes, samples, error)) {
+    Log::Error("Audio: cannot load WAV " + path + ": " + error);
+    return clip;
+  }
+  clip.samples_ = std::make_shared<const std::vector<float>>(std::move(samples));
+  return clip;
+}
+
+AudioClip AudioClip::FromSamples(std::vector<float> samples) {
+  AudioClip clip;
+  samples.resize(samples.size() - samples.size() % kChannels);
+  if (!samples.empty()) clip.samples_ = std::make_shared<const std::vector<float>>(std::move(samples));
+  return clip;
+}
+
+void Audio::PlayOneShot(const AudioClip& clip, float volume) { Play(clip, volume); }
+
+Audio::VoiceId Audio::Play(const AudioClip& clip, float volume) {
+  if (clip.Empty()) return 0;
+  AudioState& s = State();
+  ++s.played;
+  if (!Running(s)) return 0;
+  return s.mixer.Add(clip.Samples(), ClampVolume(volume));
+}
+
+void Audio::Stop(VoiceId voice) { State().mixer.Stop(voice); }
+
+void Audio::SetVolume(VoiceId voice, float volume) { State().mixer.SetVolume(voice, ClampVolume(volume)); }
+
+bool Audio::IsPlaying(VoiceId voice) { return voice != 0 && State().mixer.Contains(voice); }
+
+int Audio::PlayedCount() { return State().played; }
+
+bool Audio::DeviceOpen() { return Running(State()); }
+
+int Audio::ActiveVoices() { return State().mixer.Voices(); }
+
+void Audio::Shutdown() {
+  AudioState& s = State();
+  s.mixer.Clear();
+  if (s.opened) rs_audio_close();
+  s.opened = false;
+}
+
+}  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_mix(float* out, int frames) {
+  platform::State().mixer.Mix(out, frames);
+}

@@ -1,0 +1,239 @@
+// The browser display: a WebGL 2 context on the page's canvas (GLES 3 maps
+// onto it), the page's touch, mouse, key and focus events, and the canvas
+// kept at the size the page gives it times the device pixel ratio.
+//
+// Events arrive from the browser between frames; they are queued as the
+// engine's raw events and handed over by PumpEvents at the start of the
+// next frame. Touch and handled key events are taken from the page
+// (preventDefault), so a touch neither scrolls nor zooms the page nor comes
+// back as a mouse event. The browser shows the frame itself when the
+// animation-frame callback returns: Present has nothing to do.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend/web_input.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render/detail/render_device.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+class WebDisplay;
+WebDisplay* g_display = nullptr;  // the page has one canvas
+
+class WebDisplay final : public Display {
+ public:
+  ~WebDisplay() override {
+    RemoveCallbacks();
+    gpu::NotifyContextLost();
+    if (context_ > 0) emscripten_webgl_destroy_context(context_);
+    if (g_display == this) g_display = nullptr;
+  }
+
+  bool Open(const DisplayOptions& o) {
+    EmscriptenWebGLContextAttributes a;
+    emscripten_webgl_init_context_attributes(&a);
+    a.majorVersion = 2;
+    a.minorVersion = 0;
+    a.alpha = EM_FALSE;
+    // Frames are drawn into the device's own target (with its depth
+    // buffer) and copied to the canvas: a multisampled or deep canvas
+    // buffer would only cost memory, and a copy into a multisampled one is
+    // not allowed.
+    a.depth = EM_FALSE;
+    a.stencil = EM_FALSE;
+    a.antialias = EM_FALSE;
+    a.preserveDrawingBuffer = EM_FALSE;
+    a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    a.enableExtensionsByDefault = EM_TRUE;
+    highDpi_ = o.highDpi;
+    Resize();
+    context_ = emscripten_webgl_create_context(kCanvas, &a);
+    if (context_ <= 0) {
+      Log::Error("Display: this browser gives no WebGL 2 context (code " + std::to_string(context_) + ")");
+      context_ = 0;
+      return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    g_display = this;
+    AddCallbacks();
+    return true;
+  }
+
+  void PumpEvents(std::vector<InputEvent>& out, bool& quit) override {
+    (void)quit;  // a page is closed by the browser, never by the game
+    out.insert(out.end(), queue_.begin(), queue_.end());
+    queue_.clear();
+  }
+
+  void Present() override {}
+
+  int Width() const override { return surface_.width; }
+  int Height() const override { return surface_.height; }
+
+  bool SaveScreenshot(const std::string& path) override {
+    gpu::RenderDevice* device = gpu::ActiveDevice();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!device || !device->ReadFrame(rgba, w, h)) {
+      Log::Error("Screenshot: no frame has been rendered yet");
+      return false;
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+      Log::Error("Screenshot: cannot write '" + path + "'");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Sizes the canvas's drawing buffer to its CSS size in device pixels;
+  // true when that changed the drawable size.
+  bool Resize() {
+    double cw = 0, ch = 0;
+    emscripten_get_element_css_size(kCanvas, &cw, &ch);
+    const double ratio = highDpi_ ? std::max(1.0, emscripten_get_device_pixel_ratio()) : 1.0;
+    WebSurface s;
+    s.cssWidth = std::max(1.0, cw);
+    s.cssHeight = std::max(1.0, ch);
+    s.width = std::max(1, static_cast<int>(std::lround(s.cssWidth * ratio)));
+    s.height = std::max(1, static_cast<int>(std::lround(s.cssHeight * ratio)));
+    const bool changed = s.width != surface_.width || s.height != surface_.height;
+    surface_ = s;
+    if (changed) emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    return changed;
+  }
+
+  void AddCallbacks() {
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
+    emscripten_set_orientationchange_callback(this, EM_TRUE, OnOrientation);
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, OnContextLost);
+  }
+
+  void RemoveCallbacks() {
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_orientationchange_callback(nullptr, EM_TRUE, nullptr);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+  }
+
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto* d = static_cast<WebDisplay*>(user);
+    WebTouchKind kind = WebTouchKind::Start;
+    if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) kind = WebTouchKind::Move;
+    else if (type == EMSCRIPTEN_EVENT_TOUCHEND) kind = WebTouchKind::End;
+    else if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) kind = WebTouchKind::Cancel;
+    std::vector<WebTouchPoint> points;
+    const int n = std::min(e->numTouches, 32);
+    for (int i = 0; i < n; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      points.push_back({t.identifier, static_cast<double>(t.targetX), static_cast<double>(t.targetY), t.isChanged != 0});
+    }
+    TranslateWebTouches(kind, points, d->surface_, d->queue_);
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    auto* d = static_cast<WebDisplay*>(user);
+    const glm::vec2 pos = WebMousePixel(d->surface_, e->targetX, e->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+      d->queue_.push_back(InputEvent::MouseMove(pos));
+      return EM_TRUE;
+    }
+    const int button = WebMouseButton(e->button);
+    if (button < 0) return EM_FALSE;
+    d->queue_.push_back(type == EMSCRIPTEN_EVENT_MOUSEDOWN ? InputEvent::MouseDown(button, pos)
+                                                           : InputEvent::MouseUp(button, pos));
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    auto* d = static_cast<WebDisplay*>(user);
+    const Key key = KeyFromWebKey(e->key, e->code);
+    if (key == Key::Unknown) return EM_FALSE;  // the browser keeps its own keys
+    if (e->repeat) return EM_TRUE;
+    d->queue_.push_back(type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
+    static_cast<WebDisplay*>(user)->queue_.push_back(InputEvent::FocusLost());
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    if (e->hidden) static_cast<WebDisplay*>(user)->queue_.push_back(InputEvent::FocusLost());
+    return EM_FALSE;
+  }
+
+  void QueueResize() {
+    if (Resize()) queue_.push_back(InputEvent::Resize(surface_.width, surface_.height));
+  }
+  static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
+    static_cast<WebDisplay*>(user)->QueueResize();
+    return EM_FALSE;
+  }
+  static EM_BOOL OnOrientation(int, const EmscriptenOrientationChangeEvent*, void* user) {
+    static_cast<WebDisplay*>(user)->QueueResize();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnContextLost(int, const void*, void*) {
+    // The page reloads to get a context back; until then frames draw nothing.
+    Log::Error("Display: the browser took the WebGL context away");
+    return EM_TRUE;
+  }
+
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  WebSurface surface_;
+  bool highDpi_ = true;
+  std::vector<InputEvent> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::Open(const DisplayOptions& options) {
+  if (g_display) {
+    Log::Error("Display: the page's canvas is already in use");
+    return nullptr;
+  }
+  auto d = std::make_unique<WebDisplay>();
+  if (!d->Open(options)) return nullptr;
+  return d;
+}
+
+bool Display::Available() { return true; }
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+// The runner in the browser: the same start-up as the desktop runner, then
+// one Engine::Frame per animation frame of the page instead of a loop (a
+// page must return to the browser between frames). The engine, the display
+// and the input live on the heap until the run ends: at the frame limit, or
+// when the game quits, whereupon the canvas keeps the last frame.
+//
+// The page (scripts/web/shell.html) turns its address's query into the command line
+// (?seed=7&scene=Play) and learns of each frame and of the active scene
+// through Module.onEngineFrame, which is how it hides its loading bar and
+// times start-up. With Module.traceInput set, every touch and button edge
+// the engine's input shows is logged, so a test can see its taps arrive.
+//
+// Saves: the data folder is /persist, which the page mounts on the
+// browser's persistent storage (scripts/web/pre.js) before the program starts.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "platform/audio.h"
+#include "platform/display.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/random.h"
+#include "platform/render/render_system.h"
+#include "platform/runner.h"
+
+// clang-format off
+EM_JS(void, rs_page_frame, (int frame, const char* scene), {
+  if (Module.onEngineFrame) Module.onEngineFrame(frame, UTF8ToString(scene));
+});
+EM_JS(void, rs_page_stopped, (int status), {
+  if (Module.onEngineStopped) Module.onEngineStopped(status);
+});
+EM_JS(void, rs_page_started, (), { Module.engineStarted = true; });
+EM_JS(int, rs_page_traces_input, (), { return Module.traceInput ? 1 : 0; });
+// clang-format on
+
+namespace platform {
+namespace {
+
+class PageInput : public InputSource {
+ public:
+  explicit PageInput(Display& d) : display_(d) {}
+  void Poll(std::vector<InputEvent>& out) override {
+    bool quit = false;
+    display_.PumpEvents(out, quit);
+  }
+
+ private:
+  Display& display_;
+};
+
+const char* PhaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began: return "Began";
+    case TouchPhase::Moved: return "Moved";
+    case TouchPhase::Stationary: return "Stationary";
+    case TouchPhase::Ended: return "Ended";
+    case TouchPhase::Canceled: return "Canceled";
+  }
+  return "?";
+}
+
+// Logs what the engine's input shows this frame: touches that are not
+// stationary and mouse button edges.
+void TraceInput(const Input& in) {
+  char line[160];
+  for (const Touch& t : in.Touches()) {
+    if (t.phase == TouchPhase::Stationary) continue;
+    std::snprintf(line, sizeof line, "input: frame %d touch %d %s at %.0f %.0f", in.FrameCount(), t.fingerId,
+                  PhaseName(t.phase), t.position.x, t.position.y);
+    Log::Info(line);
+  }
+  for (int b = 0; b < kMouseButtons; ++b) {
+    const bool down = in.GetMouseButtonDown(b), up = in.GetMouseButtonUp(b);
+    if (!down && !up) continue;
+    std::snprintf(line, sizeof line, "input: frame %d mouse %d %s at %.0f %.0f", in.FrameCount(), b,
+                  down ? "Down" : "Up", in.MousePosition().x, in.MousePosition().y);
+    Log::Info(line);
+  }
+}
+
+struct PageRun {
+  RunOptions options;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<PageInput> input;
+  long frameLimit = -1;
+  long frame = 0;
+  double elapsed = 0;
+  double lastTime = -1;
+  bool traceInput = false;
+  int status = 0;
+};
+
+PageRun* g_run = nullptr;
+
+void Stop(PageRun* run) {
+  Log::Info("stopped after " + std::to_string(run->frame) + " frames");
+  run->engine->SetInputSource(nullptr);
+  run->engine.reset();  // lets go of the display's GPU objects first
+  run->display.reset();
+  Audio::Shutdown();
+  const int status = run->status;
+  delete run;
+  g_run = nullptr;
+  rs_page_stopped(status);
+}
+
+EM_BOOL OnAnimationFrame(double now, void* user) {
+  auto* run = static_cast<PageRun*>(user);
+  Engine& engine = *run->engine;
+  // The first frame has no previous one to measure from; a page that was
+  // hidden comes back with a long gap, which the engine's clock clamps.
+  const double dt = run->lastTime < 0 ? 1.0 / 60.0 : (now - run->lastTime) / 1000.0;
+  run->lastTime = now;
+  engine.Frame(static_cast<float>(dt));
+  run->elapsed += dt;
+  ++run->frame;
+  if (run->traceInput) TraceInput(Input::Current());
+  for (auto& [at, file] : run->options.screenshots)
+    if (at == run->frame && !run->display->SaveScreenshot(file)) run->status = 1;
+  const Scene* scene = engine.Scenes().ActiveScene();
+  rs_page_frame(static_cast<int>(run->frame), scene ? scene->Name().c_str() : "");
+  const bool done = engine.QuitRequested() || (run->frameLimit >= 0 && run->frame >= run->frameLimit) ||
+                    (run->options.seconds >= 0 && run->elapsed >= run->options.seconds);
+  if (!done) return EM_TRUE;
+  if (!run->options.finalScreenshot.empty() && !run->display->SaveScreenshot(run->options.finalScreenshot))
+    run->status = 1;
+  Stop(run);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int RunApplication(const RunOptions& options) {
+  if (g_run) {
+    Log::Error("the page already runs the game");
+    return 1;
+  }
+  if (!options.logFile.empty()) Log::SetFile(options.logFile);
+  Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
+  setenv("XDG_DATA_HOME", "/persist", 0);
+
+  auto run = std::make_unique<PageRun>();
+  run->options = options;
+  run->frameLimit = options.frames;
+  run->traceInput = rs_page_traces_input() != 0;
+
+  EngineConfig config;
+  config.contentRoot = options.contentRoot.empty() ? "/content" : options.contentRoot;
+  config.headless = false;
+  config.seed = options.seed;
+  run->engine = std::make_unique<Engine>(config);
+  Engine& engine = *run->engine;
+  if (!engine.ContentOk()) {
+    Log::Error("content failed to load from " + config.contentRoot);
+    return 1;
+  }
+  run->display = Display::Open(DisplayOptions{});
+  if (!run->display) {
+    Log::Error("the game needs WebGL 2, and the page could not get it");
+    return 1;
+  }
+  Input::Current().SetScreenSize(run->display->Width(), run->display->Height());
+  engine.System<RenderSystem>().AttachDisplay(run->display.get());
+  run->input = std::make_unique<PageInput>(*run->display);
+  engine.SetInputSource(run->input.get());
+
+  const std::string first = options.scene.empty() ? engine.Settings().loadingScene : options.scene;
+  if (first.empty()) {
+    Log::Error("no scene to run: set scenes.loading in " + config.contentRoot + "/project.json or pass ?scene=");
+    return 1;
+  }
+  if (!engine.Scenes().LoadSceneNow(first)) return 1;
+
+  g_run = run.release();
+  rs_page_started();
+  emscripten_request_animation_frame_loop(OnAnimationFrame, g_run);
+  return 0;  // the page keeps the program alive; frames come from the browser
+}
+
+}  // namespace platform
+
+// Hooks for the page (and its tests) on the engine's preference store: the
+// same store, path and save the game uses. Keys and values are plain
+// strings from the page; nothing here runs them.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int rs_pref_get_int(const char* key, int fallback) {
+  if (!platform::g_run || !key) return fallback;
+  return platform::g_run->engine->Preferences().GetInt(key, fallback);
+}
+
+EMSCRIPTEN_KEEPALIVE int rs_pref_set_int(const char* key, int value) {
+  if (!platform::g_run || !key) return 0;
+  platform::PreferenceStore& prefs = platform::g_run->engine->Preferences();
+  prefs.SetInt(key, value);
+  return prefs.Save() ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,90 @@
+// Runs before the program in the page (linked with --pre-js):
+// - the address's query becomes the command line, for the options a page
+//   may set (?seed=7&scene=Play&frames=600);
+// - the log's lines go to the console by their level, errors as errors;
+// - /persist (the engine's data folder here) is kept in the browser's
+//   IndexedDB: loaded before the program starts, and written back after
+//   every file in it is renamed into place or closed after writing, which
+//   is how the preference store finishes a save. One write-back is one
+//   IndexedDB transaction, so a save lands whole or not at all.
+
+var Module = typeof Module !== 'undefined' ? Module : {};
+
+(function() {
+  // Options the page may pass, and whether each takes a value.
+  var pageOptions = {seed: true, scene: true, frames: true, seconds: true};
+  var args = [];
+  var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
+  query.forEach(function(value, key) {
+    if (!Object.prototype.hasOwnProperty.call(pageOptions, key)) return;
+    args.push('--' + key);
+    if (pageOptions[key]) args.push(value);
+  });
+  Module.arguments = (Module.arguments || []).concat(args);
+  if (query.has('trace') && query.get('trace') === 'input') Module.traceInput = true;
+
+  var line = function(text) {
+    if (text.startsWith('[error]')) console.error(text);
+    else if (text.startsWith('[warning]')) console.warn(text);
+    else console.log(text);
+  };
+  Module.print = Module.print || line;
+  Module.printErr = Module.printErr || line;
+
+  var persist = '/persist';
+  Module.preRun = [].concat(Module.preRun || []);
+  Module.preRun.push(function() {
+    FS.mkdir(persist);
+    FS.mount(IDBFS, {}, persist);
+    addRunDependency('persist');
+    FS.syncfs(true, function(err) {
+      if (err) console.warn('[warning] saved data could not be read back: ' + err);
+      removeRunDependency('persist');
+    });
+
+    // A save is several file operations in one call of the program: the
+    // write-back waits for the call to return, and one runs at a time.
+    var scheduled = false, syncing = false, again = false;
+    var writeBack = function() {
+      if (scheduled) return;
+      scheduled = true;
+      setTimeout(function() {
+        scheduled = false;
+        sync();
+      }, 0);
+    };
+    var sync = function() {
+      if (syncing) {
+        again = true;
+        return;
+      }
+      syncing = true;
+      FS.syncfs(false, function(err) {
+        syncing = false;
+        if (err) console.error('[error] saving to the browser storage failed: ' + err);
+        if (Module.onPersisted) Module.onPersisted(!err);
+        if (again) {
+          again = false;
+          sync();
+        }
+      });
+    };
+    var inside = function(path) { return typeof path === 'string' && path.startsWith(persist + '/'); };
+    var rename = FS.rename;
+    FS.rename = function(from, to) {
+      rename(from, to);
+      if (inside(to)) writeBack();
+    };
+    var close = FS.close;
+    FS.close = function(stream) {
+      var wrote = stream && (stream.flags & 3) !== 0 && inside(stream.path);  // opened for writing
+      close(stream);
+      if (wrote) writeBack();
+    };
+    var unlink = FS.unlink;
+    FS.unlink = function(path) {
+      unlink(path);
+      if (inside(path)) writeBack();
+    };
+  });
+})();

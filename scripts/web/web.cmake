@@ -1,0 +1,78 @@
+# The browser build (emcmake cmake ..., see scripts/web-build): the same layers, with
+# the web backend in place of the SDL one. This file stands in for the
+# native find_package block: it gives the libraries the layers link the
+# same target names, made from what the browser build has.
+#
+#   SDL2::SDL2        nothing (the web backend talks to the page directly)
+#   PkgConfig::GLES   WebGL 2 through emscripten's GLES 3 headers
+#   PkgConfig::BULLET, box2d::box2d
+#                     WebAssembly builds of Debian's sources (scripts/web-deps,
+#                     installed in RS_WEB_DEPS)
+#   glm::glm, nlohmann_json::nlohmann_json
+#                     the system's header-only packages, through a folder
+#                     holding only them (all of /usr/include would bring the
+#                     host's C library headers)
+set(RS_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "Bullet and Box2D built for the browser")
+set(RS_TESTS OFF CACHE BOOL "" FORCE)
+set(RS_BENCH OFF CACHE BOOL "" FORCE)
+
+set(RS_WEB_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
+file(MAKE_DIRECTORY "${RS_WEB_HEADERS}")
+foreach(entry glm nlohmann tiny_gltf.h)
+  if(NOT EXISTS "${RS_WEB_HEADERS}/${entry}")
+    file(CREATE_LINK "/usr/include/${entry}" "${RS_WEB_HEADERS}/${entry}" SYMBOLIC)
+  endif()
+endforeach()
+
+add_library(rs_web_headers INTERFACE)
+# The shim folder first: it provides <coroutine> over the library's
+# experimental one.
+target_include_directories(rs_web_headers SYSTEM INTERFACE "${PROJECT_SOURCE_DIR}/scripts/web/include" "${RS_WEB_HEADERS}")
+target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine -fexceptions)
+target_link_options(rs_web_headers INTERFACE -fexceptions)
+add_library(glm::glm ALIAS rs_web_headers)
+add_library(nlohmann_json::nlohmann_json ALIAS rs_web_headers)
+
+add_library(rs_web_gles INTERFACE)
+target_link_options(rs_web_gles INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+add_library(PkgConfig::GLES ALIAS rs_web_gles)
+
+add_library(rs_web_sdl INTERFACE)
+add_library(SDL2::SDL2 ALIAS rs_web_sdl)
+
+foreach(lib BulletDynamics BulletCollision LinearMath box2d)
+  if(NOT EXISTS "${RS_WEB_DEPS}/lib/lib${lib}.a")
+    message(FATAL_ERROR "${RS_WEB_DEPS}/lib/lib${lib}.a is missing: run scripts/web-deps")
+  endif()
+endforeach()
+add_library(rs_web_bullet INTERFACE)
+target_include_directories(rs_web_bullet SYSTEM INTERFACE "${RS_WEB_DEPS}/include/bullet")
+target_link_libraries(rs_web_bullet INTERFACE
+  "${RS_WEB_DEPS}/lib/libBulletDynamics.a" "${RS_WEB_DEPS}/lib/libBulletCollision.a" "${RS_WEB_DEPS}/lib/libLinearMath.a")
+add_library(PkgConfig::BULLET ALIAS rs_web_bullet)
+add_library(rs_web_box2d INTERFACE)
+target_include_directories(rs_web_box2d SYSTEM INTERFACE "${RS_WEB_DEPS}/include")
+target_link_libraries(rs_web_box2d INTERFACE "${RS_WEB_DEPS}/lib/libbox2d.a")
+add_library(box2d::box2d ALIAS rs_web_box2d)
+
+# The SDL backend stays out; the web one comes in.
+set(RS_BACKEND_EXCLUDE "/platform/backend/sdl_[^/]*\\.cpp$")
+
+# Link of the page's program: called once the executable exists.
+function(rs_web_executable target)
+  set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".js")
+  target_link_options(${target} PRIVATE
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sFORCE_FILESYSTEM=1 -lidbfs.js
+    -sEXPORTED_RUNTIME_METHODS=[FS,ENV,ccall]
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/pre.js"
+    # The content folder is packed beside the program, the default font at
+    # the path the engine reads it from.
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
+    "SHELL:--preload-file ${font}@${font}"
+    "SHELL:--exclude-file *.blend")
+  file(GLOB_RECURSE packed CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/web/pre.js" ${packed})
+endfunction()
