@@ -1,0 +1,258 @@
+// Browser tests of the web build (build/web), in the system's Chromium
+// driven by puppeteer-core: start-up without console errors, the loading bar
+// then the scene on screen, touch and mouse reaching the engine's input,
+// and saved preferences surviving a reload. Prints the start-up times and
+// the download size.
+//
+//   node --test tests/web/        (scripts/web-test runs it)
+// Environment: RS_WEB_DIR (default build/web), RS_CHROMIUM (default
+// /usr/bin/chromium).
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {after, before, describe, test} = require('node:test');
+
+const puppeteer = require('puppeteer-core');
+const {PNG} = require('./png.js');
+const {serve} = require('./serve.js');
+
+const ROOT = path.resolve(__dirname, '../..');
+const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
+const CHROMIUM = process.env.RS_CHROMIUM || '/usr/bin/chromium';
+const WIDTH = 540, HEIGHT = 960;  // CSS pixels, device pixel ratio 1
+const START_TIMEOUT = 60000;
+
+let server, browser, base, profile;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
+  server = await serve(WEB_DIR);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-chromium-'));
+  const args = [
+    // WebGL 2 without a GPU: the software renderer behind ANGLE.
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--no-first-run', '--no-default-browser-check', '--disable-quic', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-extensions', '--mute-audio',
+    '--autoplay-policy=no-user-gesture-required',
+  ];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, userDataDir: profile, args});
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile) fs.rmSync(profile, {recursive: true, force: true});
+});
+
+// A page at the phone-like size, with its console collected.
+// Each page has a browser context of its own: no storage, cache or
+// service worker carries over from another test.
+async function openPage({touch = true} = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
+  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, isMobile: touch, hasTouch: touch});
+  const log = [];
+  page.on('console', (m) => log.push({type: m.type(), text: m.text()}));
+  page.on('pageerror', (e) => log.push({type: 'error', text: 'page error: ' + e.message}));
+  return {page, log};
+}
+
+async function waitForScene(page, scene, frames = 3) {
+  await page.waitForFunction((s, n) => window.rsScene === s && window.rsFrame >= n, {timeout: START_TIMEOUT},
+                             scene, frames);
+}
+
+async function waitForFrame(page, frame) {
+  await page.waitForFunction((n) => window.rsFrame >= n, {timeout: START_TIMEOUT}, frame);
+}
+
+async function screenshot(page) {
+  return PNG.decode(await page.screenshot({type: 'png'}));
+}
+
+function errorsOf(log) {
+  return log.filter((m) => m.type === 'error').map((m) => m.text);
+}
+
+// Console lines of the engine's input trace, parsed.
+function inputLines(log) {
+  const out = [];
+  for (const {text} of log) {
+    const m = /^\[info\] input: frame (\d+) (touch|mouse) (-?\d+) (\w+) at (-?\d+) (-?\d+)$/.exec(text);
+    if (m) out.push({frame: +m[1], kind: m[2], id: +m[3], phase: m[4], x: +m[5], y: +m[6]});
+  }
+  return out;
+}
+
+async function waitForInput(log, predicate, what) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (inputLines(log).some(predicate)) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`the engine's input never showed ${what}; it showed: ${JSON.stringify(inputLines(log))}`);
+}
+
+describe('start-up', () => {
+  test('the loading bar shows first, then the scene, with no console errors', async () => {
+    const {page, log} = await openPage();
+    // Hold the program's download back a moment, as a slow network would,
+    // so the loading screen can be looked at.
+    let release;
+    const held = new Promise((r) => (release = r));
+    await page.setRequestInterception(true);
+    page.on('request', async (req) => {
+      if (req.url().endsWith('/index.wasm')) await held;
+      req.continue();
+    });
+    await page.goto(base, {waitUntil: 'domcontentloaded'});
+    await page.waitForFunction(() => document.getElementById('fill').getBoundingClientRect().width > 0);
+    const loading = await screenshot(page);
+    const bar = await page.evaluate(() => {
+      const r = document.getElementById('bar').getBoundingClientRect();
+      return {x: Math.round(r.x + r.width * 0.9), y: Math.round(r.y + r.height / 2), left: Math.round(r.x + 2)};
+    });
+    assert.ok(loading.near(bar.x, bar.y, [0xE8, 0xB9, 0x8A], 12), `unfilled bar colour at ${bar.x},${bar.y}`);
+    assert.ok(loading.near(bar.left, bar.y, [0xC8, 0x50, 0x2A], 12), `filled bar colour at ${bar.left},${bar.y}`);
+    assert.ok(loading.near(10, 10, [0xF6, 0xD7, 0xB0], 6), 'loading screen background');
+    release();
+
+    await waitForScene(page, 'Play', 10);
+    await page.setRequestInterception(false);
+    const scene = await screenshot(page);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).opacity), '0');
+    // The demo scene: sky above the horizon, green ground below, the red-orange
+    // brick in the middle, the dark hint box near the bottom.
+    const sky = scene.pixel(WIDTH / 2, 200), ground = scene.pixel(WIDTH / 2, 700);
+    assert.ok(sky[2] > sky[0], `sky is bluish: ${sky}`);
+    assert.ok(ground[1] > ground[0] + 40 && ground[1] > ground[2] + 40, `ground is green: ${ground}`);
+    const brick = scene.pixel(WIDTH / 2, 430);
+    // It spins, so its lit side varies: red-orange whichever face shows.
+    assert.ok(brick[0] > 150 && brick[0] > brick[1] + 60 && brick[0] > brick[2] + 100, `brick at the centre: ${brick}`);
+    const hint = scene.pixel(60, 850);
+    assert.ok(hint[1] < ground[1] - 30, `the hint box darkens the ground: ${hint} vs ${ground}`);
+    assert.deepEqual(errorsOf(log), []);
+
+    const times = await page.evaluate(() => window.rsTimes);
+    console.log(`# start-up: page load to first frame ${times.firstFrame.toFixed(0)} ms, to the Play scene ` +
+                `${times.scenes.Play.toFixed(0)} ms (the download was held back for this test)`);
+    await page.close();
+  });
+
+  test('start-up time and download size', async () => {
+    const {page, log} = await openPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
+    await page.goto(base + '?nosw');
+    await waitForScene(page, 'Play', 2);
+    const times = await page.evaluate(() => window.rsTimes);
+    assert.deepEqual(errorsOf(log), []);
+    console.log(`# start-up: page load to first frame ${times.firstFrame.toFixed(0)} ms, to the Play scene ` +
+                `${times.scenes.Play.toFixed(0)} ms (target 1500 ms)`);
+    console.log(`# download: ${(bytes / 1048576).toFixed(2)} MB as sent (target 8 MB)`);
+    await page.close();
+  });
+});
+
+describe('input', () => {
+  let page, log;
+  before(async () => {
+    ({page, log} = await openPage());
+    await page.goto(base + '?trace=input&nosw');
+    await waitForScene(page, 'Play', 5);
+  });
+  after(() => page.close());
+
+  test('a tap shows as a touch that begins and ends where it was made', async () => {
+    await page.touchscreen.tap(200, 300);
+    // Finger positions are a fraction of the canvas times its pixels, from the bottom.
+    await waitForInput(log, (l) => l.kind === 'touch' && l.phase === 'Ended', 'the tap ending');
+    const lines = inputLines(log).filter((l) => l.kind === 'touch');
+    const began = lines.find((l) => l.phase === 'Began');
+    const ended = lines.find((l) => l.phase === 'Ended');
+    assert.ok(began, 'a touch began');
+    assert.deepEqual([began.x, began.y], [200, HEIGHT - 300]);
+    assert.equal(ended.id, began.id);
+    assert.ok(ended.frame > began.frame, 'the end shows on a later frame than the start');
+    assert.ok(!inputLines(log).some((l) => l.kind === 'mouse'), 'a touch does not come back as a mouse click');
+  });
+
+  test('a drag moves, and two fingers are two touches', async () => {
+    log.length = 0;
+    const cdp = await page.createCDPSession();
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    await touch('touchStart', [{x: 100, y: 500, id: 1}]);
+    await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 2);
+    for (let x = 120; x <= 300; x += 60) {
+      await touch('touchMove', [{x, y: 500, id: 1}]);
+      await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 1);
+    }
+    await touch('touchStart', [{x: 300, y: 500, id: 1}, {x: 400, y: 200, id: 2}]);
+    await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 2);
+    await touch('touchEnd', []);
+    await waitForInput(log, (l) => l.phase === 'Ended', 'the drag ending');
+    await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 2);
+
+    const lines = inputLines(log).filter((l) => l.kind === 'touch');
+    const first = lines.find((l) => l.phase === 'Began');
+    const moves = lines.filter((l) => l.phase === 'Moved' && l.id === first.id);
+    assert.ok(moves.length >= 3, `moves of the dragging finger: ${JSON.stringify(lines)}`);
+    const xs = moves.map((m) => m.x);
+    assert.deepEqual(xs, [...xs].sort((a, b) => a - b), 'the finger moves right');
+    assert.equal(xs[xs.length - 1], 300);
+    assert.ok(moves.every((m) => m.y === HEIGHT - 500));
+    const second = lines.find((l) => l.phase === 'Began' && l.id !== first.id);
+    assert.ok(second, 'the second finger began as a touch of its own');
+    assert.deepEqual([second.x, second.y], [400, HEIGHT - 200]);
+    const ends = new Set(lines.filter((l) => l.phase === 'Ended').map((l) => l.id));
+    assert.deepEqual(ends, new Set([first.id, second.id]), 'both fingers end');
+  });
+});
+
+describe('mouse', () => {
+  test('a click shows as the left button going down and up, rows counted from the bottom', async () => {
+    const {page, log} = await openPage({touch: false});
+    await page.goto(base + '?trace=input&nosw');
+    await waitForScene(page, 'Play', 5);
+    await page.mouse.click(150, 250);
+    await waitForInput(log, (l) => l.kind === 'mouse' && l.phase === 'Up', 'the button going up');
+    const lines = inputLines(log).filter((l) => l.kind === 'mouse');
+    const down = lines.find((l) => l.phase === 'Down');
+    assert.ok(down);
+    assert.deepEqual([down.id, down.x, down.y], [0, 150, HEIGHT - 1 - 250]);
+    assert.ok(!inputLines(log).some((l) => l.kind === 'touch'));
+    assert.deepEqual(errorsOf(log), []);
+    await page.close();
+  });
+});
+
+describe('saves', () => {
+  test('a preference saved by the engine is there after a reload', async () => {
+    const {page, log} = await openPage();
+    await page.goto(base + '?nosw');
+    await waitForScene(page, 'Play', 2);
+    const value = 1000 + Math.floor(Math.random() * 100000);
+    const saved = await page.evaluate((v) => new Promise((resolve) => {
+      Module.onPersisted = resolve;  // the write-back to the browser's storage finished
+      if (!Module.ccall('rs_pref_set_int', 'number', ['string', 'number'], ['webTestValue', v])) resolve(false);
+    }), value);
+    assert.equal(saved, true, 'the save reached the browser storage');
+
+    await page.reload();
+    await waitForScene(page, 'Play', 2);
+    const read = await page.evaluate(() => Module.ccall('rs_pref_get_int', 'number', ['string', 'number'],
+                                                        ['webTestValue', -1]));
+    assert.equal(read, value);
+    assert.deepEqual(errorsOf(log), []);
+    await page.close();
+  });
+});
