@@ -6,8 +6,9 @@
 //
 // The page (scripts/web/shell.html) turns its address's query into the command line
 // (?seed=7&scene=Play) and learns of each frame and of the active scene
-// through Module.onEngineFrame, which is how it hides its loading bar and
-// times start-up. With Module.traceInput set, every touch and button edge
+// through Module.onEngineFrame (with the time Engine::Frame took: logic,
+// physics and the GL calls, as the page's clock sees it), which is how it
+// hides its loading bar and times start-up. With Module.traceInput set, every touch and button edge
 // the engine's input shows is logged, so a test can see its taps arrive.
 //
 // Saves: the data folder is /persist, which the page mounts on the
@@ -31,8 +32,8 @@
 #include "platform/runner.h"
 
 // clang-format off
-EM_JS(void, rs_page_frame, (int frame, const char* scene), {
-  if (Module.onEngineFrame) Module.onEngineFrame(frame, UTF8ToString(scene));
+EM_JS(void, rs_page_frame, (int frame, const char* scene, double frameMs), {
+  if (Module.onEngineFrame) Module.onEngineFrame(frame, UTF8ToString(scene), frameMs);
 });
 EM_JS(void, rs_page_stopped, (int status), {
   if (Module.onEngineStopped) Module.onEngineStopped(status);
@@ -120,14 +121,16 @@ EM_BOOL OnAnimationFrame(double now, void* user) {
   // hidden comes back with a long gap, which the engine's clock clamps.
   const double dt = run->lastTime < 0 ? 1.0 / 60.0 : (now - run->lastTime) / 1000.0;
   run->lastTime = now;
+  const double started = emscripten_get_now();
   engine.Frame(static_cast<float>(dt));
+  const double frameMs = emscripten_get_now() - started;
   run->elapsed += dt;
   ++run->frame;
   if (run->traceInput) TraceInput(Input::Current());
   for (auto& [at, file] : run->options.screenshots)
     if (at == run->frame && !run->display->SaveScreenshot(file)) run->status = 1;
   const Scene* scene = engine.Scenes().ActiveScene();
-  rs_page_frame(static_cast<int>(run->frame), scene ? scene->Name().c_str() : "");
+  rs_page_frame(static_cast<int>(run->frame), scene ? scene->Name().c_str() : "", frameMs);
   const bool done = engine.QuitRequested() || (run->frameLimit >= 0 && run->frame >= run->frameLimit) ||
                     (run->options.seconds >= 0 && run->elapsed >= run->options.seconds);
   if (!done) return EM_TRUE;

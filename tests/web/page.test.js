@@ -153,9 +153,14 @@ describe('start-up', () => {
     let bytes = 0;
     cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
     await page.goto(base + '?nosw');
-    await waitForScene(page, 'Play', 2);
+    await waitForScene(page, 'Play', 120);
     const times = await page.evaluate(() => window.rsTimes);
     assert.deepEqual(errorsOf(log), []);
+    // Frames of the scene once it runs (the first ones build GPU objects).
+    const ms = (await page.evaluate(() => window.rsFrameMs)).slice(30).sort((a, b) => a - b);
+    const mean = ms.reduce((a, b) => a + b, 0) / ms.length, p99 = ms[Math.floor(ms.length * 0.99)];
+    console.log(`# frame: Engine::Frame of the demo scene mean ${mean.toFixed(2)} ms, p99 ${p99.toFixed(2)} ms ` +
+                `over ${ms.length} frames (software WebGL)`);
     console.log(`# start-up: page load to first frame ${times.firstFrame.toFixed(0)} ms, to the Play scene ` +
                 `${times.scenes.Play.toFixed(0)} ms (target 1500 ms)`);
     console.log(`# download: ${(bytes / 1048576).toFixed(2)} MB as sent (target 8 MB)`);
