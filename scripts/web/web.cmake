@@ -18,7 +18,7 @@ set(RS_BENCH OFF CACHE BOOL "" FORCE)
 
 set(RS_WEB_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
 file(MAKE_DIRECTORY "${RS_WEB_HEADERS}")
-foreach(entry glm nlohmann tiny_gltf.h)
+foreach(entry glm nlohmann stb tiny_gltf.h)
   if(NOT EXISTS "${RS_WEB_HEADERS}/${entry}")
     file(CREATE_LINK "/usr/include/${entry}" "${RS_WEB_HEADERS}/${entry}" SYMBOLIC)
   endif()
@@ -76,3 +76,25 @@ function(rs_web_executable target)
   file(GLOB_RECURSE packed CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/web/pre.js" ${packed})
 endfunction()
+
+# The engine's own tests compiled to WebAssembly and run under node
+# (scripts/web-test runs them; not part of the page build): the layer's
+# logic, physics on the WebAssembly Bullet and Box2D, saves and routines on
+# this toolchain. Suites that need the desktop's SDL (window, sound device,
+# offscreen pixels, SDL event translation), a shell or forked processes
+# (death tests) stay native only.
+set(RS_GTEST_SRC /usr/src/googletest/googletest)
+if(EXISTS "${RS_GTEST_SRC}/src/gtest-all.cc")
+  add_library(rs_wasm_gtest STATIC EXCLUDE_FROM_ALL "${RS_GTEST_SRC}/src/gtest-all.cc" "${RS_GTEST_SRC}/src/gtest_main.cc")
+  target_include_directories(rs_wasm_gtest SYSTEM PUBLIC "${RS_GTEST_SRC}/include" PRIVATE "${RS_GTEST_SRC}")
+  target_link_libraries(rs_wasm_gtest PUBLIC rs_web_headers)
+  file(GLOB RS_WASM_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/platform/*.cpp)
+  list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|input|preference_store|render_effects|render_pixels|setup_script)\\.cpp$")
+  add_executable(platform_wasm_tests EXCLUDE_FROM_ALL ${RS_WASM_TESTS})
+  target_include_directories(platform_wasm_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(platform_wasm_tests PRIVATE RS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(platform_wasm_tests PRIVATE platform rs_wasm_gtest)
+  set_target_properties(platform_wasm_tests PROPERTIES SUFFIX ".js")
+  target_link_options(platform_wasm_tests PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0)
+endif()
