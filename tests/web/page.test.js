@@ -261,3 +261,26 @@ describe('saves', () => {
     await page.close();
   });
 });
+
+describe('offline', () => {
+  test('once loaded, the page starts again with its server gone', async () => {
+    const own = await serve(WEB_DIR);
+    const url = `http://127.0.0.1:${own.address().port}/`;  // a local address counts as secure: service workers run
+    const {page, log} = await openPage();
+    try {
+      await page.goto(url);
+      await waitForScene(page, 'Play', 2);
+      // The service worker has stored the build once it is active.
+      assert.equal(await page.evaluate(() => navigator.serviceWorker.ready.then((r) => !!r.active)), true);
+      own.closeAllConnections();
+      await new Promise((resolve) => own.close(resolve));
+
+      await page.reload();
+      await waitForScene(page, 'Play', 10);
+      assert.deepEqual(errorsOf(log), []);
+    } finally {
+      own.close();
+      await page.close();
+    }
+  });
+});
