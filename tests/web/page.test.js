@@ -168,6 +168,33 @@ describe('start-up', () => {
   });
 });
 
+describe("the address's options", () => {
+  test('a frame limit stops the run; a missing scene or a bad option stops the start with a message', async () => {
+    const cases = [
+      {query: '?frames=5&seed=7', frames: 5, stopped: 0, message: ''},
+      {query: '?scene=NoSuchScene', frames: undefined, stopped: undefined, message: 'The game could not start',
+       error: /NoSuchScene/},
+      {query: '?frames=-3', frames: undefined, stopped: undefined, message: 'The game could not start'},
+    ];
+    for (const c of cases) {
+      const {page, log} = await openPage();
+      await page.goto(base + c.query + '&nosw');
+      await page.waitForFunction(() => window.rsStopped !== undefined ||
+                                       document.getElementById('message').textContent !== '',
+                                 {timeout: START_TIMEOUT});
+      await new Promise((r) => setTimeout(r, 300));  // no frame may follow
+      const state = await page.evaluate(() => ({frames: window.rsFrame, stopped: window.rsStopped,
+                                                 message: document.getElementById('message').textContent}));
+      assert.equal(state.frames, c.frames, c.query);
+      assert.equal(state.stopped, c.stopped, c.query);
+      assert.ok(state.message.startsWith(c.message), `${c.query}: ${state.message}`);
+      if (c.error) assert.ok(errorsOf(log).some((e) => c.error.test(e)), `${c.query}: ${errorsOf(log)}`);
+      else if (!c.message) assert.deepEqual(errorsOf(log), [], c.query);
+      await page.close();
+    }
+  });
+});
+
 describe('input', () => {
   let page, log;
   before(async () => {
