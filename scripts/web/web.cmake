@@ -28,8 +28,15 @@ add_library(rs_web_headers INTERFACE)
 # The shim folder first: it provides <coroutine> over the library's
 # experimental one.
 target_include_directories(rs_web_headers SYSTEM INTERFACE "${PROJECT_SOURCE_DIR}/scripts/web/include" "${RS_WEB_HEADERS}")
-target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine -fexceptions)
-target_link_options(rs_web_headers INTERFACE -fexceptions)
+# The engine reports bad data by exceptions it catches, so they stay on.
+# The packaged toolchain's libraries support -fexceptions (through
+# JavaScript); -fwasm-exceptions gives a smaller program (by about 13%) but
+# needs libraries emcc only builds into a writable cache (an EM_CONFIG with
+# FROZEN_CACHE = False and its own CACHE folder), a minute more per fresh
+# machine.
+set(RS_WEB_EXCEPTIONS -fexceptions CACHE STRING "How C++ exceptions are built: -fexceptions or -fwasm-exceptions")
+target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine ${RS_WEB_EXCEPTIONS})
+target_link_options(rs_web_headers INTERFACE ${RS_WEB_EXCEPTIONS})
 add_library(glm::glm ALIAS rs_web_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS rs_web_headers)
 
