@@ -52,11 +52,11 @@ after(async () => {
 // A page at the phone-like size, with its console collected.
 // Each page has a browser context of its own: no storage, cache or
 // service worker carries over from another test.
-async function openPage({touch = true} = {}) {
+async function openPage({touch = true, scale = 1} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.once('close', () => context.close().catch(() => {}));
-  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, isMobile: touch, hasTouch: touch});
+  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch});
   const log = [];
   page.on('console', (m) => log.push({type: m.type(), text: m.text()}));
   page.on('pageerror', (e) => log.push({type: 'error', text: 'page error: ' + e.message}));
@@ -247,6 +247,25 @@ describe('input', () => {
     assert.deepEqual([second.x, second.y], [400, HEIGHT - 200]);
     const ends = new Set(lines.filter((l) => l.phase === 'Ended').map((l) => l.id));
     assert.deepEqual(ends, new Set([first.id, second.id]), 'both fingers end');
+  });
+});
+
+describe('high-density screens', () => {
+  test('the canvas has a pixel per device pixel, and touches land on them', async () => {
+    const {page, log} = await openPage({scale: 2});
+    await page.goto(base + '?trace=input&nosw');
+    await waitForScene(page, 'Play', 5);
+    assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height]), [2 * WIDTH, 2 * HEIGHT]);
+    await page.touchscreen.tap(100, 200);
+    await waitForInput(log, (l) => l.kind === 'touch' && l.phase === 'Began', 'the tap');
+    const began = inputLines(log).find((l) => l.phase === 'Began');
+    assert.deepEqual([began.x, began.y], [200, 2 * (HEIGHT - 200)]);
+    const shot = await screenshot(page);
+    assert.equal(shot.width, 2 * WIDTH);
+    const brick = shot.pixel(WIDTH, 860);  // the scene fills the larger canvas the same way
+    assert.ok(brick[0] > 150 && brick[0] > brick[2] + 100, `brick at the centre: ${brick}`);
+    assert.deepEqual(errorsOf(log), []);
+    await page.close();
   });
 });
 
