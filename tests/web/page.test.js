@@ -269,6 +269,22 @@ describe('high-density screens', () => {
   });
 });
 
+describe('resizing', () => {
+  test('the canvas follows the page size and the scene is drawn at the new size', async () => {
+    const {page, log} = await openPage();
+    await page.goto(base + '?nosw');
+    await waitForScene(page, 'Play', 5);
+    await page.setViewport({width: 400, height: 700, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    await page.waitForFunction(() => Module.canvas.width === 400 && Module.canvas.height === 700);
+    await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 5);
+    const shot = await screenshot(page);
+    const ground = shot.pixel(200, 600), sky = shot.pixel(200, 100);
+    assert.ok(ground[1] > ground[0] + 40 && sky[2] > sky[0], `ground ${ground}, sky ${sky} at the new size`);
+    assert.deepEqual(errorsOf(log), []);
+    await page.close();
+  });
+});
+
 describe('mouse', () => {
   test('a click shows as the left button going down and up, rows counted from the bottom', async () => {
     const {page, log} = await openPage({touch: false});
