@@ -16,6 +16,8 @@
 #include "havrik_fixture.h"
 #include "platform/input.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/rigidbody2d.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -325,6 +327,25 @@ TEST_F(TriggerComponentsTest, TriggerVolumeRaisesWithTargetAndOffset) {
   EXPECT_EQ(enter->Target(), ball);
   EXPECT_NEAR(enter->Normal.x, 0.3f, 1e-4f);
   EXPECT_EQ(enter->AuthorMono(), toc);
+}
+
+TEST_F(TriggerComponentsTest, Collision2DRaisesWithTheFirstPointsImpulse) {
+  auto* enter = engine_.Assets().Create<CollisionTrigger>();
+  Counter* c = Listen(enter);
+  platform::SceneObject* ground = engine_.CreateObject("ground");
+  ground->AddComponent<platform::BoxCollider2D>()->SetSize({10, 1});
+  auto* toc = ground->AddComponent<TriggerOnCollision>();
+  toc->onEnter.Reset(enter);
+  platform::SceneObject* ball = engine_.CreateObject("ball");
+  ball->GetTransform().SetPosition({0, 1.2f, 0});
+  ball->AddComponent<platform::CircleCollider2D>()->SetRadius(0.5f);
+  ball->AddComponent<platform::Rigidbody2D>();
+  for (int i = 0; i < 100 && c->calls == 0; ++i) engine_.Frame(0.02f);
+  EXPECT_EQ(toc->physicsType, TriggerOnCollision::PhysicsType::Collision2D);
+  ASSERT_EQ(c->calls, 1);
+  EXPECT_EQ(enter->Target(), ball);
+  EXPECT_EQ(enter->Normal.z, 0.f);
+  EXPECT_LT(enter->Normal.y, 0.f) << "the ball pushes the ground down";
 }
 
 // --- TriggerOnButton --------------------------------------------------------------
