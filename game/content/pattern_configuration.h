@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "game/content/color_scheme_pattern.h"
 #include "game/content/configuration_element.h"
 
 namespace game {
