@@ -1,6 +1,8 @@
 // Procedural meshes: shape vertex and index counts, winding, the progress
 // ring's angles and its rebuild rule.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <functional>
 
 #include <glm/geometric.hpp>
@@ -10,7 +12,10 @@
 #include "game/content/progress_bar_mesh.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/detail/counting_device.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
 #include "platform/scene_object.h"
 
 using namespace game;
@@ -133,6 +138,34 @@ TEST_F(MeshTest, ProgressRingEndsAtPlusXAndRebuildsOnlyOnRealChange) {
   EXPECT_NEAR(full[1].x, 1, 1e-5f) << "a full ring starts on +x";
   EXPECT_NEAR(full[1].y, 0, 1e-4f);
   EXPECT_NEAR(full[250].x, 1, 1e-5f) << "and ends there";
+}
+
+TEST_F(MeshTest, RebuiltRingIsUploadedAgainThroughTheRenderer) {
+  auto owned = std::make_unique<platform::gpu::CountingDevice>();
+  platform::gpu::CountingDevice* device = owned.get();
+  engine_.System<platform::RenderSystem>().AttachDevice(std::move(owned));
+  platform::SceneObject* cam = engine_.CreateObject("Camera");
+  cam->SetTag("MainCamera");
+  cam->GetTransform().SetPosition({0, 0, -5});
+  cam->AddComponent<platform::Camera>();
+  auto* bar = Make<ProgressBarMesh>();
+  bar->Object().GetComponent<platform::MeshRenderer>()->SetSharedMaterial(
+      engine_.Assets().Create<platform::Material>());
+  bar->R0 = 0.5f;
+  auto meshDraws = [&] {
+    return std::count_if(device->Draws().begin(), device->Draws().end(),
+                         [](const platform::gpu::RecordedDraw& d) { return d.mesh != 0; });
+  };
+  bar->value.constantValue = 0.25f;
+  engine_.Frame(0.02f);
+  EXPECT_EQ(meshDraws(), 1);
+  const int uploads = device->Totals().meshesCreated + device->Totals().meshUpdates;
+  engine_.Frame(0.02f);
+  EXPECT_EQ(device->Totals().meshesCreated + device->Totals().meshUpdates, uploads) << "unchanged: no upload";
+  bar->value.constantValue = 0.75f;
+  engine_.Frame(0.02f);
+  EXPECT_EQ(device->Totals().meshesCreated + device->Totals().meshUpdates, uploads + 1);
+  EXPECT_EQ(meshDraws(), 1);
 }
 
 TEST_F(MeshTest, NoMeshRendererIsReportedAndNothingBuilt) {
