@@ -256,10 +256,10 @@ TEST_F(TriggerComponentsTest, ShootWithoutABulletLogsAndReturnsNone) {
 
 // --- TriggerOnCollision -----------------------------------------------------------
 
-class Marker : public platform::Component {
-  RS_OBJECT(Marker, platform::Component)
+class CollisionMarker : public platform::Component {
+  RS_OBJECT(CollisionMarker, platform::Component)
 };
-RS_REGISTER(Marker);
+RS_REGISTER(CollisionMarker);
 
 struct FilterCase {
   const char* name;
@@ -283,7 +283,7 @@ TEST_P(CollisionFilter, LayerThenNameThenComponent) {
   toc->lookForComponent = p.lookForComponent;
   platform::SceneObject* other = engine_.CreateObject(p.otherName);
   other->SetLayer(p.otherLayer);
-  if (p.marked) other->AddComponent<Marker>();
+  if (p.marked) other->AddComponent<CollisionMarker>();
   EXPECT_EQ(toc->CheckPrerequisites(TriggerOnCollision::PhysicsType::Trigger3D, *other), p.pass);
   EXPECT_TRUE(log_.Contains(std::string("sensor collided with ") + p.otherName + p.ending));
 }
@@ -291,13 +291,13 @@ TEST_P(CollisionFilter, LayerThenNameThenComponent) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, CollisionFilter,
     ::testing::Values(FilterCase{"NoFiltersAcceptAnyone", "ball", 3, false, "", "", true, "!"},
-                      FilterCase{"WrongLayer", "ball", 2, true, "ball", "Marker", false, ", but it has a wrong layer"},
+                      FilterCase{"WrongLayer", "ball", 2, true, "ball", "CollisionMarker", false, ", but it has a wrong layer"},
                       FilterCase{"WrongName", "rock", 3, true, "ball", "", false, ", but it has a wrong name"},
-                      FilterCase{"MissingComponent", "ball", 3, false, "ball", "Marker", false,
+                      FilterCase{"MissingComponent", "ball", 3, false, "ball", "CollisionMarker", false,
                                  ", but it has a wrong tags"},
                       FilterCase{"UnknownClassRefused", "ball", 3, true, "", "NoSuchClass", false,
                                  ", but it has a wrong tags"},
-                      FilterCase{"AllMatch", "ball", 3, true, "ball", "Marker", true, "!"}),
+                      FilterCase{"AllMatch", "ball", 3, true, "ball", "CollisionMarker", true, "!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerComponentsTest, CollisionTypeFromTheCollider) {
