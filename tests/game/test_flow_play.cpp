@@ -4,6 +4,7 @@
 // sequence (next level, boss level, rate prompt), continue after a win,
 // saved progress across application starts, the analytics file, and a
 // scene that lacks what the flow relies on.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,9 +202,13 @@ TEST_F(PlayFlowTest, PlayStartsTheIntroMoveThenTheBallAndTheLevelStartedEvent) {
   EXPECT_TRUE(Ball()->Enabled());
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
 
-  // The ball rolls forward at the progress-driven speed.
+  // The ball rolls forward at the progress-driven speed; the fixture's field
+  // of view stays clear of the shift tangent's poles, so the rig stays near.
   const float z0 = gm->curBall->GetTransform().Position().z;
-  Seconds(0.5f);
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    EXPECT_LT(std::fabs(Rig()->GetTransform().Position().y), 20.f);
+  }
   const float z1 = gm->curBall->GetTransform().Position().z;
   EXPECT_GT(z1 - z0, 4.f);
   EXPECT_GE(Ball()->speedForward, 10.f);
