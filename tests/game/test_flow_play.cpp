@@ -463,4 +463,30 @@ TEST_F(PlayFlowTest, SceneMissingTheRigMarkersAndVariantsDoesNotCrash) {
   EXPECT_NE(all.find("smilesWin needs six faces"), std::string::npos) << all;
 }
 
+// --- the shipped play scene ------------------------------------------------------------------
+
+TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
+  Quenta::Reset();
+  Quenta::init(game::QuentaConfig{});
+  platform::Input::Current().SetScreenSize(1080, 1920);
+  platform::EngineConfig c;
+  c.contentRoot = std::string(RS_SOURCE_DIR) + "/content";
+  c.preferencesPath = dir_ + "/prefs.json";
+  engine_ = std::make_unique<platform::Engine>(c);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(2);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_FALSE(Gm()->camInitial);
+  platform::ScriptedInput script;
+  engine_->SetInputSource(&script);
+  script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Space)});
+  script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Space)});
+  Frames(2);
+  EXPECT_TRUE(Gm()->camInitial);
+  for (int i = 0; i < 900 && !Ball()->finished; ++i) Frames(1);
+  EXPECT_TRUE(Ball()->finished);
+  EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
+  engine_->SetInputSource(nullptr);
+}
+
 }  // namespace
