@@ -233,8 +233,17 @@ TEST_F(PlayFlowTest, TheBallReachesTheFinishAndIsReleased) {
   ASSERT_TRUE(Ball()->finished);
   EXPECT_NEAR(gm->curBall->GetTransform().Position().z, 30, 2.f);
   EXPECT_EQ(Rig()->target.Get(), nullptr) << "the rig stops following";
-  // After the finish the ball keeps its speed along its own direction.
+  // After the finish the ball keeps its speed along its own direction and
+  // may leave the road sideways.
   const float v = Ball()->velocity;
+  platform::ScriptedInput script;
+  engine_->SetInputSource(&script);
+  script.PushNextFrame({platform::ScriptedInput::TouchDown(1, {0, 500})});
+  Frames(1);
+  script.PushNextFrame({platform::ScriptedInput::TouchMove(1, {1000, 500})});
+  Frames(2);
+  EXPECT_GT(gm->curBall->GetTransform().Position().x, 4.4f);
+  engine_->SetInputSource(nullptr);
   Seconds(0.2f);
   EXPECT_GE(Ball()->velocity, v);
 }
@@ -337,7 +346,10 @@ TEST_F(PlayFlowTest, WonOrdinaryLevelBuildsTheNextOneFurtherOnAndFliesThere) {
   EXPECT_EQ(engine_->Preferences().GetInt("levelN_intPrefs", -1), 2);
   EXPECT_FALSE(gm->textFloat->ActiveSelf()) << "level 2 is an ordinary level";
   const glm::vec3 target = gm->camTar;
-  Seconds(2.05f);
+  Seconds(1.42f);
+  EXPECT_TRUE(gm->flying);
+  EXPECT_NEAR(glm::distance(Rig()->GetTransform().Position(), target), 0, 1e-3f) << "the move ends at 1.4 s";
+  Seconds(0.63f);
   EXPECT_FALSE(gm->flying);
   EXPECT_NEAR(glm::distance(Rig()->GetTransform().Position(), target), 0, 1e-3f);
   EXPECT_TRUE(gm->mainMenu->ActiveSelf());
@@ -415,6 +427,28 @@ TEST_F(PlayFlowTest, ASecondApplicationStartLoadsTheSavedLevel) {
   StartPlay();
   EXPECT_EQ(LevelN(), 2);
   EXPECT_EQ(Gm()->content->Name(), "G3Content1") << "level 2 uses content 2 mod 2";
+}
+
+TEST_F(PlayFlowTest, FirstContactRampsTheTimeScaleToTwoFromOneOrFromHalfAfterAPerfectHit) {
+  struct Row {
+    bool perfect;
+    float start;
+  };
+  for (const Row& r : {Row{false, 1.f}, Row{true, 0.5f}}) {
+    StartPlay();
+    GameplayManager* gm = Gm();
+    gm->slowDown = r.perfect;
+    gm->FakeCollision();
+    Frames(1);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), r.start, 0.05f) << r.perfect;
+    // Scaled time runs faster as the ramp goes on: step until 1 s of game time.
+    while (engine_->GetTime().TimeSinceLevelLoad() - gm->piggy->collisionTime < 1.05) Frames(1);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), 2.f, 0.1f) << r.perfect;
+    Seconds(0.5f);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), 2.f, 0.1f) << "holds after the ramp";
+    gm->InitiateWorld(false);
+    EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
+  }
 }
 
 // --- loading scene ------------------------------------------------------------------------
