@@ -4,6 +4,7 @@
 // sequence (next level, boss level, rate prompt), continue after a win,
 // saved progress across application starts, the analytics file, and a
 // scene that lacks what the flow relies on.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,9 +202,13 @@ TEST_F(PlayFlowTest, PlayStartsTheIntroMoveThenTheBallAndTheLevelStartedEvent) {
   EXPECT_TRUE(Ball()->Enabled());
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
 
-  // The ball rolls forward at the progress-driven speed.
+  // The ball rolls forward at the progress-driven speed; the fixture's field
+  // of view stays clear of the shift tangent's poles, so the rig stays near.
   const float z0 = gm->curBall->GetTransform().Position().z;
-  Seconds(0.5f);
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    EXPECT_LT(std::fabs(Rig()->GetTransform().Position().y), 20.f);
+  }
   const float z1 = gm->curBall->GetTransform().Position().z;
   EXPECT_GT(z1 - z0, 4.f);
   EXPECT_GE(Ball()->speedForward, 10.f);
@@ -228,8 +233,17 @@ TEST_F(PlayFlowTest, TheBallReachesTheFinishAndIsReleased) {
   ASSERT_TRUE(Ball()->finished);
   EXPECT_NEAR(gm->curBall->GetTransform().Position().z, 30, 2.f);
   EXPECT_EQ(Rig()->target.Get(), nullptr) << "the rig stops following";
-  // After the finish the ball keeps its speed along its own direction.
+  // After the finish the ball keeps its speed along its own direction and
+  // may leave the road sideways.
   const float v = Ball()->velocity;
+  platform::ScriptedInput script;
+  engine_->SetInputSource(&script);
+  script.PushNextFrame({platform::ScriptedInput::TouchDown(1, {0, 500})});
+  Frames(1);
+  script.PushNextFrame({platform::ScriptedInput::TouchMove(1, {1000, 500})});
+  Frames(2);
+  EXPECT_GT(gm->curBall->GetTransform().Position().x, 4.4f);
+  engine_->SetInputSource(nullptr);
   Seconds(0.2f);
   EXPECT_GE(Ball()->velocity, v);
 }
@@ -332,7 +346,10 @@ TEST_F(PlayFlowTest, WonOrdinaryLevelBuildsTheNextOneFurtherOnAndFliesThere) {
   EXPECT_EQ(engine_->Preferences().GetInt("levelN_intPrefs", -1), 2);
   EXPECT_FALSE(gm->textFloat->ActiveSelf()) << "level 2 is an ordinary level";
   const glm::vec3 target = gm->camTar;
-  Seconds(2.05f);
+  Seconds(1.42f);
+  EXPECT_TRUE(gm->flying);
+  EXPECT_NEAR(glm::distance(Rig()->GetTransform().Position(), target), 0, 1e-3f) << "the move ends at 1.4 s";
+  Seconds(0.63f);
   EXPECT_FALSE(gm->flying);
   EXPECT_NEAR(glm::distance(Rig()->GetTransform().Position(), target), 0, 1e-3f);
   EXPECT_TRUE(gm->mainMenu->ActiveSelf());
@@ -412,6 +429,28 @@ TEST_F(PlayFlowTest, ASecondApplicationStartLoadsTheSavedLevel) {
   EXPECT_EQ(Gm()->content->Name(), "G3Content1") << "level 2 uses content 2 mod 2";
 }
 
+TEST_F(PlayFlowTest, FirstContactRampsTheTimeScaleToTwoFromOneOrFromHalfAfterAPerfectHit) {
+  struct Row {
+    bool perfect;
+    float start;
+  };
+  for (const Row& r : {Row{false, 1.f}, Row{true, 0.5f}}) {
+    StartPlay();
+    GameplayManager* gm = Gm();
+    gm->slowDown = r.perfect;
+    gm->FakeCollision();
+    Frames(1);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), r.start, 0.05f) << r.perfect;
+    // Scaled time runs faster as the ramp goes on: step until 1 s of game time.
+    while (engine_->GetTime().TimeSinceLevelLoad() - gm->piggy->collisionTime < 1.05) Frames(1);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), 2.f, 0.1f) << r.perfect;
+    Seconds(0.5f);
+    EXPECT_NEAR(engine_->GetTime().TimeScale(), 2.f, 0.1f) << "holds after the ramp";
+    gm->InitiateWorld(false);
+    EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
+  }
+}
+
 // --- loading scene ------------------------------------------------------------------------
 
 TEST_F(PlayFlowTest, LoadingSceneWaitsForTheSdkThenSwitchesToPlay) {
@@ -456,6 +495,32 @@ TEST_F(PlayFlowTest, SceneMissingTheRigMarkersAndVariantsDoesNotCrash) {
   EXPECT_NE(all.find("has no StartPos"), std::string::npos) << all;
   EXPECT_NE(all.find("has no variant"), std::string::npos) << all;
   EXPECT_NE(all.find("smilesWin needs six faces"), std::string::npos) << all;
+}
+
+// --- the shipped play scene ------------------------------------------------------------------
+
+TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
+  Quenta::Reset();
+  Quenta::init(game::QuentaConfig{});
+  platform::Input::Current().SetScreenSize(1080, 1920);
+  platform::EngineConfig c;
+  c.contentRoot = std::string(RS_SOURCE_DIR) + "/content";
+  c.preferencesPath = dir_ + "/prefs.json";
+  engine_ = std::make_unique<platform::Engine>(c);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(2);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_FALSE(Gm()->camInitial);
+  platform::ScriptedInput script;
+  engine_->SetInputSource(&script);
+  script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Space)});
+  script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Space)});
+  Frames(2);
+  EXPECT_TRUE(Gm()->camInitial);
+  for (int i = 0; i < 900 && !Ball()->finished; ++i) Frames(1);
+  EXPECT_TRUE(Ball()->finished);
+  EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
+  engine_->SetInputSource(nullptr);
 }
 
 }  // namespace

@@ -467,3 +467,112 @@ TEST(QuentaKeys, ShippedSettingsHoldTheAttributionDefaultAndNoSecrets) {
 }
 
 }  // namespace
+
+// --- progress, the ball's camera values and perfect -----------------------------------
+
+#include "game/camera/shake_transform.h"
+#include "game/flow/level_manager.h"
+#include "game/play/ball_script.h"
+#include "game/play/size_increase.h"
+#include "platform/haptics.h"
+#include "platform/physics/rigidbody.h"
+
+namespace {
+
+class BallRigTest : public CameraTest {
+ protected:
+  BallRigTest() {
+    progress_ = engine_.Assets().Create<havrik::FloatVariable>("progress");
+    levels_ = engine_.CreateObject("Levels")->AddComponent<game::LevelManager>();
+    levels_->progressPercentage.Reset(progress_);
+    levels_->z0 = 10;
+    levels_->z1 = 30;
+    platform::SceneObject* ballObj = engine_.CreateObject("Ball");
+    body_ = ballObj->AddComponent<platform::Rigidbody>();
+    body_->SetUseGravity(false);
+    ballScript_ = ballObj->AddComponent<game::BallScript>();
+    ball_ = ballObj->AddComponent<PlayerBall>();
+    ball_->ang0 = 10;
+    ball_->ang1 = 30;
+    ball_->dist0 = 8;
+    ball_->dist1 = 12;
+    ball_->fov0 = 36;
+    ball_->fov1 = 40;
+    ball_->shift0 = 0;
+    ball_->shift1 = 0.2f;
+    ball_->speedForward0 = 5;
+    ball_->speedForward1 = 15;
+    for (platform::Curve* c : {&ball_->camAngCurve, &ball_->camDistCurve, &ball_->camFovCurve, &ball_->camShiftCurve,
+                               &ball_->speedForvardCurve})
+      *c = Linear();
+    engine_.Frame(1.f / 60.f);  // starts: the ball takes the rig
+  }
+  static platform::Curve Linear() {
+    return platform::Curve({platform::Keyframe{0, 0, 1, 1}, platform::Keyframe{1, 1, 1, 1}});
+  }
+  havrik::FloatVariable* progress_ = nullptr;
+  game::LevelManager* levels_ = nullptr;
+  platform::Rigidbody* body_ = nullptr;
+  game::BallScript* ballScript_ = nullptr;
+  PlayerBall* ball_ = nullptr;
+};
+
+TEST_F(BallRigTest, ProgressIsTheForwardShareOfTheLevelUnclamped) {
+  platform::LogCapture log;
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(20), 0.5f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(5), -0.25f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(40), 1.5f);
+  levels_->z1 = levels_->z0;
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(20), 0.f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(25), 0.f);
+  int reports = 0;
+  for (const auto& e : log.Entries()) reports += e.message.find("z0 and z1 are equal") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(BallRigTest, SpeedAndCameraValuesFollowTheProgress) {
+  struct Row {
+    float p, speed, ang, dist, fov, shift;
+  };
+  const Row rows[] = {{0, 5, 10, 8, 36, 0}, {0.5f, 10, 20, 10, 38, 0.1f}, {1, 15, 30, 12, 40, 0.2f},
+                      {2, 15, 30, 12, 40, 0.2f}, {-1, 5, 10, 8, 36, 0}};
+  for (const Row& r : rows) {
+    progress_->SetValue(r.p);
+    ball_->Update();
+    EXPECT_FLOAT_EQ(ball_->speedForward, r.speed) << r.p;
+    EXPECT_FLOAT_EQ(rig_->angX, r.ang) << r.p;
+    EXPECT_FLOAT_EQ(rig_->distance, r.dist) << r.p;
+    EXPECT_FLOAT_EQ(rig_->fov, r.fov) << r.p;
+    EXPECT_NEAR(rig_->planeShift.y, r.shift, 1e-6f) << r.p;
+  }
+  // The vertical shift is read from where the intro move ended.
+  ball_->compl0 = 0.5f;
+  progress_->SetValue(0.75f);
+  ball_->Update();
+  EXPECT_NEAR(rig_->planeShift.y, 0.1f, 1e-6f);
+}
+
+TEST_F(BallRigTest, SizeStepsGrowTheBallAndTheLastPickupMakesItPerfectOnce) {
+  ball_->sizeVolumeIncrease = 0.5f;
+  ball_->sizeMassIncrease = 1.5f;
+  ballScript_->signalPower = 3;
+  platform::Haptics::Global().ClearRecord();
+  engine_.CreateObject("Pickup1")->AddComponent<game::SizeIncrease>();
+  platform::SceneObject* second = engine_.CreateObject("Pickup2");
+  second->AddComponent<game::SizeIncrease>();
+  ball_->SizeIncrease(true);
+  EXPECT_FALSE(ball_->perfect) << "two pickups left";
+  EXPECT_FLOAT_EQ(ball_->GetTransform().LocalScale().x, PlayerBall::ScaleAfterStep(1, 0.5f));
+  EXPECT_FLOAT_EQ(body_->Mass(), 1.5f);
+  engine_.DestroyImmediate(second);
+  ball_->SizeIncrease(true);
+  EXPECT_TRUE(ball_->perfect);
+  EXPECT_EQ(ballScript_->signalPower, 300);
+  EXPECT_FLOAT_EQ(body_->Mass(), 1.5f * 1.5f * 2);
+  const auto& played = platform::Haptics::Global().Played();
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0], platform::HapticPattern::MediumImpact);
+  EXPECT_EQ(played[1], platform::HapticPattern::HeavyImpact);
+}
+
+}  // namespace
