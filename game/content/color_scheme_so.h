@@ -27,7 +27,8 @@ class ColorSchemeSO : public platform::Asset {
   std::vector<PatternConfiguration> elements;
 
   void VisitFields(platform::FieldVisitor& v) override;
-  // Keeps every target's pattern equal to its configuration's.
+  // Keeps every target's pattern equal to its configuration's, and reports
+  // (one line each) targets whose stored values do not fit their pattern.
   void OnEnable() override;
 
   void SetSchemeToGame();

@@ -74,6 +74,20 @@ bool ConfigurationElement::CheckValidity() const {
   return true;
 }
 
+std::string ConfigurationElement::Misfit() const {
+  const ColorSchemePattern* p = myPattern.Get();
+  std::string out;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    const size_t want = static_cast<size_t>(p ? p->CountOfKind(kind) : 0);
+    const size_t have = ArraySize(kind);
+    if (have == want) continue;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(have) + " " + KindName(kind) + " values for " + std::to_string(want) + " " +
+           KindName(kind) + " slots";
+  }
+  return out;
+}
+
 SlotValue ConfigurationElement::GetData(int elementN) {
   const int kind = KindOfSlot(elementN);
   if (kind == kKindNone) return {};

@@ -49,6 +49,8 @@ struct ConfigurationElement {
   void SetAllArrays();
   // Each array has exactly as many values as the pattern has slots of its kind.
   bool CheckValidity() const;
+  // What does not fit, e.g. "2 colour values for 3 colour slots"; empty when valid.
+  std::string Misfit() const;
   // The value for slot `elementN` at its kind's cursor (advancing it);
   // empty for a kind -1 slot or when the array has run out.
   SlotValue GetData(int elementN);

@@ -179,6 +179,21 @@ TEST_F(ColorSchemeTest, CursorsFillTheNextPlaceOrOverwriteTheLast) {
   EXPECT_EQ(KindOf(e.GetData(2)), kKindNone) << "past the end of the colours";
 }
 
+TEST_F(ColorSchemeTest, LoadingReportsTargetsThatDoNotFitTheirPattern) {
+  const char* doc = R"({"assets": [
+    {"id": "p", "class": "ColorSchemePattern", "fields": {"targetType": "RenderSettings",
+      "elements": [{"renderSettingsType": "FogColor"}, {"renderSettingsType": "FogDensity"}]}},
+    {"id": "bad", "class": "ColorSchemeSO", "fields": {"elements": [
+      {"pattern": {"asset": "p"}, "elements": [{"colorData": ["#FFFFFF", "#000000"]}]}]}}]})";
+  ASSERT_TRUE(engine_.Assets().LoadDocument(doc, "bad.json"));
+  EXPECT_TRUE(log_.Contains("Colour scheme 'bad': elements [0].elements [0]: values do not fit pattern 'p': "
+                            "2 colour values for 1 colour slots, 0 float values for 1 float slots"));
+  // Still applied as far as it goes: the colour slot, not the float slot.
+  Asset<ColorSchemeSO>("bad")->SetSchemeToGame();
+  EXPECT_TRUE(Same(platform::RenderSettings::Current().fogColor, Color(1, 1, 1, 1)));
+  EXPECT_TRUE(log_.Contains("no float value at 0; slot skipped"));
+}
+
 TEST_F(ColorSchemeTest, CheckValidityFailsAfterAPatternChangeUntilRebuilt) {
   ASSERT_TRUE(loaded_);
   auto* dusk = Asset<ColorSchemeSO>("dusk");
@@ -336,6 +351,32 @@ TEST_F(ConnectorSchemeTest, MissingPiecesSkipTheSlotWithOneErrorEach) {
     EXPECT_TRUE(Same(d.part->GetComponent<platform::ParticleSystem>()->startColor, Color(0.2f, 0.3f, 0.4f, 1)))
         << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedColorSchemes, EveryTargetFitsItsPatternAndApplies) {
+  platform::LogCapture log;
+  platform::EngineConfig c;
+  c.contentRoot = std::string(RS_SOURCE_DIR) + "/content";
+  platform::Engine engine(c);
+  ASSERT_TRUE(engine.ContentOk());
+  int schemes = 0;
+  for (platform::Asset* a : engine.Assets().All()) {
+    auto* scheme = dynamic_cast<ColorSchemeSO*>(a);
+    if (!scheme) continue;
+    ++schemes;
+    for (const PatternConfiguration& config : scheme->elements) {
+      EXPECT_TRUE(config.pattern) << scheme->Name();
+      for (const ConfigurationElement& e : config.elements) EXPECT_EQ(e.Misfit(), "") << scheme->Name();
+    }
+    scheme->SetSchemeToGame();
+  }
+  EXPECT_GE(schemes, 1);
+  EXPECT_FALSE(log.Contains("slot skipped"));
+  EXPECT_FALSE(log.Contains("do not fit"));
 }
 
 }  // namespace
