@@ -6,6 +6,8 @@
 
 namespace game {
 
+RS_REGISTER(GeometryGenerator);  // abstract: found by name, never made
+
 namespace {
 glm::vec3 At(float angle, float radius) { return glm::vec3(havrik::Helper::AngleVec(angle, radius), 0.f); }
 }  // namespace

@@ -6,6 +6,8 @@
 
 namespace game {
 
+RS_REGISTER(MeshGenerator);  // abstract: found by name, never made
+
 void MeshGenerator::Start() { FindMesh(); }
 
 bool MeshGenerator::FindMesh() {
