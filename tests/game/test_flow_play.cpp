@@ -451,6 +451,67 @@ TEST_F(PlayFlowTest, FirstContactRampsTheTimeScaleToTwoFromOneOrFromHalfAfterAPe
   }
 }
 
+TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
+  StartPlay();
+  GameplayManager* gm = Gm();
+  PressPlay();
+  while (gm->camInitial) Frames(1);
+  Seconds(0.3f);
+  gm->SetToLoose(nullptr);
+  EXPECT_TRUE(gm->endedLost);
+  EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 0.3f);
+  EXPECT_FALSE(Ball()->Enabled());
+  gm->SetToLoose(nullptr);  // a second contact changes nothing
+  // While the follow rig is on, its late tick places the camera; with it off
+  // the loss sequence's coast is what moves the camera.
+  Rig()->SetEnabled(false);
+  const float z0 = Rig()->GetTransform().Position().z;
+  Frames(3);
+  EXPECT_GT(Rig()->GetTransform().Position().z, z0) << "the camera coasts on";
+  while (gm->endLooseTimer <= gm->endLooseDelay) Frames(1);
+  EXPECT_TRUE(gm->looseScreen->ActiveSelf());
+  EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
+  const float rest = Rig()->GetTransform().Position().z;
+  Frames(5);
+  EXPECT_NEAR(Rig()->GetTransform().Position().z, rest, 1e-3f) << "and comes to rest";
+  EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"level_started", "level_failed"}));
+}
+
+TEST_F(PlayFlowTest, GemIconShowsBeforePlayAndFadesAfterAGem) {
+  StartPlay();
+  GameplayManager* gm = Gm();
+  platform::UIImage* icon = gm->gemIco.Get();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FLOAT_EQ(icon->color.a, 1.f) << "fully shown before play";
+  PressPlay();
+  Frames(1);
+  EXPECT_FLOAT_EQ(icon->color.a, 0.f) << "hidden during play with no gem yet";
+  gm->lastGemTime = static_cast<float>(engine_->GetTime().TimeSinceLevelLoad());
+  struct Row {
+    float after, alpha;
+  };
+  float waited = 0;
+  for (const Row& r : {Row{2.4f, 1.f}, Row{3.0f, 0.5f}, Row{3.6f, 0.f}}) {
+    Seconds(r.after - waited);
+    waited = r.after;
+    EXPECT_NEAR(icon->color.a, r.alpha, 0.03f) << r.after;
+  }
+}
+
+TEST_F(PlayFlowTest, AdvertisementCardsShowOnTheCanvasInAWindowedRunAndGoAway) {
+  NewEngine();
+  engine_.reset();
+  platform::EngineConfig c;
+  c.contentRoot = std::string(RS_TEST_DATA) + "/game/data/flow";
+  c.preferencesPath = dir_ + "/prefs.json";
+  c.headless = false;
+  engine_ = std::make_unique<platform::Engine>(c);
+  Quenta::showBanner();
+  ASSERT_NE(engine_->Find("QuentaCard"), nullptr);
+  Seconds(2.6f);
+  EXPECT_EQ(engine_->Find("QuentaCard"), nullptr);
+}
+
 // --- loading scene ------------------------------------------------------------------------
 
 TEST_F(PlayFlowTest, LoadingSceneWaitsForTheSdkThenSwitchesToPlay) {
