@@ -280,6 +280,7 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   float CameraFov() const;
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
+  bool smileMissingReported_ = false;
 };
 
 }  // namespace game
