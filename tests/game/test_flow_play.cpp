@@ -606,6 +606,17 @@ TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
   for (int i = 0; i < 900 && !Ball()->finished; ++i) Frames(1);
   EXPECT_TRUE(Ball()->finished);
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
+  // Return retries behind the white fade; the new ball rolls at once.
+  for (int retry = 1; retry <= 3; ++retry) {
+    script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Return)});
+    script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Return)});
+    Seconds(1);
+    EXPECT_EQ(Gm()->levelTry.Value(), retry);
+    EXPECT_EQ(Gm()->whitenessState, 0);
+    ASSERT_NE(Ball(), nullptr);
+    EXPECT_TRUE(Ball()->Enabled());
+    EXPECT_FALSE(Ball()->finished);
+  }
   engine_->SetInputSource(nullptr);
 }
 
