@@ -172,6 +172,16 @@ TEST_F(PlayFlowTest, HazardsAreOffOnTheFirstTwoLevelsButNotInTheVariantClone) {
   }
 }
 
+TEST_F(PlayFlowTest, ADamagedSavedLevelBelowOneBuildsLikeLevelOne) {
+  NewEngine();
+  engine_->Preferences().SetInt("levelN_intPrefs", -3);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_EQ(Gm()->piggy->GetTransform().Parent()->Object().Name(), "Pinata1");
+  EXPECT_EQ(Gm()->content->Name(), "G3Content2");
+}
+
 TEST_F(PlayFlowTest, BossLevelShowsTheBossTitle) {
   StartPlay(3);
   EXPECT_TRUE(Gm()->textFloat->ActiveSelf());
