@@ -182,6 +182,28 @@ TEST_F(PlayFlowTest, ADamagedSavedLevelBelowOneBuildsLikeLevelOne) {
   EXPECT_EQ(Gm()->content->Name(), "G3Content2");
 }
 
+TEST_F(PlayFlowTest, StartUpPicksTheColourSchemeForTheLevelOrTheFixedOne) {
+  struct Row {
+    int level, scheme;  // -1: any of the four
+  };
+  for (const Row& r : {Row{1, 0}, Row{4, 1}, Row{10, 3}, Row{13, 0}, Row{27, -1}, Row{40, -1}}) {
+    StartPlay(r.level);
+    if (r.scheme >= 0) {
+      EXPECT_EQ(Gm()->colorschemeN, r.scheme) << r.level;
+    } else {
+      EXPECT_GE(Gm()->colorschemeN, 0) << r.level;
+      EXPECT_LT(Gm()->colorschemeN, 4) << r.level;
+    }
+  }
+  // A fixed scheme wins over the level's.
+  NewEngine();
+  engine_->Assets().Find<havrik::BooleanVariable>("schemeFixed")->SetValue(true);
+  engine_->Assets().Find<havrik::IntegerVariable>("schemeTaken")->SetValue(2);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  EXPECT_EQ(Gm()->colorschemeN, 2);
+}
+
 TEST_F(PlayFlowTest, BossLevelShowsTheBossTitle) {
   StartPlay(3);
   EXPECT_TRUE(Gm()->textFloat->ActiveSelf());
