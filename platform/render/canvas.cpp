@@ -125,6 +125,18 @@ bool RectTransform::ContainsScreenPoint(glm::vec2 screen) const {
   return sign != 0;
 }
 
+glm::vec3 RectTransform::WorldPosition() const { return glm::vec3(PivotToScreen() * glm::vec4(0, 0, 0, 1)); }
+
+void RectTransform::SetWorldPosition(glm::vec3 screen) {
+  RectF parent;
+  glm::mat4 parentToScreen;
+  ParentFrame(parent, parentToScreen);
+  glm::vec2 psize(parent.width, parent.height);
+  glm::vec2 aMin = parent.Min() + anchorMin * psize, aMax = parent.Min() + anchorMax * psize;
+  glm::vec2 inParent(glm::inverse(parentToScreen) * glm::vec4(screen.x, screen.y, 0, 1));
+  anchoredPosition = inParent - (aMin + (aMax - aMin) * pivot);
+}
+
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
   RectF parent;
   glm::mat4 m;
