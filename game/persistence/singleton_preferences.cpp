@@ -1,53 +1,83 @@
 #include "game/persistence/singleton_preferences.h"
 
-#include "platform/engine.h"
 #include "platform/preference_store.h"
 
 namespace game {
 
 RS_REGISTER(SingletonPreferences);
 
-void SingletonPreferences::VisitFields(platform::FieldVisitor& v) {
-  Super::VisitFields(v);
-  v.Field("loadOnStart", loadOnStart);
-  v.Field("floatToPersist", floatToPersist);
-  v.Field("intToPersist", intToPersist);
-  v.Field("boolToPersist", boolToPersist);
-}
+platform::PreferenceStore& SingletonPreferences::Store() const { return GetEngine().Preferences(); }
 
 void SingletonPreferences::Awake() {
   if (loadOnStart) LoadData();
 }
 
 void SingletonPreferences::LoadData() {
-  platform::PreferenceStore& p = GetEngine().Preferences();
-  for (auto& f : floatToPersist)
-    if (f && p.HasKey(f->Name() + "_floatPrefs")) f->SetValue(p.GetFloat(f->Name() + "_floatPrefs"));
-  for (auto& i : intToPersist)
-    if (i && p.HasKey(i->Name() + "_intPrefs")) i->SetValue(p.GetInt(i->Name() + "_intPrefs"));
-  for (auto& b : boolToPersist)
-    if (b && p.HasKey(b->Name() + "_boolPrefs")) b->SetValue(p.GetInt(b->Name() + "_boolPrefs") == 1);
+  LoadFloats(floatToPersist);
+  LoadInts(intToPersist);
+  LoadBools(boolToPersist);
 }
 
 void SingletonPreferences::SaveData() {
-  platform::PreferenceStore& p = GetEngine().Preferences();
-  for (auto& f : floatToPersist)
-    if (f) p.SetFloat(f->Name() + "_floatPrefs", f->Value());
-  for (auto& i : intToPersist)
-    if (i) p.SetInt(i->Name() + "_intPrefs", i->Value());
-  for (auto& b : boolToPersist)
-    if (b) p.SetInt(b->Name() + "_boolPrefs", b->Value() ? 1 : 0);
-  p.Save();
+  SaveFloats(floatToPersist);
+  SaveInts(intToPersist);
+  SaveBools(boolToPersist);
+  Store().Save();
 }
 
 void SingletonPreferences::ClearData() {
-  GetEngine().Preferences().DeleteAll();
-  for (auto& f : floatToPersist)
-    if (f) f->SetValue(0);
-  for (auto& i : intToPersist)
-    if (i) i->SetValue(0);
-  for (auto& b : boolToPersist)
-    if (b) b->SetValue(false);
+  Store().DeleteAll();
+  for (auto& v : floatToPersist)
+    if (v) v->SetValue(0.f);
+  for (auto& v : intToPersist)
+    if (v) v->SetValue(0);
+  for (auto& v : boolToPersist)
+    if (v) v->SetValue(false);
+}
+
+void SingletonPreferences::LoadFloats(const std::vector<platform::Ref<havrik::FloatVariable>>& fv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : fv) {
+    if (!v) continue;
+    const std::string key = FloatKey(v->Name());
+    if (store.HasKey(key)) v->SetValue(store.GetFloat(key));
+  }
+}
+
+void SingletonPreferences::LoadInts(const std::vector<platform::Ref<havrik::IntegerVariable>>& iv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : iv) {
+    if (!v) continue;
+    const std::string key = IntKey(v->Name());
+    if (store.HasKey(key)) v->SetValue(store.GetInt(key));
+  }
+}
+
+void SingletonPreferences::LoadBools(const std::vector<platform::Ref<havrik::BooleanVariable>>& bv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : bv) {
+    if (!v) continue;
+    const std::string key = BoolKey(v->Name());
+    if (store.HasKey(key)) v->SetValue(store.GetInt(key) == 1);
+  }
+}
+
+void SingletonPreferences::SaveFloats(const std::vector<platform::Ref<havrik::FloatVariable>>& fv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : fv)
+    if (v) store.SetFloat(FloatKey(v->Name()), v->Value());
+}
+
+void SingletonPreferences::SaveInts(const std::vector<platform::Ref<havrik::IntegerVariable>>& iv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : iv)
+    if (v) store.SetInt(IntKey(v->Name()), v->Value());
+}
+
+void SingletonPreferences::SaveBools(const std::vector<platform::Ref<havrik::BooleanVariable>>& bv) {
+  platform::PreferenceStore& store = Store();
+  for (auto& v : bv)
+    if (v) store.SetInt(BoolKey(v->Name()), v->Value() ? 1 : 0);
 }
 
 }  // namespace game

@@ -1,6 +1,5 @@
 #include "havrik/blocks/input_helper.h"
 
-#include <algorithm>
 #include <string>
 
 #include "havrik/core/dlog.h"
@@ -8,31 +7,34 @@
 namespace havrik {
 
 namespace {
-constexpr const char* kTag = "INPUT (HV)";
+constexpr const char* kInputTag = "INPUT (HV)";
 }
 
-std::vector<platform::Touch> InputHelper::GetTouches() {
-  const platform::Input& in = platform::Input::Current();
+std::vector<platform::Touch> InputHelper::GetTouches() { return GetTouches(platform::Input::Current()); }
+
+std::vector<platform::Touch> InputHelper::GetTouches(const platform::Input& input) {
   std::vector<platform::Touch> list;
-  const auto& real = in.Touches();
-  if (DLog::currentLevel == DLog::Level::UltraVerbose) {
-    auto began = std::count_if(real.begin(), real.end(), [](const platform::Touch& t) { return t.phase == platform::TouchPhase::Began; });
-    if (began > 0) DLog::Log(std::to_string(began) + " taps detected", DLog::Level::UltraVerbose, kTag);
+  const std::vector<platform::Touch>& real = input.Touches();
+  if (DLog::currentLevel == DLog::Level::UltraVerbose && !real.empty()) {
+    int began = 0;
+    for (const platform::Touch& t : real) began += t.phase == platform::TouchPhase::Began;
+    if (began > 0) DLog::Log(std::to_string(began) + " taps detected", DLog::Level::UltraVerbose, kInputTag);
   }
   list.insert(list.end(), real.begin(), real.end());
-  if (!lastFakeTouch) lastFakeTouch = platform::Touch{};
+  if (!lastFakeTouch) lastFakeTouch = TouchCreator{};
   if (!real.empty()) return list;
-  glm::vec2 m = in.MousePosition();
-  platform::Touch& fake = *lastFakeTouch;
-  if (in.GetMouseButtonDown(0)) {
-    DLog::Log("Mouse pressed", DLog::Level::UltraVerbose, kTag);
+
+  const glm::vec2 m = input.MousePosition();
+  TouchCreator& fake = *lastFakeTouch;
+  if (input.GetMouseButtonDown(0)) {
+    DLog::Log("Mouse pressed", DLog::Level::UltraVerbose, kInputTag);
     fake.phase = platform::TouchPhase::Began;
     fake.deltaPosition = {0, 0};
-  } else if (in.GetMouseButtonUp(0)) {
-    DLog::Log("Mouse unpressed", DLog::Level::UltraVerbose, kTag);
+  } else if (input.GetMouseButtonUp(0)) {
+    DLog::Log("Mouse unpressed", DLog::Level::UltraVerbose, kInputTag);
     fake.phase = platform::TouchPhase::Ended;
     fake.deltaPosition = m - fake.position;
-  } else if (in.GetMouseButton(0)) {
+  } else if (input.GetMouseButton(0)) {
     fake.phase = platform::TouchPhase::Moved;
     fake.deltaPosition = m - fake.position;
   } else {
@@ -41,7 +43,7 @@ std::vector<platform::Touch> InputHelper::GetTouches() {
   }
   fake.position = m;
   fake.fingerId = 0;
-  list.push_back(fake);
+  list.push_back(fake.Create());
   return list;
 }
 
