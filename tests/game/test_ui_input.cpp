@@ -1,9 +1,5 @@
 // Interface input: the canvas clicker (receivers under the finger, missed
 // taps, the once-per-frame rule) and the three-finger menu gesture.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -256,16 +252,7 @@ TEST_F(GestureTest, MenuOpenedAtStartClearsItsFlag) {
   EXPECT_FALSE(flag->Value());
 }
 
-class GestureSaveTest : public GestureTest {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = std::filesystem::temp_directory_path() / ("ui_gesture_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-  }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
-  static inline std::filesystem::path dir_;
-};
+class GestureSaveTest : public GestureTest {};
 
 TEST_F(GestureSaveTest, OpeningLoadsAndClosingSavesTheListedVariables) {
   auto* level = Int("Level", 4);

@@ -1,9 +1,12 @@
 // Shared fixture of the interface widget tests: an empty engine (no content,
-// a 540 x 960 screen), a captured log, DLog at its defaults, and helpers to
+// a 540 x 960 screen, preferences in a scratch file), a captured log, DLog at its defaults, and helpers to
 // make variables, triggers and canvas elements.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "havrik/blocks/float_variable.h"
@@ -29,6 +32,7 @@ class UiTest : public ::testing::Test {
     platform::Input::Current().SetScreenSize(540, 960);
   }
   ~UiTest() override {
+    std::filesystem::remove(engine_.Config().preferencesPath);
     havrik::DLog::currentLevel = havrik::DLog::Level::Normal;
     havrik::DLog::ignoreFilter.reset();
     platform::Input::Current().Reset();
@@ -36,6 +40,8 @@ class UiTest : public ::testing::Test {
   static platform::EngineConfig MakeConfig() {
     platform::EngineConfig cfg;
     cfg.loadContent = false;
+    // Saves go to a scratch file, never to the user's data folder.
+    cfg.preferencesPath = (std::filesystem::temp_directory_path() / ("ui_test_prefs_" + std::to_string(::getpid()) + ".json")).string();
     return cfg;
   }
   void Frame() { engine_.Frame(1.f / 60); }
