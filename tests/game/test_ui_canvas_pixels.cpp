@@ -1,6 +1,11 @@
 // A canvas wired only by scene data: a label, a filled bar, a button pressed
-// through the canvas clicker and a drawer, probed in an offscreen frame.
+// through the canvas clicker and a drawer, probed in an offscreen frame; and
+// every widget's fields loaded from a scene.
+#include "game/input/three_fingers_enabler.h"
 #include "game/ui/ui_button_logic.h"
+#include "game/ui/ui_dynamic_label.h"
+#include "game/ui/ui_table.h"
+#include "game/ui/ui_things_drawer.h"
 #include "havrik/blocks/typed_variables.h"
 #include "platform/asset_database.h"
 #include "platform/input.h"
@@ -85,6 +90,31 @@ TEST_F(UiCanvasPixels, LabelBarButtonAndDrawerDrawFromSceneData) {
   EXPECT_TRUE(Near(AtPixel(60, 90), green));
   EXPECT_TRUE(Near(AtPixel(60, 60), black));
   EXPECT_EQ(log.Count(platform::LogKind::Error), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every widget class and field loads from scene data (no GL needed).
+TEST(UiSceneData, EveryWidgetLoadsFromASceneWithoutErrors) {
+  platform::LogCapture log;
+  platform::EngineConfig cfg;
+  cfg.contentRoot = std::string(RS_TEST_DATA) + "/game/data/ui_canvas";
+  platform::Engine engine(cfg);
+  ASSERT_TRUE(engine.ContentOk());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("AllWidgets"));
+  engine.Frame(1.f / 60);
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+  auto* table = engine.FindObjectOfType<game::UITable>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Slots().size(), 3u);
+  auto* button = engine.FindObjectOfType<game::UIButtonLogic>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->style, game::UIButtonLogic::PressedStyle::PushRadial);
+  EXPECT_EQ(engine.FindObjectOfType<game::UIThingsDrawer>()->placementStyle, game::UIThingsDrawer::PlacementStyle::Radial);
+  EXPECT_EQ(engine.FindObjectOfType<game::UIDynamicLabel>()->stepPrefixes, (std::vector<std::string>{"K", "M"}));
+  EXPECT_TRUE(engine.FindObjectOfType<game::ThreeFingersEnabler>()->pauseInMenu);
 }
 
 }  // namespace
