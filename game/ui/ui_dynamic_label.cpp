@@ -68,7 +68,8 @@ void UIDynamicLabel::VisitFields(platform::FieldVisitor& v) {
   v.Field("target", target);
 }
 
-void UIDynamicLabel::OnEnable() { UpdateText(); }
+// An enabling counts as a frame: with updateEveryFrame off it changes nothing.
+void UIDynamicLabel::OnEnable() { Update(); }
 
 void UIDynamicLabel::Start() {
   platform::SceneObject& on = target ? *target.Get() : Object();

@@ -10,7 +10,7 @@
 // All numbers are written in the invariant culture (point for decimals,
 // comma for groups) whatever the machine's locale.
 //
-// Lifecycle: OnEnable refreshes like a frame; Start caches the displays
+// Lifecycle: OnEnable acts like a frame update; Start caches the displays
 // (so the first enabling rebuilds `result` only); Update refreshes when
 // `updateEveryFrame`. Missing variables give empty text, missing displays
 // are skipped. A malformed format string shows as written and is logged

@@ -334,9 +334,15 @@ TEST_F(LabelTest, TypedEntryPointsSetTheResultOnlyUntilTheNextRefresh) {
   l->postfix.constantValue = ">";
   l->updateEveryFrame = false;
   Frame();
-  EXPECT_EQ(text_->text, "");  // nothing refreshes the displays by itself
+  EXPECT_EQ(l->result.Value(), "");  // not even the enabling refreshes
+  EXPECT_EQ(text_->text, "");
   l->UpdateText();
   ASSERT_EQ(text_->text, "<3>");
+  f->SetValue(4);
+  l->SetEnabled(false);
+  l->SetEnabled(true);  // an enabling is a frame update: nothing without updateEveryFrame
+  EXPECT_EQ(l->result.Value(), "<3>");
+  f->SetValue(3);
   l->GetStringFromInt(5);
   EXPECT_EQ(l->result.Value(), "<5>");
   EXPECT_EQ(text_->text, "<3>");
