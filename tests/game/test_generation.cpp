@@ -20,8 +20,8 @@ using havrik::UseMode;
 namespace {
 
 // Every kind of field the walk looks at, and one it must not.
-class Holder : public platform::Component {
-  RS_OBJECT(Holder, platform::Component)
+class GenerationHolder : public platform::Component {
+  RS_OBJECT(GenerationHolder, platform::Component)
  public:
   platform::Ref<FloatVariable> direct;
   FloatReference slot;
@@ -37,7 +37,7 @@ class Holder : public platform::Component {
     v.Field("general", general);
   }
 };
-RS_REGISTER(Holder);
+RS_REGISTER(GenerationHolder);
 
 FloatReference Uses(FloatVariable* v, UseMode mode = UseMode::useVariable) {
   FloatReference r;
@@ -65,10 +65,10 @@ class GenerationTest : public ::testing::Test {
     platform::SceneObject* row = engine_.CreateObject("Row");
     row->SetActive(false);
     if (withGenerator) row->AddComponent<GenerateMe>();
-    engine_.CreateObject("Cell", &row->GetTransform())->AddComponent<Holder>();
+    engine_.CreateObject("Cell", &row->GetTransform())->AddComponent<GenerationHolder>();
     return row;
   }
-  static Holder* CellOf(platform::SceneObject* row) { return row->FindChild("Cell")->GetComponent<Holder>(); }
+  static GenerationHolder* CellOf(platform::SceneObject* row) { return row->FindChild("Cell")->GetComponent<GenerationHolder>(); }
   int LogCount(const std::string& text) const {
     int n = 0;
     for (const auto& e : log_.Entries()) n += e.message.find(text) != std::string::npos ? 1 : 0;
@@ -83,12 +83,12 @@ TEST_F(GenerationTest, UnderscoreAssetsGetOneCopyPerGeneratorOthersStayShared) {
   FloatVariable* score = Var("_Score");
   FloatVariable* shared = Var("Score");
   platform::SceneObject* tpl = Template();
-  Holder* h = CellOf(tpl);
+  GenerationHolder* h = CellOf(tpl);
   h->direct.Reset(score);
   h->slot = Uses(score);
   h->directs = {platform::Ref<FloatVariable>(shared)};
   h->general.Reset(score);
-  auto* rootHolder = tpl->AddComponent<Holder>();
+  auto* rootHolder = tpl->AddComponent<GenerationHolder>();
   rootHolder->slot = Uses(score, UseMode::monitorVariable);
 
   platform::SceneObject* a = engine_.Instantiate(*tpl);
@@ -96,11 +96,11 @@ TEST_F(GenerationTest, UnderscoreAssetsGetOneCopyPerGeneratorOthersStayShared) {
   platform::SceneObject* b = engine_.Instantiate(*tpl);
   b->SetActive(true);
 
-  Holder* ha = CellOf(a);
+  GenerationHolder* ha = CellOf(a);
   ASSERT_NE(ha->direct.Get(), score);
   EXPECT_EQ(ha->direct->Name(), "_Score [Row]");
   EXPECT_EQ(ha->slot.variable.Get(), ha->direct.Get()) << "one copy for the whole hierarchy";
-  EXPECT_EQ(a->GetComponent<Holder>()->slot.variable.Get(), ha->direct.Get());
+  EXPECT_EQ(a->GetComponent<GenerationHolder>()->slot.variable.Get(), ha->direct.Get());
   EXPECT_EQ(ha->directs[0].Get(), shared);
   EXPECT_EQ(ha->general.Get(), score) << "a field declared as any asset is not visited";
   EXPECT_NE(CellOf(b)->direct.Get(), ha->direct.Get()) << "each generator makes its own copy";
@@ -130,8 +130,8 @@ TEST_F(GenerationTest, ArrayOfSlotsMakesOneCopyLoggedOnceAsNew) {
   EXPECT_EQ(slots[0].variable.Get(), slots[1].variable.Get());
   EXPECT_EQ(slots[1].variable.Get(), slots[2].variable.Get());
   EXPECT_NE(slots[0].variable.Get(), score);
-  EXPECT_EQ(LogCount("Row.Cell.Holder gets new clone!"), 1);
-  EXPECT_EQ(LogCount("Row.Cell.Holder gets existing clone reference"), 2);
+  EXPECT_EQ(LogCount("Row.Cell.GenerationHolder gets new clone!"), 1);
+  EXPECT_EQ(LogCount("Row.Cell.GenerationHolder gets existing clone reference"), 2);
 }
 
 TEST_F(GenerationTest, CopyOfACopyWhenWalkedAgain) {
@@ -160,7 +160,7 @@ TEST_F(GenerationTest, ExternalConnectionSharesTheJoiningGeneratorsCopies) {
   // A slot object built inactive, joined, then activated.
   platform::SceneObject* slotObj = engine_.CreateObject("Slot");
   slotObj->SetActive(false);
-  auto* sh = slotObj->AddComponent<Holder>();
+  auto* sh = slotObj->AddComponent<GenerationHolder>();
   sh->slot = Uses(score);
   sh->direct.Reset(extra);
   auto* joined = slotObj->AddComponent<GenerateMe>();
@@ -183,8 +183,8 @@ TEST_F(GenerationTest, FindTrendAndPropagateDataOverTheWalk) {
   FloatVariable* score = Var("_Score");
   FloatVariable* other = Var("Other");
   platform::SceneObject* row = engine_.CreateObject("Row");
-  auto* first = engine_.CreateObject("A", &row->GetTransform())->AddComponent<Holder>();
-  auto* second = engine_.CreateObject("B", &row->GetTransform())->AddComponent<Holder>();
+  auto* first = engine_.CreateObject("A", &row->GetTransform())->AddComponent<GenerationHolder>();
+  auto* second = engine_.CreateObject("B", &row->GetTransform())->AddComponent<GenerationHolder>();
   first->slot = Uses(score);
   first->slot.constantValue = 7;
   second->slots = {Uses(other), Uses(score), Uses(score, UseMode::useConstant)};
@@ -196,6 +196,32 @@ TEST_F(GenerationTest, FindTrendAndPropagateDataOverTheWalk) {
   EXPECT_EQ(second->slots[1].constantValue, 7);
   EXPECT_EQ(second->slots[2].constantValue, 0) << "a constant-mode slot does not match";
   EXPECT_EQ(second->slots[0].constantValue, 0);
+}
+
+TEST(GenerationFromData, EachTemplateInstanceInASceneGetsItsOwnCopy) {
+  platform::LogCapture log;
+  platform::EngineConfig c;
+  c.contentRoot = std::string(RS_TEST_DATA) + "/game/data/generation";
+  platform::Engine engine(c);
+  ASSERT_TRUE(engine.ContentOk());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Rows"));
+  auto* rowScore = engine.Assets().Find<FloatVariable>("rowScore");
+  auto* total = engine.Assets().Find<FloatVariable>("total");
+  for (const char* row : {"RowA", "RowB"}) {
+    platform::SceneObject* o = engine.Find(row);
+    ASSERT_NE(o, nullptr) << row;
+    auto* label = o->FindChild("Label")->GetComponent<GenerationHolder>();
+    auto* bar = o->FindChild("Bar")->GetComponent<GenerationHolder>();
+    ASSERT_NE(label->slot.variable.Get(), nullptr);
+    EXPECT_EQ(label->slot.variable->Name(), std::string("_Score [") + row + "]");
+    EXPECT_EQ(bar->slots[0].variable.Get(), label->slot.variable.Get()) << row;
+    EXPECT_NE(label->slot.variable.Get(), rowScore);
+    EXPECT_EQ(label->direct.Get(), total) << "shared: no underscore";
+  }
+  // The copies are separate values.
+  engine.Find("RowA")->FindChild("Label")->GetComponent<GenerationHolder>()->slot.SetValue(4);
+  EXPECT_EQ(engine.Find("RowB")->FindChild("Bar")->GetComponent<GenerationHolder>()->slots[0].Value(), 0.f);
+  EXPECT_EQ(rowScore->Value(), 0.f);
 }
 
 }  // namespace
