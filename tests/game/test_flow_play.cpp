@@ -31,6 +31,7 @@
 #include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/ui_image.h"
 
 using game::GameplayManager;
@@ -510,6 +511,30 @@ TEST_F(PlayFlowTest, AdvertisementCardsShowOnTheCanvasInAWindowedRunAndGoAway) {
   ASSERT_NE(engine_->Find("QuentaCard"), nullptr);
   Seconds(2.6f);
   EXPECT_EQ(engine_->Find("QuentaCard"), nullptr);
+}
+
+TEST_F(PlayFlowTest, PerfectFogBlendsToItsEndValuesAndHitsPushItOn) {
+  StartPlay();
+  GameplayManager* gm = Gm();
+  gm->fogDensityPerfect.constantValue = 0.2f;
+  gm->colorPerfectFog.constantValue = platform::Color(1, 0, 0, 1);
+  platform::RenderSettings& render = platform::RenderSettings::Of(*engine_);
+  render.fogDensity = 0.05f;
+  gm->DoHit(nullptr, nullptr, 1, {}, {});
+  EXPECT_FLOAT_EQ(gm->fogTimer, 0.5f) << "a hit moves the clock even before the change";
+  gm->OnGoPerfect();
+  EXPECT_FLOAT_EQ(gm->fogTimer, 0.f);
+  Seconds(0.25f);
+  gm->DoHit(nullptr, nullptr, 1, {}, {});
+  EXPECT_FLOAT_EQ(gm->fogTimer, 0.5f) << "pushed on to smackF";
+  Frames(1);
+  EXPECT_NEAR(render.fogDensity, 0.05f + 0.15f * 0.5f, 0.01f);
+  Seconds(1);
+  EXPECT_FLOAT_EQ(render.fogDensity, 0.2f);
+  EXPECT_FLOAT_EQ(render.fogColor.r, 1.f);
+  EXPECT_FLOAT_EQ(render.fogColor.g, 0.f);
+  Seconds(1);
+  EXPECT_FLOAT_EQ(render.fogDensity, 0.2f) << "the fog stays at its perfect values";
 }
 
 // --- loading scene ------------------------------------------------------------------------

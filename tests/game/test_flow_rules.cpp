@@ -576,3 +576,89 @@ TEST_F(BallRigTest, SizeStepsGrowTheBallAndTheLastPickupMakesItPerfectOnce) {
 }
 
 }  // namespace
+
+// --- pointer clickers ---------------------------------------------------------------
+
+#include "game/input/projection_clicker.h"
+#include "game/input/projection_clicker2.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+class ClickerTest : public ::testing::Test {
+ protected:
+  ClickerTest() : engine_(Config()) {
+    havrik::InputHelper::lastFakeTouch.reset();
+    Input::Current().Reset();
+    Input::Current().SetScreenSize(1000, 1000);
+    platform::SceneObject* camObj = engine_.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->GetTransform().SetPosition({0, 10, 0});
+    camObj->GetTransform().SetEulerAngles({90, 0, 0});  // looking straight down
+    camObj->AddComponent<platform::Camera>();
+    platform::SceneObject* ground = engine_.CreateObject("Ground");
+    ground->SetLayer(8);
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({100, 1, 100});
+    began_ = engine_.Assets().Create<havrik::Vector2Trigger>("began");
+    cursor_ = engine_.Assets().Create<havrik::Vector2InstantVariable>("cursor");
+    engine_.SetInputSource(&script_);
+  }
+  ~ClickerTest() override {
+    engine_.SetInputSource(nullptr);
+    Input::Current().Reset();
+  }
+  static platform::EngineConfig Config() {
+    platform::EngineConfig c;
+    c.loadContent = false;
+    return c;
+  }
+  platform::Engine engine_;
+  platform::ScriptedInput script_;
+  havrik::Vector2Trigger* began_ = nullptr;
+  havrik::Vector2InstantVariable* cursor_ = nullptr;
+};
+
+TEST_F(ClickerTest, ProjectionClickerPublishesTheTouchAtItsDepth) {
+  auto* clicker = engine_.CreateObject("Clicker")->AddComponent<game::ProjectionClicker>();
+  clicker->distance = 10;
+  clicker->cursorTarget.Reset(cursor_);
+  clicker->onBegan.Reset(began_);  // onEnded unset: skipped
+  engine_.Frame(1.f / 60.f);
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0)) << "no touch";
+  EXPECT_EQ(cursor_->Value(), glm::vec2(0, 0));
+  // Above the screen centre, 10 units below the downward camera: a point on
+  // the ground ahead (+z). The trigger carries (x, z), the live value (x, y).
+  script_.PushNextFrame({InputEvent::FingerDown(0, {500, 750})});
+  engine_.Frame(1.f / 60.f);
+  EXPECT_NEAR(began_->Position.x, 0, 1e-3f);
+  EXPECT_GT(began_->Position.y, 1.f);
+  const glm::vec2 live = cursor_->Value();
+  EXPECT_NEAR(live.x, 0, 1e-3f);
+  EXPECT_NEAR(live.y, 0, 1e-3f);
+  script_.PushNextFrame({InputEvent::FingerUp(0, {500, 750})});
+  engine_.Frame(1.f / 60.f);  // an unset onEnded is skipped
+}
+
+TEST_F(ClickerTest, ProjectionClicker2CastsOntoThePlaneOrGivesZero) {
+  auto* clicker = engine_.CreateObject("Clicker")->AddComponent<game::ProjectionClicker2>();
+  clicker->axis = game::ProjectionClicker2::Axis::XZ;
+  clicker->distance0 = 1;
+  clicker->distanceMax = 50;
+  clicker->planeMask = platform::LayerMask(1u << 8);
+  clicker->cursorTarget.Reset(cursor_);
+  clicker->onBegan.Reset(began_);
+  engine_.Frame(1.f / 60.f);
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0)) << "no touch";
+  script_.PushNextFrame({InputEvent::FingerDown(0, {750, 500})});
+  engine_.Frame(1.f / 60.f);
+  const glm::vec2 hit = clicker->GetCursorPos();
+  EXPECT_GT(hit.x, 1.f) << "right of the centre on the ground";
+  EXPECT_NEAR(began_->Position.x, hit.x, 1e-3f);
+  EXPECT_NEAR(began_->Position.y, hit.y, 1e-3f);
+  clicker->planeMask = platform::LayerMask(1u << 9);  // nothing on that layer
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0));
+}
+
+}  // namespace
