@@ -14,11 +14,6 @@ using namespace game;
 
 namespace {
 
-struct Tally {
-  int n = 0;
-  void Hit() { ++n; }
-};
-
 class DebugPanelTest : public ui_test::UiTest {
  protected:
   DebugPanelTest() {
@@ -41,7 +36,7 @@ class DebugPanelTest : public ui_test::UiTest {
     gm_->nextPinata.Reset(Trig("nextPinata"));
     gm_->prevPinata.Reset(Trig("prevPinata"));
     gm_->onRestart.Reset(Trig("onRestart"));
-    gm_->onRestart->AddCallback(nullptr, havrik::Action::Bind<&Tally::Hit>(&restarts_));
+    restarts_ = CountRaises(gm_->onRestart.Get());
     gm_->textBack.Reset(Obj("t1")->AddComponent<platform::UIText>());
     gm_->textInterface.Reset(Obj("t2")->AddComponent<platform::UIText>());
     gm_->textPinataFixed.Reset(Obj("t3")->AddComponent<platform::UIText>());
@@ -83,7 +78,7 @@ class DebugPanelTest : public ui_test::UiTest {
   havrik::IntegerVariable* level_;
   platform::Material* backMat_;
   std::map<std::string, havrik::BooleanVariable*> switches_;
-  Tally restarts_;
+  ui_test::RaiseCounter* restarts_;
 };
 
 TEST_F(DebugPanelTest, InterfaceSwitchMovesTheRootAndOtherButtonsKeepIt) {
@@ -144,15 +139,15 @@ TEST_F(DebugPanelTest, SchemeStepsWrapAndFixTheScheme) {
 
 TEST_F(DebugPanelTest, LevelStepsRestartNeverBelowOneAndSave) {
   Open();
-  int restarts0 = restarts_.n;
+  int restarts0 = restarts_->n;
   Press("prevPinata");
   EXPECT_EQ(level_->Value(), 1);
-  EXPECT_EQ(restarts_.n, restarts0 + 1);
+  EXPECT_EQ(restarts_->n, restarts0 + 1);
   EXPECT_TRUE(On("menuOpened"));
   Press("nextPinata");
   Press("nextPinata");
   EXPECT_EQ(level_->Value(), 3);
-  EXPECT_EQ(restarts_.n, restarts0 + 3);
+  EXPECT_EQ(restarts_->n, restarts0 + 3);
   platform::PreferenceStore saved("unused", engine_.Config().preferencesPath);
   EXPECT_EQ(saved.GetInt("Level_intPrefs"), 3);
   Press("fixPinata");

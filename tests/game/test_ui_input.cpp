@@ -19,11 +19,6 @@ using platform::InputEvent;
 
 namespace {
 
-struct Tally {
-  int n = 0;
-  void Hit() { ++n; }
-};
-
 class InputTest : public ui_test::UiTest {
  protected:
   InputTest() { engine_.SetInputSource(&script_); }
@@ -31,9 +26,7 @@ class InputTest : public ui_test::UiTest {
 
   havrik::SimpleTrigger* Counted(const std::string& name) {
     havrik::SimpleTrigger* t = Trig(name);
-    tallies_.push_back(std::make_unique<Tally>());
-    t->AddCallback(nullptr, havrik::Action::Bind<&Tally::Hit>(tallies_.back().get()));
-    counts_[name] = tallies_.back().get();
+    counts_[name] = CountRaises(t);
     return t;
   }
   int Count(const std::string& name) { return counts_.at(name)->n; }
@@ -43,13 +36,12 @@ class InputTest : public ui_test::UiTest {
   }
 
   platform::ScriptedInput script_;
-  std::vector<std::unique_ptr<Tally>> tallies_;
-  std::map<std::string, Tally*> counts_;
+  std::map<std::string, ui_test::RaiseCounter*> counts_;
 };
 
-class ClickerTest : public InputTest {
+class UiClickerTest : public InputTest {
  protected:
-  ClickerTest() {
+  UiClickerTest() {
     canvas_ = MakeCanvas();
     canvas_->AddComponent<platform::CanvasRaycaster>();
     platform::SceneObject* hostObj = Obj("Clicker", canvas_);
@@ -76,7 +68,7 @@ class ClickerTest : public InputTest {
   UIClickerHost* host_;
 };
 
-TEST_F(ClickerTest, EveryReceiverUnderTheFingerReacts) {
+TEST_F(UiClickerTest, EveryReceiverUnderTheFingerReacts) {
   Element("a", {0, 0});
   Element("b", {30, 0});
   Step({InputEvent::FingerDown(1, kCentre + glm::vec2(10, 0))});
@@ -94,7 +86,7 @@ TEST_F(ClickerTest, EveryReceiverUnderTheFingerReacts) {
   EXPECT_EQ(Count("raiseMissed"), 0);
 }
 
-TEST_F(ClickerTest, TapOnEmptyCanvasIsMissedOnBothEdges) {
+TEST_F(UiClickerTest, TapOnEmptyCanvasIsMissedOnBothEdges) {
   Element("a", {0, 0});
   Step({InputEvent::FingerDown(1, kEmpty)});
   EXPECT_EQ(Count("click"), 1);
@@ -106,7 +98,7 @@ TEST_F(ClickerTest, TapOnEmptyCanvasIsMissedOnBothEdges) {
   EXPECT_EQ(Count("a.press") + Count("a.out"), 0);
 }
 
-TEST_F(ClickerTest, ReceiverWithoutAReleaseTriggerLetsTheReleaseMiss) {
+TEST_F(UiClickerTest, ReceiverWithoutAReleaseTriggerLetsTheReleaseMiss) {
   Element("a", {0, 0}, true, false);
   Step({InputEvent::FingerDown(1, kCentre)});
   EXPECT_EQ(Count("a.press"), 1);
@@ -115,7 +107,7 @@ TEST_F(ClickerTest, ReceiverWithoutAReleaseTriggerLetsTheReleaseMiss) {
   EXPECT_EQ(Count("raiseMissed"), 1);
 }
 
-TEST_F(ClickerTest, AReactionCountsForTheLaterTouchesOfTheFrame) {
+TEST_F(UiClickerTest, AReactionCountsForTheLaterTouchesOfTheFrame) {
   Element("a", {0, 0});
   // Finger 1 on the receiver, finger 2 on empty canvas, in one frame.
   Step({InputEvent::FingerDown(1, kCentre), InputEvent::FingerDown(2, kEmpty)});
@@ -128,7 +120,7 @@ TEST_F(ClickerTest, AReactionCountsForTheLaterTouchesOfTheFrame) {
   EXPECT_EQ(Count("clickMissed"), 1);
 }
 
-TEST_F(ClickerTest, HiddenDisabledAndNonTargetElementsAreNotHit) {
+TEST_F(UiClickerTest, HiddenDisabledAndNonTargetElementsAreNotHit) {
   UIClickerReciever* a = Element("a", {0, 0});
   a->Object().GetComponent<platform::UIImage>()->raycastTarget = false;
   UIClickerReciever* b = Element("b", {0, 0});
@@ -138,14 +130,14 @@ TEST_F(ClickerTest, HiddenDisabledAndNonTargetElementsAreNotHit) {
   EXPECT_EQ(Count("clickMissed"), 1);
 }
 
-TEST_F(ClickerTest, AnElementWithTwoGraphicsIsToldOnce) {
+TEST_F(UiClickerTest, AnElementWithTwoGraphicsIsToldOnce) {
   UIClickerReciever* a = Element("a", {0, 0});
   a->Object().AddComponent<platform::UIImage>();
   Step({InputEvent::FingerDown(1, kCentre)});
   EXPECT_EQ(Count("a.press"), 1);
 }
 
-TEST_F(ClickerTest, RaycasterMayBeOnTheGrandparentAndTheMouseActsAsAFinger) {
+TEST_F(UiClickerTest, RaycasterMayBeOnTheGrandparentAndTheMouseActsAsAFinger) {
   platform::SceneObject* panel = Obj("Panel", canvas_);
   platform::SceneObject* deep = Obj("Clicker2", panel);
   auto* host2 = deep->AddComponent<UIClickerHost>();
@@ -157,7 +149,7 @@ TEST_F(ClickerTest, RaycasterMayBeOnTheGrandparentAndTheMouseActsAsAFinger) {
   EXPECT_EQ(Count("deepMissed"), 0);
 }
 
-TEST_F(ClickerTest, CatchedLineNamesTheElementAtVerbose) {
+TEST_F(UiClickerTest, CatchedLineNamesTheElementAtVerbose) {
   havrik::DLog::currentLevel = havrik::DLog::Level::Verbose;
   Element("Play", {0, 0});
   Step({InputEvent::FingerDown(1, kCentre)});

@@ -25,11 +25,6 @@ NumberReference Of(havrik::NumberVariable* var) {
   return r;
 }
 
-struct Tally {
-  int n = 0;
-  void Hit() { ++n; }
-};
-
 // --- progress bars ------------------------------------------------------------------------
 
 class BarTest : public ui_test::UiTest {
@@ -223,7 +218,7 @@ class ButtonTest : public ui_test::UiTest {
     logic_->outtedTrig.Reset(out_ = Trig("out"));
     logic_->outtedGeneralTrig.Reset(missed_ = Trig("missed"));
     logic_->actionTrig.Reset(action_ = Trig("action"));
-    action_->AddCallback(nullptr, havrik::Action::Bind<&Tally::Hit>(&actions_));
+    actions_ = CountRaises(action_);
     Frame();
     top0_ = topImg_->Rect().WorldPosition();
     side0_ = sideImg_->Rect().sizeDelta;
@@ -235,7 +230,7 @@ class ButtonTest : public ui_test::UiTest {
   platform::UIImage *topImg_, *sideImg_;
   UIButtonLogic* logic_;
   havrik::SimpleTrigger *press_, *out_, *missed_, *action_;
-  Tally actions_;
+  ui_test::RaiseCounter* actions_;
   glm::vec3 top0_;
   glm::vec2 side0_;
 };
@@ -247,7 +242,7 @@ TEST_F(ButtonTest, PressSinksTheFaceAndReleaseOverTheButtonActs) {
   EXPECT_NEAR(TopMove().x, 0, 1e-4);
   EXPECT_NEAR(SideChange(), -5, 1e-4);
   out_->Raise();
-  EXPECT_EQ(actions_.n, 1);
+  EXPECT_EQ(actions_->n, 1);
   EXPECT_FALSE(logic_->Pressed());
   EXPECT_NEAR(glm::length(TopMove()), 0, 1e-4);
   EXPECT_NEAR(SideChange(), 0, 1e-4);
@@ -268,9 +263,9 @@ TEST_F(ButtonTest, SignalSequences) {
       {"missed then released", {'p', 'm', 'o'}, 0},
   };
   for (const auto& c : cases) {
-    actions_.n = 0;
+    actions_->n = 0;
     for (char s : c.signals) (s == 'p' ? press_ : s == 'o' ? out_ : missed_)->Raise();
-    EXPECT_EQ(actions_.n, c.actions) << c.name;
+    EXPECT_EQ(actions_->n, c.actions) << c.name;
     EXPECT_FALSE(logic_->Pressed()) << c.name;
     EXPECT_NEAR(glm::length(TopMove()), 0, 1e-4) << c.name;
     EXPECT_NEAR(SideChange(), 0, 1e-4) << c.name;
@@ -288,7 +283,7 @@ TEST_F(ButtonTest, SwipingTheButtonAwayCancelsThePress) {
   Frame();
   EXPECT_FALSE(logic_->Pressed());
   out_->Raise();
-  EXPECT_EQ(actions_.n, 0);
+  EXPECT_EQ(actions_->n, 0);
   EXPECT_NEAR(TopMove().y, 36, 1e-4);  // back up, carried along by the scroll
   EXPECT_NEAR(SideChange(), 0, 1e-4);
 }
@@ -298,7 +293,7 @@ TEST_F(ButtonTest, SwipeIsIgnoredWithoutTheOption) {
   button_->GetComponent<platform::RectTransform>()->anchoredPosition.y += 100;
   Frame();
   out_->Raise();
-  EXPECT_EQ(actions_.n, 1);
+  EXPECT_EQ(actions_->n, 1);
 }
 
 TEST_F(ButtonTest, RadialPressShrinksTheFaceEvenly) {

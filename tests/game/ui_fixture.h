@@ -23,6 +23,15 @@
 
 namespace ui_test {
 
+// Counts the raises of a trigger it is subscribed to (a trigger calls only
+// callbacks whose owner is a live, enabled component).
+class RaiseCounter : public platform::Component {
+  RS_OBJECT(RaiseCounter, platform::Component)
+ public:
+  int n = 0;
+  void Hit() { ++n; }
+};
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest() : engine_(MakeConfig()) {
@@ -63,6 +72,11 @@ class UiTest : public ::testing::Test {
     return v;
   }
   havrik::SimpleTrigger* Trig(const std::string& name) { return Var<havrik::SimpleTrigger>(name); }
+  RaiseCounter* CountRaises(havrik::SimpleTrigger* t) {
+    auto* c = Obj("RaiseCounter")->AddComponent<RaiseCounter>();
+    t->AddCallback(c, havrik::Action::Bind<&RaiseCounter::Hit>(c));
+    return c;
+  }
 
   platform::SceneObject* Obj(const std::string& name, platform::SceneObject* parent = nullptr) {
     return engine_.CreateObject(name, parent ? &parent->GetTransform() : nullptr);
