@@ -2,6 +2,7 @@
 
 #include "game/persistence/singleton_preferences.h"
 #include "havrik/blocks/input_helper.h"
+#include "havrik/core/dlog.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scene_object.h"
@@ -52,9 +53,13 @@ void ThreeFingersEnabler::GoChange() {
     }
   }
   if (saveStartEnd) {
-    if (SingletonPreferences* prefs = SingletonPreferences::Instance()) {
+    // The scene's store, without making a blank one that would save nothing.
+    if (SingletonPreferences* prefs = SingletonPreferences::Existing()) {
       if (active) prefs->LoadData();
       else prefs->SaveData();
+    } else {
+      havrik::DLog::Error("ThreeFingersEnabler: saveStartEnd is on but the scene has no SingletonPreferences",
+                          havrik::DLog::Level::Normal, this);
     }
   }
 }
