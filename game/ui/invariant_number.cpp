@@ -82,7 +82,10 @@ std::string Fixed(DecimalDigits d, int decimals, bool groups) {
   d.RoundToDecimals(decimals);
   std::string s = d.negative ? "-" : "";
   s += IntegerPart(d, 1, groups);
-  if (decimals > 0) s += "." + FractionPart(d, decimals);
+  if (decimals > 0) {
+    s.push_back('.');
+    s += FractionPart(d, decimals);
+  }
   return s;
 }
 
@@ -115,7 +118,10 @@ std::string General(DecimalDigits d, int significant) {
   std::string s = d.negative ? "-" : "";
   s += IntegerPart(d, 1, false);
   int decimals = static_cast<int>(d.digits.size()) - d.pointPos;
-  if (decimals > 0) s += "." + FractionPart(d, decimals);
+  if (decimals > 0) {
+    s.push_back('.');
+    s += FractionPart(d, decimals);
+  }
   return s;
 }
 
@@ -252,7 +258,10 @@ std::optional<std::string> FormatCustom(DecimalDigits d, std::string_view patter
   s += whole;
   std::string frac = FractionPart(d, fracAll);
   while (static_cast<int>(frac.size()) > fracZeros && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) s += "." + frac;
+  if (!frac.empty()) {
+    s.push_back('.');
+    s += frac;
+  }
   if (whole.empty() && frac.empty()) s += "0";
   return s + suffix;
 }

@@ -46,7 +46,8 @@ std::string ClampFloatText(float number, int precisionPoint, bool addZeros) {
       anyNonZero = anyNonZero || digit != 0;
     }
   }
-  return negative && anyNonZero ? "-" + text : text;
+  if (negative && anyNonZero) text.insert(text.begin(), '-');
+  return text;
 }
 
 void UIDynamicLabel::VisitFields(platform::FieldVisitor& v) {

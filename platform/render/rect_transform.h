@@ -71,6 +71,8 @@ class RectTransform : public Component {
  private:
   // Parent rectangle in its own pivot space, and that space's matrix to screen.
   void ParentFrame(RectF& parentRect, glm::mat4& parentToScreen) const;
+  // Rect() and PivotToScreen() from one walk up the parents.
+  void Layout(RectF& rect, glm::mat4& pivotToScreen) const;
 };
 
 }  // namespace platform
