@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "game/content/generate_me.h"
+#include "havrik/blocks/helper.h"
+#include "havrik/core/dlog.h"
 #include "platform/engine.h"
 #include "platform/render/rect_transform.h"
 
@@ -46,6 +48,12 @@ void UITable::Awake() {
   glm::vec2 start = ownRect ? ownRect->anchoredPosition : glm::vec2(0);
   glm::vec2 point = start;
   UITableSlot* templ = slotTemplate.Get();
+  if (templ && havrik::Helper::isDirectParent(templ->Object(), Object())) {
+    // Cloning the table's own object or an ancestor would build tables without end.
+    havrik::DLog::Error("UITable: slotTemplate is on the table or one of its parents; no slots built",
+                        havrik::DLog::Level::Normal, this);
+    templ = nullptr;
+  }
   for (int i = 0; i < slotsAmount && templ; ++i) {
     platform::SceneObject* clone = GetEngine().Instantiate(templ->Object(), &GetTransform());
     if (auto* rt = clone->GetComponent<platform::RectTransform>()) rt->anchoredPosition = point;

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "havrik/blocks/helper.h"
+#include "havrik/core/dlog.h"
 #include "platform/engine.h"
 #include "platform/render/rect_transform.h"
 #include "platform/transform.h"
@@ -23,6 +24,15 @@ void UIThingsDrawer::VisitFields(platform::FieldVisitor& v) {
 }
 
 void UIThingsDrawer::Start() {
+  // An icon template that is the drawer or one of its parents would clone
+  // drawers that build again, without end.
+  for (auto* templ : {&frontObject, &backObject}) {
+    if (*templ && havrik::Helper::isDirectParent(*templ->Get(), Object())) {
+      havrik::DLog::Error("UIThingsDrawer: an icon template is the drawer or one of its parents; it is not used",
+                          havrik::DLog::Level::Normal, this);
+      templ->Reset();
+    }
+  }
   GrandInit();
   built_ = true;
 }

@@ -171,6 +171,17 @@ TEST_F(TableTest, SlotsJoinTheirSourcesGenerator) {
   EXPECT_EQ(name->Value(), "");
 }
 
+TEST_F(TableTest, TemplateOnTheTableItselfIsRefused) {
+  platform::SceneObject* o = Obj("Table", canvas_);
+  o->SetActive(false);
+  auto* t = o->AddComponent<UITable>();
+  t->slotTemplate.Reset(o->AddComponent<UISlotVar>());
+  t->slotsAmount = 2;
+  o->SetActive(true);
+  EXPECT_TRUE(t->Slots().empty());
+  EXPECT_TRUE(log_.Contains("slotTemplate is on the table"));
+}
+
 TEST_F(TableTest, NoTemplateBuildsNothing) {
   UITable* t = Build([](UITable& t) {
     t.slotTemplate.Reset();

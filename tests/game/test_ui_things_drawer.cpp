@@ -144,6 +144,17 @@ TEST_F(DrawerTest, SpacingChangeRebuildsOtherChangesWait) {
   EXPECT_EQ(d->GetTransform().Children().size(), 2u);  // the old holders are gone
 }
 
+TEST_F(DrawerTest, DrawerAsItsOwnIconTemplateIsRefused) {
+  UIThingsDrawer* d = MakeDrawer(Style::Ortho, 3, 0, {10, 0}, 2);
+  d->backObject.Reset(&d->Object());
+  Frame();
+  Frame();
+  EXPECT_EQ(Kids(d->Backs()).size(), 0u);
+  EXPECT_EQ(Kids(d->Fronts()).size(), 3u);
+  EXPECT_EQ(engine_.FindObjectsOfType<UIThingsDrawer>().size(), 1u);
+  EXPECT_TRUE(log_.Contains("icon template is the drawer"));
+}
+
 TEST_F(DrawerTest, MissingTemplatesAndCustomStyleBuildNothingToShow) {
   UIThingsDrawer* d = MakeDrawer(Style::Ortho, 3, 0, {10, 0}, 2);
   d->frontObject.Reset();
