@@ -182,6 +182,7 @@ GameplayManager* GameplayManager::Existing() { return ExistingService<GameplayMa
 
 int32_t GameplayManager::SchemeIndexFor(int32_t level, int32_t schemeCount) {
   if (schemeCount <= 0) return -1;
+  level = RuleLevel(level);
   if (level / 3 > 2 * schemeCount) return -1;
   return ((level - 1) / 3) % schemeCount;
 }

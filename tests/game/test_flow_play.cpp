@@ -172,6 +172,38 @@ TEST_F(PlayFlowTest, HazardsAreOffOnTheFirstTwoLevelsButNotInTheVariantClone) {
   }
 }
 
+TEST_F(PlayFlowTest, ADamagedSavedLevelBelowOneBuildsLikeLevelOne) {
+  NewEngine();
+  engine_->Preferences().SetInt("levelN_intPrefs", -3);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_EQ(Gm()->piggy->GetTransform().Parent()->Object().Name(), "Pinata1");
+  EXPECT_EQ(Gm()->content->Name(), "G3Content2");
+}
+
+TEST_F(PlayFlowTest, StartUpPicksTheColourSchemeForTheLevelOrTheFixedOne) {
+  struct Row {
+    int level, scheme;  // -1: any of the four
+  };
+  for (const Row& r : {Row{1, 0}, Row{4, 1}, Row{10, 3}, Row{13, 0}, Row{27, -1}, Row{40, -1}}) {
+    StartPlay(r.level);
+    if (r.scheme >= 0) {
+      EXPECT_EQ(Gm()->colorschemeN, r.scheme) << r.level;
+    } else {
+      EXPECT_GE(Gm()->colorschemeN, 0) << r.level;
+      EXPECT_LT(Gm()->colorschemeN, 4) << r.level;
+    }
+  }
+  // A fixed scheme wins over the level's.
+  NewEngine();
+  engine_->Assets().Find<havrik::BooleanVariable>("schemeFixed")->SetValue(true);
+  engine_->Assets().Find<havrik::IntegerVariable>("schemeTaken")->SetValue(2);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  EXPECT_EQ(Gm()->colorschemeN, 2);
+}
+
 TEST_F(PlayFlowTest, BossLevelShowsTheBossTitle) {
   StartPlay(3);
   EXPECT_TRUE(Gm()->textFloat->ActiveSelf());
@@ -606,6 +638,17 @@ TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
   for (int i = 0; i < 900 && !Ball()->finished; ++i) Frames(1);
   EXPECT_TRUE(Ball()->finished);
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
+  // Return retries behind the white fade; the new ball rolls at once.
+  for (int retry = 1; retry <= 3; ++retry) {
+    script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Return)});
+    script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Return)});
+    Seconds(1);
+    EXPECT_EQ(Gm()->levelTry.Value(), retry);
+    EXPECT_EQ(Gm()->whitenessState, 0);
+    ASSERT_NE(Ball(), nullptr);
+    EXPECT_TRUE(Ball()->Enabled());
+    EXPECT_FALSE(Ball()->finished);
+  }
   engine_->SetInputSource(nullptr);
 }
 

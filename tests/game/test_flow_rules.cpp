@@ -77,6 +77,14 @@ TEST(LevelNumbering, TemplateContentAndVarianceChoice) {
     EXPECT_EQ(GameplayManager::PinataTemplateIndex(r.level, 4), r.tpl) << r.level;
     EXPECT_EQ(GameplayManager::ContentIndex(r.level, 5), r.content) << r.level;
   }
+  // A damaged save below level 1 reads as level 1, never a negative index.
+  for (int bad : {0, -1, -7}) {
+    EXPECT_EQ(GameplayManager::PinataTemplateIndex(bad, 4), 0) << bad;
+    EXPECT_EQ(GameplayManager::ContentIndex(bad, 5), 1) << bad;
+    EXPECT_EQ(GameplayManager::SchemeIndexFor(bad, 4), 0) << bad;
+    EXPECT_FALSE(GameplayManager::IsBossLevel(bad)) << bad;
+  }
+  EXPECT_EQ(GameplayManager::VarianceIndex(-2, 3), 0);
   EXPECT_EQ(GameplayManager::PinataTemplateIndex(3, 0), -1);
   EXPECT_EQ(GameplayManager::ContentIndex(3, 0), -1);
   for (int tries = 0; tries < 7; ++tries) EXPECT_EQ(GameplayManager::VarianceIndex(tries, 3), tries % 3);
