@@ -207,10 +207,25 @@ void UIText::VisitFields(FieldVisitor& v) {
   v.Field("lineSpacing", lineSpacing);
 }
 
-std::vector<std::string> UIText::Lines(float width) const {
+const std::vector<std::string>& UIText::Lines(float width) const {
+  LinesCache& c = linesCache_;
+  const Font* f = &UsedFont();
+  if (!c.valid || c.text != text || c.width != width || c.font != f || c.fontSize != fontSize || c.wrap != wrap) {
+    c.lines.clear();
+    BuildLines(width, c.lines);
+    c.valid = true;
+    c.text = text;
+    c.width = width;
+    c.font = f;
+    c.fontSize = fontSize;
+    c.wrap = wrap;
+  }
+  return c.lines;
+}
+
+void UIText::BuildLines(float width, std::vector<std::string>& out) const {
   Font& f = UsedFont();
   float k = fontSize / Font::kBakeSize;  // canvas units per bake pixel
-  std::vector<std::string> out;
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
@@ -246,7 +261,6 @@ std::vector<std::string> UIText::Lines(float width) const {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  return out;
 }
 
 // --- Ray caster --------------------------------------------------------------------------
