@@ -1,0 +1,226 @@
+// The two ends of a step of the 3D physics world: game code's changes
+// pushed into the library before it, simulated poses written back to
+// transforms after it, and the interpolated poses of the frame.
+#include "platform/physics/detail/physics_world_impl.h"
+
+namespace platform {
+
+void PhysicsWorld::Impl::ReadMaterial(ColliderRec& r) {
+  const PhysicsMaterial* m = r.collider->SharedMaterial();
+  float f = m ? m->dynamicFriction : defaults.friction;
+  float bo = m ? m->bounciness : defaults.bounce;
+  auto fm = m ? m->frictionCombine : defaults.frictionMode;
+  auto bm = m ? m->bounceCombine : defaults.bounceMode;
+  if (!std::isfinite(f) || f < 0) f = 0;
+  if (!std::isfinite(bo)) bo = 0;
+  bo = std::clamp(bo, 0.f, 1.f);
+  if (m != r.material || f != r.friction || bo != r.bounce || fm != r.frictionMode || bm != r.bounceMode) {
+    r.material = m;
+    r.friction = f;
+    r.bounce = bo;
+    r.frictionMode = fm;
+    r.bounceMode = bm;
+    materialsChanged = true;
+  }
+}
+
+void PhysicsWorld::Impl::BadPose(bool& logged, const EngineObject* ctx, const char* what) {
+  if (logged) return;
+  logged = true;
+  Log::Error(std::string("physics: non-finite ") + what + " of '" + ctx->Name() + "'; not applied", ctx);
+}
+
+// Stage 1: game code's changes to transforms, layers and materials.
+void PhysicsWorld::Impl::SyncIn() {
+  for (auto& up : bodies) {
+    BodyRec& b = *up;
+    const Transform& t = *b.transform;
+    uint64_t v = t.Version();
+    if (v == b.version) continue;
+    b.version = v;
+    glm::vec3 p = t.Position();
+    glm::quat q = t.Rotation();
+    int d = Depth(t);
+    if (d != b.depth) {
+      b.depth = d;
+      writeOrderDirty = true;
+    }
+    if (!Finite(p) || !Finite(q)) {
+      BadPose(b.badInputLogged, b.body, "pose");
+      continue;
+    }
+    btTransform bt = MakeBt(p, q);
+    if (!SamePose(bt, b.lastWritten)) {
+      b.rb->setWorldTransform(bt);
+      if (!b.body->IsKinematic()) {
+        b.rb->setInterpolationWorldTransform(bt);
+        b.rb->activate(true);
+      }
+      b.lastWritten = bt;
+      b.curPos = b.prevPos = p;
+      b.curRot = b.prevRot = q;
+    }
+    glm::vec3 s = t.LossyScale();
+    if (s != b.scale) {
+      if (!Finite(s)) {
+        BadPose(b.badInputLogged, b.body, "scale");
+      } else {
+        b.scale = s;
+      }
+    }
+  }
+  for (auto& up : colliders) {
+    ColliderRec& c = *up;
+    Collider& col = *c.collider;
+    int layer = col.Object().Layer();
+    if (layer != c.layer) {
+      c.layer = layer;
+      if (c.body && !c.trigger) MarkBodyDirty(c.body);
+      else if (c.own) MarkStaticDirty(&c);
+    }
+    ReadMaterial(c);
+    const Transform& t = *c.transform;
+    uint64_t v = t.Version();
+    if (v == c.version) continue;
+    c.version = v;
+    BodyRec* owner = FindBody(col);
+    if (owner != c.body) {  // moved under another body, or out from one
+      Detach(c);
+      Attach(c, owner);
+      continue;
+    }
+    glm::vec3 s = t.LossyScale();
+    if (!Finite(s)) {
+      BadPose(c.badInputLogged, &col, "scale");
+      continue;
+    }
+    if (s != c.scale) {
+      c.scale = s;
+      c.shapeDirty = true;
+      if (c.body) MarkBodyDirty(c.body);
+      else MarkStaticDirty(&c);
+      continue;
+    }
+    if (c.body) {
+      btTransform rel = RelativePose(col, *c.body->body);
+      if (!SamePose(rel, c.local)) {
+        c.local = rel;
+        if (!c.trigger) MarkBodyDirty(c.body);
+      }
+    } else if (c.own) {
+      glm::vec3 p;
+      glm::quat q;
+      ColliderWorldPose(col, p, q);
+      if (!Finite(p) || !Finite(q)) {
+        BadPose(c.badInputLogged, &col, "pose");
+        continue;
+      }
+      c.own->setWorldTransform(MakeBt(p, q));
+      world.updateSingleAabb(c.own.get());
+      WakeTouching(c.own.get());
+    }
+  }
+  Flush();
+  for (auto& up : bodies) {
+    BodyRec& b = *up;
+    if (!b.inWorld) continue;
+    if (b.hasTarget) {
+      b.rb->setWorldTransform(b.target);
+      if (!b.body->IsKinematic()) b.rb->setInterpolationWorldTransform(b.target);
+      b.hasTarget = false;
+      b.rb->activate(true);
+    }
+    // Frozen axes hold even against velocities set by game code.
+    if (b.body->Constraints() != kConstraintsNone && !b.body->IsKinematic()) {
+      b.rb->setLinearVelocity(b.rb->getLinearVelocity() * b.rb->getLinearFactor());
+      b.rb->setAngularVelocity(b.rb->getAngularVelocity() * b.rb->getAngularFactor());
+    }
+    FollowTriggers(b);
+    if (b.interpolating) {
+      b.prevPos = b.curPos;
+      b.prevRot = b.curRot;
+    }
+  }
+  if (materialsChanged) {
+    materialsChanged = false;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        btManifoldPoint& pt = m->getContactPoint(k);
+        ColliderRec* a = ColliderOf(m->getBody0(), pt.m_index0);
+        ColliderRec* b = ColliderOf(m->getBody1(), pt.m_index1);
+        if (a && b) Combine(pt, *a, *b);
+      }
+    }
+  }
+}
+
+void PhysicsWorld::Impl::FollowTriggers(BodyRec& b) {
+  for (ColliderRec* t : b.triggers)
+    if (t->own) {
+      t->own->setWorldTransform(b.rb->getWorldTransform() * t->local);
+    }
+}
+
+// Stage 3: simulated poses to transforms, parents first.
+void PhysicsWorld::Impl::WriteBack() {
+  // Sorted here, once per step, not per registration: a burst of new
+  // bodies would otherwise sort the list once for each.
+  if (writeOrderDirty) {
+    writeOrder.clear();
+    for (auto& b : bodies) writeOrder.push_back(b.get());
+    std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyRec* x, BodyRec* y) { return x->depth < y->depth; });
+    writeOrderDirty = false;
+  }
+  const size_t n = writeOrder.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Records, library bodies and transforms are spread over the heap:
+    // fetch them a few bodies ahead.
+    if (i + 8 < n) Prefetch(writeOrder[i + 8], 0, sizeof(BodyRec));
+    if (i + 4 < n) {
+      const BodyRec* ahead = writeOrder[i + 4];
+      Prefetch(&ahead->rb->getWorldTransform(), 0, sizeof(btTransform));
+      Prefetch(ahead->transform, 0, sizeof(Transform));
+    }
+    BodyRec* b = writeOrder[i];
+    if (!b->inWorld) continue;
+    const btTransform& t = b->rb->getWorldTransform();
+    FollowTriggers(*b);
+    if (t == b->lastWritten) continue;
+    glm::vec3 p = ToGlm(t.getOrigin());
+    glm::quat q = ToGlm(t.getRotation());
+    Transform& tr = *b->transform;
+    tr.SetPose(p, q);
+    b->lastWritten = t;
+    b->version = tr.Version();
+    b->curPos = p;
+    b->curRot = q;
+    NoteColliderVersions(*b);
+  }
+}
+
+// After the layer moved a body: its colliders' moves are not game code's.
+void PhysicsWorld::Impl::NoteColliderVersions(BodyRec& b) {
+  for (ColliderRec* c : b.solids) c->version = c->transform == b.transform ? b.version : c->transform->Version();
+  for (ColliderRec* c : b.triggers) c->version = c->transform == b.transform ? b.version : c->transform->Version();
+}
+
+void PhysicsWorld::Impl::Interpolate() {
+  float dt = engine.GetTime().FixedDeltaTime();
+  // Time beyond the engine's step cap was dropped; so is it here.
+  if (dt > 0 && accumulator >= dt) accumulator = std::fmod(accumulator, double(dt));
+  float alpha = dt > 0 ? float(std::clamp(accumulator / dt, 0.0, 1.0)) : 1.f;
+  for (auto& up : bodies) {
+    BodyRec& b = *up;
+    if (!b.interpolating || !b.inWorld || b.body->IsKinematic()) continue;
+    glm::vec3 p = glm::mix(b.prevPos, b.curPos, alpha);
+    glm::quat q = glm::slerp(b.prevRot, b.curRot, alpha);
+    Transform& t = *b.transform;
+    if (t.Version() != b.version) continue;  // game code moved it; leave it be
+    t.SetPose(p, q);
+    b.version = t.Version();
+    NoteColliderVersions(b);
+  }
+}
+
+}  // namespace platform
