@@ -12,8 +12,9 @@ void PhysicsWorld::Impl::RefillStateIndex() {
   for (size_t i = 0; i < states.size(); ++i) stateIndex.Insert(states[i].key, int(i));
 }
 
-// This step's entry for the pair (a, b), made on its first contact point.
-int PhysicsWorld::Impl::PairFor(ColliderRec* a, ColliderRec* b, bool asleep) {
+// This step's entry for the pair (a, b), made on its first contact point
+// `pt`. Only pairs that someone may hear are tracked.
+int PhysicsWorld::Impl::PairFor(ColliderRec* a, ColliderRec* b, bool asleep, const btManifoldPoint& pt) {
   uint64_t key = PairKey(a->serial, b->serial);
   bool trigger = a->trigger || b->trigger;
   int s = stateIndex.Find(key);
@@ -23,6 +24,10 @@ int PhysicsWorld::Impl::PairFor(ColliderRec* a, ColliderRec* b, bool asleep) {
     s = int(states.size());
     states.push_back(PairState{key, a->ref, b->ref, trigger, 0, -1});
     stateIndex.Insert(key, s);
+    // A side that has only just begun to listen was not tracked before: a
+    // contact point the library kept from an earlier step means the touch
+    // is not new.
+    if ((a->listenFrom == stepStamp || b->listenFrom == stepStamp) && pt.getLifeTime() > 1) enter = false;
   } else if (states[size_t(s)].trigger != trigger) {
     // A collider turned trigger or solid while touching: the old kind of
     // contact ends and the new one starts.
@@ -34,22 +39,39 @@ int PhysicsWorld::Impl::PairFor(ColliderRec* a, ColliderRec* b, bool asleep) {
   PairState& st = states[size_t(s)];
   st.seen = stepStamp;
   st.now = int(pairs.size());
-  PairData d{a, b, s, trigger, asleep, enter, SideListens(*a) || SideListens(*b)};
-  if (!d.collected) pendingPoints = true;
+  PairData d{a, b, s, trigger, asleep, enter};
   if (a->body) d.velA = ToGlm(a->body->rb->getLinearVelocity());
   if (b->body) d.velB = ToGlm(b->body->rb->getLinearVelocity());
   pairs.push_back(d);
   return st.now;
 }
 
-// Stage 4a: this step's touching pairs, and the known pairs that ended.
+// Whether any collider in the world may be heard: asked again only once
+// objects have been made or colliders attached since the last answer.
+bool PhysicsWorld::Impl::AnyListener() {
+  uint64_t made = EngineObject::NextInstanceId();
+  if (made == anyListenerMade && !collidersAttached) return anyListener;
+  anyListenerMade = made;
+  collidersAttached = false;
+  anyListener = false;
+  for (auto& c : colliders)
+    if (SideListens(*c)) anyListener = true;
+  return anyListener;
+}
+
+// Stage 4a: this step's touching pairs that someone may hear, and the known
+// pairs that ended.
 void PhysicsWorld::Impl::GatherPairs() {
   pairs.clear();
   points.clear();
   pointPair.clear();
   exits.clear();
-  pendingPoints = false;
   ++stepStamp;
+  // Nobody to hear and nothing to end: no pass.
+  if (states.empty() && !AnyListener()) {
+    switchExits = 0;
+    return;
+  }
   int n = dispatcher.getNumManifolds();
   if (stateIndex.Reserve(states.size() + size_t(n))) RefillStateIndex();
   bool scattered = false;
@@ -70,13 +92,13 @@ void PhysicsWorld::Impl::GatherPairs() {
     auto* t0 = static_cast<const ObjTag*>(o0->getUserPointer());
     auto* t1 = static_cast<const ObjTag*>(o1->getUserPointer());
     if (!t0 || !t1) continue;
-    bool asleep = !o0->isActive() && !o1->isActive();
     // Plain shapes stand for one collider each; compound children are
     // told apart by the point's child index.
     ColliderRec* plainA = t0->plain;
     ColliderRec* plainB = t1->plain;
     bool plain = plainA && plainB;
-    if (plain && plainA == plainB) continue;
+    if (plain && (plainA == plainB || (!SideListens(*plainA) && !SideListens(*plainB)))) continue;
+    bool asleep = !o0->isActive() && !o1->isActive();
     ColliderRec *lastA = nullptr, *lastB = nullptr;
     int last = -1;
     for (int k = 0; k < count; ++k) {
@@ -91,15 +113,12 @@ void PhysicsWorld::Impl::GatherPairs() {
         normal = -normal;
       }
       if (a != lastA || b != lastB) {
-        last = PairFor(a, b, asleep);
         lastA = a;
         lastB = b;
+        last = SideListens(*a) || SideListens(*b) ? PairFor(a, b, asleep, pt) : -1;
       }
+      if (last < 0) continue;
       PairData& d = pairs[size_t(last)];
-      if (!d.collected) {
-        if (plain) break;  // the whole manifold is this pair's
-        continue;
-      }
       if (d.count == 0) d.first = uint32_t(points.size());
       else if (d.first + d.count != points.size()) scattered = true;
       AddPoint(d, pt, normal);
@@ -153,63 +172,20 @@ bool PhysicsWorld::Impl::Listens(SceneObject& o, detail::ListenerCache& cache) {
 }
 
 bool PhysicsWorld::Impl::SideListens(ColliderRec& r) {
-  // Once per collider per step during the gather; hooks may change the
-  // answer, so the dispatch asks again (stamp 0).
-  if (r.listenStamp == stepStamp && !dispatching) return r.sideListens;
+  // A listener can only appear as a newly made component: while no object
+  // has been made since the answer was found, it holds (a removed listener
+  // only costs a delivery to nobody). Attach clears the answer, since the
+  // body's object may have changed.
+  uint64_t made = EngineObject::NextInstanceId();
+  if (r.listenMade == made) return r.sideListens;
   SceneObject& o = r.collider->Object();
   bool listens = Listens(o, r.listeners) ||
                  (r.body && &r.body->body->Object() != &o && Listens(r.body->body->Object(), r.body->listeners));
-  r.listenStamp = stepStamp;
+  r.listenMade = made;
+  // Found during a dispatch, the side is first heard in the next step.
+  if (listens && !r.sideListens) r.listenFrom = stepStamp + (dispatching ? 1 : 0);
   r.sideListens = listens;
   return listens;
-}
-
-// Reads the points of this step's pairs that skipped them, while the
-// manifolds are still those of the step: when a hook gave such a pair a
-// listener, and before anything leaves the world during the dispatch.
-void PhysicsWorld::Impl::CollectPending() {
-  if (!pendingPoints) return;
-  pendingPoints = false;
-  pendingScratch.clear();
-  int n = dispatcher.getNumManifolds();
-  for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
-    for (int k = 0; k < m->getNumContacts(); ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      if (pt.getDistance() > contactOffset) continue;
-      ColliderRec* a = ColliderOf(o0, pt.m_index0);
-      ColliderRec* b = ColliderOf(o1, pt.m_index1);
-      if (!a || !b || a == b) continue;
-      glm::vec3 normal = ToGlm(pt.m_normalWorldOnB);
-      if (a->serial > b->serial) {
-        std::swap(a, b);
-        normal = -normal;
-      }
-      int s = stateIndex.Find(PairKey(a->serial, b->serial));
-      if (s < 0 || states[size_t(s)].seen != stepStamp) continue;
-      int p = states[size_t(s)].now;
-      if (pairs[size_t(p)].collected) continue;
-      ContactPoint cp;
-      cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
-      cp.normal = normal;
-      cp.separation = pt.getDistance();
-      cp.impulse = pt.getAppliedImpulse();
-      pendingScratch.emplace_back(p, cp);
-    }
-  }
-  std::stable_sort(pendingScratch.begin(), pendingScratch.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (size_t i = 0; i < pendingScratch.size(); ++i) {
-    PairData& d = pairs[size_t(pendingScratch[i].first)];
-    if (d.count == 0) d.first = uint32_t(points.size());
-    const ContactPoint& cp = pendingScratch[i].second;
-    points.push_back(cp);
-    d.impulseOnA += cp.normal * cp.impulse;
-    ++d.count;
-  }
-  for (PairData& d : pairs) d.collected = true;
 }
 
 // Points of one pair came from several manifolds with other pairs in
@@ -236,7 +212,6 @@ void PhysicsWorld::Impl::Dispatch() {
   for (const PairData& d : pairs) any = any || d.enter || !d.asleep;
   if (!any) return;
   dispatching = true;
-  hooksCalled = 0;
   auto deliverExit = [&](const ExitEvent& e) {
     Collider* a = e.a.Get();
     Collider* b = e.b.Get();
@@ -252,15 +227,6 @@ void PhysicsWorld::Impl::Dispatch() {
     Collider* a = st.a.Get();
     Collider* b = st.b.Get();
     if (!a || !b) continue;
-    if (!d.collected) {
-      // Nobody could hear it at the gather; a hook that ran since may
-      // have added a listener (a collider that left has had its points
-      // read).
-      if (hooksCalled == 0) continue;
-      bool heard = !a->rec_ || !b->rec_ || SideListens(*a->rec_) || SideListens(*b->rec_);
-      if (!heard) continue;
-      CollectPending();
-    }
     Kind kind = d.enter ? Kind::Enter : Kind::Stay;
     Deliver(kind, d.trigger, *a, *b, &d, true);
     if (st.a && st.b) Deliver(kind, d.trigger, *b, *a, &d, false);
@@ -318,7 +284,6 @@ void PhysicsWorld::Impl::Deliver(Kind kind, bool trigger, Collider& self, Collid
     Component* c = list[i].Get();
     if (!otherRef) break;
     if (!c || c->DestroyPending() || !c->IsActiveAndEnabled()) continue;
-    ++hooksCalled;
     if (trigger) {
       switch (kind) {
         case Kind::Enter: c->OnTriggerEnter(other); break;

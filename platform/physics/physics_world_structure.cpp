@@ -100,7 +100,6 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* obj) {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(btRigidBody* rb) {
-  if (dispatching) CollectPending();  // the manifolds are about to change
   WakeTouching(rb);
   world.removeRigidBody(rb);
 }
@@ -149,6 +148,9 @@ void PhysicsWorld::Impl::AddColliderNow(Collider& c) {
 void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
   r.body = body;
   r.tag = ObjTag{body, &r, &r};
+  r.listenMade = 0;
+  r.sideListens = false;
+  collidersAttached = true;
   if (r.shapeDirty || !r.shape) BuildShape(r);
   if (body && !r.trigger) {
     r.local = RelativePose(*r.collider, *body->body);
@@ -181,7 +183,6 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec& r) {
-  if (dispatching) CollectPending();  // its shape stops naming it
   if (r.own) {
     RemoveFromWorld(r.own.get());
     r.own.reset();

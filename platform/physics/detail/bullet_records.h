@@ -58,8 +58,9 @@ struct ColliderRec {
   Collider* collider = nullptr;
   Transform* transform = nullptr;  // the collider's object's, which outlives the record
   ListenerCache listeners;         // of the collider's object
-  uint32_t listenStamp = 0;        // step of `sideListens`
+  uint64_t listenMade = 0;         // EngineObject::NextInstanceId() when `sideListens` was found
   bool sideListens = false;        // its object's or its body's object's
+  uint32_t listenFrom = 0;         // step from which `sideListens` has held
   Ref<Collider> ref;
   uint32_t serial = 0;
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this

@@ -90,9 +90,6 @@ struct PhysicsWorld::Impl {
     bool trigger;
     bool asleep;
     bool enter;      // first step of this touch
-    // Points and impulse are read from the manifolds only for pairs that
-    // someone may hear; the others are read on demand (see CollectPending).
-    bool collected;
     glm::vec3 impulseOnA{0.f};
     glm::vec3 velA{0.f}, velB{0.f};
     uint32_t first = 0, count = 0;
@@ -168,9 +165,11 @@ struct PhysicsWorld::Impl {
   std::vector<ContactPoint> regroupScratch;
   std::vector<ExitEvent> exits;
   size_t switchExits = 0;  // exits of pairs that turned trigger or solid; delivered first
-  bool pendingPoints = false;  // some pairs of this step have not read their points
-  uint64_t hooksCalled = 0;    // in this dispatch
-  std::vector<std::pair<int, ContactPoint>> pendingScratch;
+  // Whether any collider may be heard, as of EngineObject::NextInstanceId()
+  // `anyListenerMade`, unless colliders have been attached since.
+  bool anyListener = false;
+  bool collidersAttached = true;
+  uint64_t anyListenerMade = 0;
   std::vector<Ref<Component>> targetScratch;
   std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
   uint32_t nextSerial = 1;
@@ -286,12 +285,12 @@ struct PhysicsWorld::Impl {
 
   // --- contact gathering and dispatch (physics_world_contacts.cpp) -----------
   void RefillStateIndex();
-  int PairFor(ColliderRec* a, ColliderRec* b, bool asleep);
+  int PairFor(ColliderRec* a, ColliderRec* b, bool asleep, const btManifoldPoint& pt);
+  bool AnyListener();
   void GatherPairs();
   void AddPoint(PairData& d, const btManifoldPoint& pt, const glm::vec3& normal);
   bool Listens(SceneObject& o, detail::ListenerCache& cache);
   bool SideListens(ColliderRec& r);
-  void CollectPending();
   void RegroupPoints();
   void Dispatch();
   bool MayListen(const Component* c);
