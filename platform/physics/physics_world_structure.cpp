@@ -149,6 +149,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
   r.body = body;
   r.tag = ObjTag{body, &r, &r};
   r.listenMade = 0;
+  materialClassDirty = true;
   r.sideListens = false;
   collidersAttached = true;
   if (r.shapeDirty || !r.shape) BuildShape(r);
@@ -466,7 +467,7 @@ void PhysicsWorld::ColliderChanged(Collider& c) {
   detail::ColliderRec* r = c.rec_;
   if (!r) return;
   impl_->ReadMaterial(*r);
-  if (r->own) r->own->setFriction(r->friction);
+  impl_->materialClassDirty = true;
   if (r->trigger != c.IsTrigger()) {
     // A trigger switch moves it between a body's shape and its own object.
     Ref<Collider> ref(&c);

@@ -21,6 +21,7 @@ void PhysicsWorld::Impl::ReadMaterial(ColliderRec& r) {
     r.frictionMode = fm;
     r.bounceMode = bm;
     materialsChanged = true;
+    materialClassDirty = true;
   }
 }
 
@@ -141,6 +142,7 @@ void PhysicsWorld::Impl::SyncIn() {
       b.prevRot = b.curRot;
     }
   }
+  if (materialClassDirty) UpdateMaterialCallbacks();
   if (materialsChanged) {
     materialsChanged = false;
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
@@ -220,6 +222,106 @@ void PhysicsWorld::Impl::Interpolate() {
     t.SetPose(p, q);
     b.version = t.Version();
     NoteColliderVersions(b);
+  }
+}
+
+namespace {
+
+// A value whose square is `combined` exactly in float, when there is one:
+// the library multiplies the two sides' values of a pair.
+bool SideValue(float combined, float& side) {
+  float f = std::sqrt(combined);
+  for (int i = 0; i < 64 && f * f != combined; ++i) f = std::nextafter(f, f * f < combined ? 2.f : 0.f);
+  side = f;
+  return f * f == combined;
+}
+
+struct MaterialKey {
+  float friction, bounce;
+  PhysicsMaterialCombine frictionMode, bounceMode;
+  bool operator==(const MaterialKey&) const = default;
+};
+
+MaterialKey KeyOf(const ColliderRec& c) { return MaterialKey{c.friction, c.bounce, c.frictionMode, c.bounceMode}; }
+
+void SetMaterialCallback(btCollisionObject& o, bool callback, float friction, float bounce) {
+  int flags = o.getCollisionFlags();
+  if (callback) {
+    o.setCollisionFlags(flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    return;
+  }
+  o.setCollisionFlags(flags & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  o.setFriction(friction);
+  o.setRestitution(bounce);
+}
+
+}  // namespace
+
+// The library combines a pair's friction and bounce as the product of the
+// two sides' values, and asks the contact callback only when a side wants
+// it. The colliders sharing the most common material get side values whose
+// product is exactly their combination, and no callback; so do all
+// colliders when every one multiplies (the product is then the rule
+// itself). The rest keep the callback, which combines by the modes.
+void PhysicsWorld::Impl::UpdateMaterialCallbacks() {
+  materialClassDirty = false;
+  // The library caps a combined friction at 10.
+  constexpr float kLibraryMaxFriction = 10.f;
+  std::vector<std::pair<MaterialKey, int>> counts;
+  bool allMultiply = true;
+  float maxFriction = 0, maxBounce = 0;
+  for (auto& c : colliders) {
+    if (c->trigger) continue;
+    MaterialKey k = KeyOf(*c);
+    allMultiply = allMultiply && k.frictionMode == PhysicsMaterialCombine::Multiply &&
+                  k.bounceMode == PhysicsMaterialCombine::Multiply;
+    maxFriction = std::max(maxFriction, k.friction);
+    maxBounce = std::max(maxBounce, k.bounce);
+    auto it = std::find_if(counts.begin(), counts.end(), [&](auto& e) { return e.first == k; });
+    if (it == counts.end()) counts.emplace_back(k, 1);
+    else ++it->second;
+  }
+  allMultiply = allMultiply && maxFriction * maxFriction <= kLibraryMaxFriction && maxBounce <= 1.f;
+  // The shared class: its key and the side values.
+  bool haveClass = false;
+  MaterialKey cls{};
+  float sideFriction = 0, sideBounce = 0;
+  if (!allMultiply && !counts.empty()) {
+    auto best = std::max_element(counts.begin(), counts.end(), [](auto& x, auto& y) { return x.second < y.second; });
+    cls = best->first;
+    float f = PhysicsMaterial::Combine(cls.friction, cls.frictionMode, cls.friction, cls.frictionMode);
+    float b = PhysicsMaterial::Combine(cls.bounce, cls.bounceMode, cls.bounce, cls.bounceMode);
+    haveClass = f <= kLibraryMaxFriction && SideValue(f, sideFriction) && SideValue(b, sideBounce);
+  }
+  auto plainValues = [&](const ColliderRec& c, float& f, float& b) {
+    if (allMultiply) {
+      f = c.friction;
+      b = c.bounce;
+      return true;
+    }
+    f = sideFriction;
+    b = sideBounce;
+    return haveClass && KeyOf(c) == cls;
+  };
+  for (auto& c : colliders) {
+    if (!c->own) continue;
+    float f = 0, b = 0;
+    // Triggers have no contact response: their values never count.
+    bool plain = c->trigger || plainValues(*c, f, b);
+    SetMaterialCallback(*c->own, !plain, f, b);
+  }
+  for (auto& up : bodies) {
+    BodyRec& body = *up;
+    // One value per library body: all its shapes must agree.
+    bool plain = !body.solids.empty();
+    float f = 0, b = 0;
+    for (ColliderRec* c : body.solids) {
+      float cf = 0, cb = 0;
+      if (!plainValues(*c, cf, cb) || (c != body.solids.front() && (cf != f || cb != b))) plain = false;
+      f = cf;
+      b = cb;
+    }
+    SetMaterialCallback(*body.rb, !plain, f, b);
   }
 }
 

@@ -176,6 +176,7 @@ struct PhysicsWorld::Impl {
   bool stepping = false;
   bool dispatching = false;
   bool materialsChanged = false;
+  bool materialClassDirty = true;  // which colliders need the contact callback
   double accumulator = 0;
   float dampingDt = 0.02f;
 
@@ -278,6 +279,7 @@ struct PhysicsWorld::Impl {
   void ReadMaterial(ColliderRec& r);
   void BadPose(bool& logged, const EngineObject* ctx, const char* what);
   void SyncIn();
+  void UpdateMaterialCallbacks();
   void FollowTriggers(BodyRec& b);
   void WriteBack();
   static void NoteColliderVersions(BodyRec& b);
