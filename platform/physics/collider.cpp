@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
+#include "platform/physics/detail/physics_world_impl.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
@@ -55,7 +56,9 @@ void Collider::SetCenter(const glm::vec3& center) {
 
 void Collider::SetSharedMaterial(PhysicsMaterial* material) {
   material_ = Ref<PhysicsMaterial>(material);
-  // The world reads the material again before the next step.
+  // The world watches the values of the materials in use, not which
+  // material each collider has: tell it.
+  if (rec_) rec_->world->ReadMaterial(*rec_);
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {

@@ -149,6 +149,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
   r.body = body;
   r.tag = ObjTag{body, &r, &r};
   r.listenMade = 0;
+  looseDirty = true;
   materialClassDirty = true;
   r.sideListens = false;
   collidersAttached = true;
@@ -184,6 +185,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
 }
 
 void PhysicsWorld::Impl::Detach(ColliderRec& r) {
+  looseDirty = true;
   if (r.own) {
     RemoveFromWorld(r.own.get());
     r.own.reset();
@@ -269,6 +271,7 @@ void PhysicsWorld::Impl::RemoveBodyNow(BodyRec* r) {
     if (j->a == r || j->b == r) DropConstraint(*j);
   if (r->inWorld) RemoveFromWorld(r->rb.get());
   r->inWorld = false;
+  if (r->interpolating) --interpolatingBodies;
   std::vector<ColliderRec*> mine = r->solids;
   mine.insert(mine.end(), r->triggers.begin(), r->triggers.end());
   for (ColliderRec* c : mine) Detach(*c);
@@ -380,7 +383,10 @@ void PhysicsWorld::Impl::ApplyProps(BodyRec& b) {
   } else {
     rb.setCcdMotionThreshold(0);
   }
-  b.interpolating = body.Interpolation() == RigidbodyInterpolation::Interpolate;
+  bool interpolating = body.Interpolation() == RigidbodyInterpolation::Interpolate;
+  interpolatingBodies += int(interpolating) - int(b.interpolating);
+  b.interpolating = interpolating;
+  b.frozen = body.Constraints() != kConstraintsNone && !body.IsKinematic();
   b.propsDirty = false;
 }
 

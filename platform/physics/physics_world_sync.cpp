@@ -6,7 +6,10 @@
 namespace platform {
 
 void PhysicsWorld::Impl::ReadMaterial(ColliderRec& r) {
-  const PhysicsMaterial* m = r.collider->SharedMaterial();
+  PhysicsMaterial* m = r.collider->SharedMaterial();
+  if (m && std::none_of(watched.begin(), watched.end(), [&](const MaterialWatch& w) { return w.material == m; }))
+    watched.push_back(MaterialWatch{Ref<PhysicsMaterial>(m), m, m->dynamicFriction, m->bounciness,
+                                    m->frictionCombine, m->bounceCombine});
   float f = m ? m->dynamicFriction : defaults.friction;
   float bo = m ? m->bounciness : defaults.bounce;
   auto fm = m ? m->frictionCombine : defaults.frictionMode;
@@ -25,6 +28,72 @@ void PhysicsWorld::Impl::ReadMaterial(ColliderRec& r) {
   }
 }
 
+// Game code may change a shared material's values at any time; comparing
+// the few materials in use with their last values tells whether any did.
+bool PhysicsWorld::Impl::WatchedMaterialsChanged() const {
+  for (const MaterialWatch& w : watched) {
+    const PhysicsMaterial* m = w.ref.Get();
+    if (m != w.material || m->dynamicFriction != w.friction || m->bounciness != w.bounce ||
+        m->frictionCombine != w.frictionMode || m->bounceCombine != w.bounceMode)
+      return true;
+  }
+  return false;
+}
+
+// Colliders whose moves their body's transform version does not tell:
+// static ones and those on other objects than their body's.
+void PhysicsWorld::Impl::RebuildLoose() {
+  looseDirty = false;
+  loose.clear();
+  for (auto& c : colliders)
+    if (!c->body || c->transform != c->body->transform) loose.push_back(c.get());
+}
+
+// A collider's transform changed (or may have): owner, scale and pose.
+void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
+  Collider& col = *c.collider;
+  const Transform& t = *c.transform;
+  uint64_t v = t.Version();
+  if (v == c.version) return;
+  c.version = v;
+  BodyRec* owner = FindBody(col);
+  if (owner != c.body) {  // moved under another body, or out from one
+    Detach(c);
+    Attach(c, owner);
+    return;
+  }
+  glm::vec3 s = t.LossyScale();
+  if (!Finite(s)) {
+    BadPose(c.badInputLogged, &col, "scale");
+    return;
+  }
+  if (s != c.scale) {
+    c.scale = s;
+    c.shapeDirty = true;
+    if (c.body) MarkBodyDirty(c.body);
+    else MarkStaticDirty(&c);
+    return;
+  }
+  if (c.body) {
+    btTransform rel = RelativePose(col, *c.body->body);
+    if (!SamePose(rel, c.local)) {
+      c.local = rel;
+      if (!c.trigger) MarkBodyDirty(c.body);
+    }
+  } else if (c.own) {
+    glm::vec3 p;
+    glm::quat q;
+    ColliderWorldPose(col, p, q);
+    if (!Finite(p) || !Finite(q)) {
+      BadPose(c.badInputLogged, &col, "pose");
+      return;
+    }
+    c.own->setWorldTransform(MakeBt(p, q));
+    world.updateSingleAabb(c.own.get());
+    WakeTouching(c.own.get());
+  }
+}
+
 void PhysicsWorld::Impl::BadPose(bool& logged, const EngineObject* ctx, const char* what) {
   if (logged) return;
   logged = true;
@@ -33,12 +102,22 @@ void PhysicsWorld::Impl::BadPose(bool& logged, const EngineObject* ctx, const ch
 
 // Stage 1: game code's changes to transforms, layers and materials.
 void PhysicsWorld::Impl::SyncIn() {
-  for (auto& up : bodies) {
-    BodyRec& b = *up;
+  movedWithBody.clear();
+  const size_t n = bodies.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Records and transforms are spread over the heap: fetch ahead.
+    if (i + 8 < n) Prefetch(bodies[i + 8].get(), 0, sizeof(BodyRec));
+    if (i + 4 < n) Prefetch(bodies[i + 4]->transform, 0, sizeof(Transform));
+    BodyRec& b = *bodies[i];
     const Transform& t = *b.transform;
     uint64_t v = t.Version();
     if (v == b.version) continue;
     b.version = v;
+    // Its colliders on the same object moved with it (or were reparented).
+    for (ColliderRec* c : b.solids)
+      if (c->transform == b.transform) movedWithBody.push_back(c);
+    for (ColliderRec* c : b.triggers)
+      if (c->transform == b.transform) movedWithBody.push_back(c);
     glm::vec3 p = t.Position();
     glm::quat q = t.Rotation();
     int d = Depth(t);
@@ -70,57 +149,27 @@ void PhysicsWorld::Impl::SyncIn() {
       }
     }
   }
-  for (auto& up : colliders) {
-    ColliderRec& c = *up;
-    Collider& col = *c.collider;
-    int layer = col.Object().Layer();
-    if (layer != c.layer) {
-      c.layer = layer;
-      if (c.body && !c.trigger) MarkBodyDirty(c.body);
-      else if (c.own) MarkStaticDirty(&c);
-    }
-    ReadMaterial(c);
-    const Transform& t = *c.transform;
-    uint64_t v = t.Version();
-    if (v == c.version) continue;
-    c.version = v;
-    BodyRec* owner = FindBody(col);
-    if (owner != c.body) {  // moved under another body, or out from one
-      Detach(c);
-      Attach(c, owner);
-      continue;
-    }
-    glm::vec3 s = t.LossyScale();
-    if (!Finite(s)) {
-      BadPose(c.badInputLogged, &col, "scale");
-      continue;
-    }
-    if (s != c.scale) {
-      c.scale = s;
-      c.shapeDirty = true;
-      if (c.body) MarkBodyDirty(c.body);
-      else MarkStaticDirty(&c);
-      continue;
-    }
-    if (c.body) {
-      btTransform rel = RelativePose(col, *c.body->body);
-      if (!SamePose(rel, c.local)) {
-        c.local = rel;
-        if (!c.trigger) MarkBodyDirty(c.body);
+  // Layers and materials are read per collider only when some object's
+  // layer or a material in use has changed since the last step.
+  uint64_t layerChanges = SceneObject::LayerChanges();
+  if (layerChanges != layerChangesSeen || WatchedMaterialsChanged()) {
+    layerChangesSeen = layerChanges;
+    watched.clear();
+    for (auto& up : colliders) {
+      ColliderRec& c = *up;
+      int layer = c.collider->Object().Layer();
+      if (layer != c.layer) {
+        c.layer = layer;
+        if (c.body && !c.trigger) MarkBodyDirty(c.body);
+        else if (c.own) MarkStaticDirty(&c);
       }
-    } else if (c.own) {
-      glm::vec3 p;
-      glm::quat q;
-      ColliderWorldPose(col, p, q);
-      if (!Finite(p) || !Finite(q)) {
-        BadPose(c.badInputLogged, &col, "pose");
-        continue;
-      }
-      c.own->setWorldTransform(MakeBt(p, q));
-      world.updateSingleAabb(c.own.get());
-      WakeTouching(c.own.get());
+      ReadMaterial(c);
     }
   }
+  if (looseDirty) RebuildLoose();
+  // Attach and Detach only mark the list for rebuilding; it stays put here.
+  for (ColliderRec* c : loose) SyncCollider(*c);
+  for (ColliderRec* c : movedWithBody) SyncCollider(*c);
   Flush();
   for (auto& up : bodies) {
     BodyRec& b = *up;
@@ -132,7 +181,7 @@ void PhysicsWorld::Impl::SyncIn() {
       b.rb->activate(true);
     }
     // Frozen axes hold even against velocities set by game code.
-    if (b.body->Constraints() != kConstraintsNone && !b.body->IsKinematic()) {
+    if (b.frozen) {
       b.rb->setLinearVelocity(b.rb->getLinearVelocity() * b.rb->getLinearFactor());
       b.rb->setAngularVelocity(b.rb->getAngularVelocity() * b.rb->getAngularFactor());
     }
@@ -172,33 +221,48 @@ void PhysicsWorld::Impl::WriteBack() {
     writeOrder.clear();
     for (auto& b : bodies) writeOrder.push_back(b.get());
     std::stable_sort(writeOrder.begin(), writeOrder.end(), [](BodyRec* x, BodyRec* y) { return x->depth < y->depth; });
+    nestedBodies = !writeOrder.empty() && writeOrder.back()->depth > 0;
     writeOrderDirty = false;
+  }
+  // Only bodies the library kept awake in the step can have moved.
+  if (!nestedBodies) {
+    // All at the root: any order is parents first, so the library's own
+    // list of moving bodies serves, and sleeping ones cost one flag read.
+    btAlignedObjectArray<btRigidBody*>& moving = world.getNonStaticRigidBodies();
+    const int n = moving.size();
+    for (int i = 0; i < n; ++i) {
+      if (i + 8 < n) Prefetch(moving[i + 8], 0, 64);
+      btRigidBody* rb = moving[i];
+      if (!rb->isActive()) continue;
+      auto* tag = static_cast<ObjTag*>(rb->getUserPointer());
+      if (tag && tag->body && !tag->collider) WriteBody(*tag->body);
+    }
+    return;
   }
   const size_t n = writeOrder.size();
   for (size_t i = 0; i < n; ++i) {
     // Records, library bodies and transforms are spread over the heap:
     // fetch them a few bodies ahead.
     if (i + 8 < n) Prefetch(writeOrder[i + 8], 0, sizeof(BodyRec));
-    if (i + 4 < n) {
-      const BodyRec* ahead = writeOrder[i + 4];
-      Prefetch(&ahead->rb->getWorldTransform(), 0, sizeof(btTransform));
-      Prefetch(ahead->transform, 0, sizeof(Transform));
-    }
+    if (i + 4 < n) Prefetch(&writeOrder[i + 4]->rb->getWorldTransform(), 0, sizeof(btTransform));
     BodyRec* b = writeOrder[i];
-    if (!b->inWorld) continue;
-    const btTransform& t = b->rb->getWorldTransform();
-    FollowTriggers(*b);
-    if (t == b->lastWritten) continue;
-    glm::vec3 p = ToGlm(t.getOrigin());
-    glm::quat q = ToGlm(t.getRotation());
-    Transform& tr = *b->transform;
-    tr.SetPose(p, q);
-    b->lastWritten = t;
-    b->version = tr.Version();
-    b->curPos = p;
-    b->curRot = q;
-    NoteColliderVersions(*b);
+    if (b->inWorld && b->rb->isActive()) WriteBody(*b);
   }
+}
+
+void PhysicsWorld::Impl::WriteBody(BodyRec& b) {
+  const btTransform& t = b.rb->getWorldTransform();
+  FollowTriggers(b);
+  if (t == b.lastWritten) return;
+  glm::vec3 p = ToGlm(t.getOrigin());
+  glm::quat q = ToGlm(t.getRotation());
+  Transform& tr = *b.transform;
+  tr.SetPose(p, q);
+  b.lastWritten = t;
+  b.version = tr.Version();
+  b.curPos = p;
+  b.curRot = q;
+  NoteColliderVersions(b);
 }
 
 // After the layer moved a body: its colliders' moves are not game code's.
@@ -211,6 +275,7 @@ void PhysicsWorld::Impl::Interpolate() {
   float dt = engine.GetTime().FixedDeltaTime();
   // Time beyond the engine's step cap was dropped; so is it here.
   if (dt > 0 && accumulator >= dt) accumulator = std::fmod(accumulator, double(dt));
+  if (interpolatingBodies == 0) return;
   float alpha = dt > 0 ? float(std::clamp(accumulator / dt, 0.0, 1.0)) : 1.f;
   for (auto& up : bodies) {
     BodyRec& b = *up;

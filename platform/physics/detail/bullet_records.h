@@ -120,6 +120,7 @@ struct BodyRec {
   glm::vec3 prevPos{0.f}, curPos{0.f};
   glm::quat prevRot{1, 0, 0, 0}, curRot{1, 0, 0, 0};
   bool interpolating = false;
+  bool frozen = false;  // dynamic with frozen axes
   // Kinematic target set by MovePosition / MoveRotation.
   bool hasTarget = false;
   btTransform target;

@@ -150,6 +150,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<BodyRec*> writeOrder;
   bool writeOrderDirty = true;
+  bool nestedBodies = false;     // some body's transform has a parent
+  int interpolatingBodies = 0;
   std::vector<std::unique_ptr<JointRec>> joints;
   std::vector<BodyRec*> dirtyBodies;
   std::vector<ColliderRec*> dirtyStatics;
@@ -177,6 +179,19 @@ struct PhysicsWorld::Impl {
   bool dispatching = false;
   bool materialsChanged = false;
   bool materialClassDirty = true;  // which colliders need the contact callback
+  // The materials in use with the values last read, to notice game code
+  // changing them.
+  struct MaterialWatch {
+    Ref<PhysicsMaterial> ref;
+    const PhysicsMaterial* material;
+    float friction, bounce;
+    PhysicsMaterialCombine frictionMode, bounceMode;
+  };
+  std::vector<MaterialWatch> watched;
+  uint64_t layerChangesSeen = 0;
+  std::vector<ColliderRec*> loose;  // see RebuildLoose
+  bool looseDirty = true;
+  std::vector<ColliderRec*> movedWithBody;  // in this step's sync
   double accumulator = 0;
   float dampingDt = 0.02f;
 
@@ -279,9 +294,13 @@ struct PhysicsWorld::Impl {
   void ReadMaterial(ColliderRec& r);
   void BadPose(bool& logged, const EngineObject* ctx, const char* what);
   void SyncIn();
+  bool WatchedMaterialsChanged() const;
+  void RebuildLoose();
+  void SyncCollider(ColliderRec& c);
   void UpdateMaterialCallbacks();
   void FollowTriggers(BodyRec& b);
   void WriteBack();
+  void WriteBody(BodyRec& b);
   static void NoteColliderVersions(BodyRec& b);
   void Interpolate();
 
