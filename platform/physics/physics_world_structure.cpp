@@ -162,7 +162,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
   }
   // Own library object: a static collider or a trigger following a body.
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());
-  r.own = std::make_unique<btRigidBody>(info);
+  r.own = bodyPool.Make(info);
   r.own->setUserPointer(&r.tag);
   int flags = r.own->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -233,7 +233,7 @@ void PhysicsWorld::Impl::AddBodyNow(Rigidbody& b) {
   r->compound = std::make_unique<btCompoundShape>(true, 0);
   btRigidBody::btRigidBodyConstructionInfo info(b.Mass(), nullptr, r->compound.get());
   info.m_startWorldTransform = start;
-  r->rb = std::make_unique<btRigidBody>(info);
+  r->rb = bodyPool.Make(info);
   r->rb->setUserPointer(&r->tag);
   r->rb->setCollisionFlags(r->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   r->rb->setLinearVelocity(ToBt(b.velocity_));

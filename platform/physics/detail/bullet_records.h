@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/object.h"
+#include "platform/physics/detail/body_pool.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
@@ -66,7 +67,7 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this
   BodyRec* body = nullptr;                  // owning body, none when static
   // Static colliders and triggers have a library object of their own.
-  std::unique_ptr<btRigidBody> own;
+  BodyPool::Ptr own;
   ObjTag tag;
   btTransform local = btTransform::getIdentity();  // pose relative to the body
   glm::vec3 scale{1.f};
@@ -99,7 +100,7 @@ struct BodyRec {
   Transform* transform = nullptr;  // the body's object's, which outlives the record
   ListenerCache listeners;         // of the body's object
   Ref<Rigidbody> ref;
-  std::unique_ptr<btRigidBody> rb;
+  BodyPool::Ptr rb;
   std::unique_ptr<btCompoundShape> compound;  // used unless one plain shape fits
   std::vector<ColliderRec*> solids;           // shapes of the body, compound order
   std::vector<ColliderRec*> triggers;         // trigger volumes following the body

@@ -127,6 +127,7 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
+  detail::BodyPool bodyPool;  // before the records: outlives their bodies
 
   glm::vec3 gravity{0, -9.81f, 0};
   bool queriesHitTriggers = true;
