@@ -191,10 +191,14 @@ class DirectBurst {
     // and time to sleep.
     world_.getSolverInfo().m_leastSquaresResidualThreshold = 1e-6f;
     Add(Box({scene.groundHalf, 0.5f, scene.groundHalf}), 0, {0, -0.5f, 0});
-    for (const Spot& s : scene.spots) {
-      Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
-      if (s.coin && scene.ccdCoins) CoinCcd(*bodies_.back());
-    }
+    // The layer's continuous sweeps stop short of deep penetration. Its
+    // sweep filter groups steer only the sweeps: pairs pass its own filter
+    // (here every pair may touch).
+    world_.getDispatchInfo().m_allowedCcdPenetration = 0.005f;
+    if (scene.ccdCoins) world_.getPairCache()->setOverlapFilterCallback(&allPairs_);
+    for (const Spot& s : scene.spots)
+      Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos,
+          s.coin && scene.ccdCoins);
   }
   ~DirectBurst() {
     for (auto& b : bodies_) world_.removeRigidBody(b.get());
@@ -231,7 +235,7 @@ class DirectBurst {
   }
 
  private:
-  void Add(btCollisionShape* shape, float mass, const glm::vec3& p) {
+  void Add(btCollisionShape* shape, float mass, const glm::vec3& p, bool ccd = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
@@ -244,7 +248,13 @@ class DirectBurst {
       body->setDamping(0, std::clamp(1.f - std::pow(f, 1.f / kStep), 0.f, 1.f));
       body->setSleepingThresholds(0.15f, 0.5f);
     }
-    world_.addRigidBody(body.get());
+    if (ccd) {
+      // Continuous: swept against static colliders only, as the layer does.
+      CoinCcd(*body);
+      world_.addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::StaticFilter);
+    } else {
+      world_.addRigidBody(body.get());
+    }
     bodies_.push_back(std::move(body));
   }
   btBoxShape* Box(const glm::vec3& half) {
@@ -263,6 +273,9 @@ class DirectBurst {
     return hull;
   }
 
+  struct AllPairs : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return true; }
+  } allPairs_;
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;

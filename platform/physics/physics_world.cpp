@@ -16,6 +16,10 @@ PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
   for (auto& row : matrix) row = 0xFFFFFFFFu;
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
+  // A continuous sweep may end this deep inside what it hit; the library's
+  // 4 cm is more than half a thin road or stand, from where the contact
+  // would push a coin out of the far side.
+  world.getDispatchInfo().m_allowedCcdPenetration = detail::kCcdPenetration;
   world.getSolverInfo().m_leastSquaresResidualThreshold = solverTolerance * solverTolerance;
   dampingDt = engine.GetTime().FixedDeltaTime();
   gCompoundChildShapePairCallback = &ChildPair;

@@ -42,6 +42,9 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const glm::vec3& origin, const g
     Impl* impl;
     LayerMask mask;
     bool triggers, all;
+    // Filter groups only steer the library's own sweeps; layers and
+    // triggers are told apart in Accept.
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
     btVector3 from, to;
     std::vector<std::pair<float, RaycastHit>> hits;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {

@@ -324,7 +324,9 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
   }
   ApplyProps(b);
   b.shapeDirty = false;
-  world.addRigidBody(b.rb.get());
+  int group = 0, mask = 0;
+  SweepFilter(*b.body, group, mask);
+  world.addRigidBody(b.rb.get(), group, mask);
   b.inWorld = true;
   if (b.body->IsKinematic()) b.rb->setActivationState(DISABLE_DEACTIVATION);
   else if (b.body->sleepRequested_) {
@@ -373,21 +375,52 @@ void PhysicsWorld::Impl::ApplyProps(BodyRec& b) {
   rb.setLinearFactor(btVector3(k & kFreezePositionX ? 0 : 1, k & kFreezePositionY ? 0 : 1, k & kFreezePositionZ ? 0 : 1));
   rb.setAngularFactor(btVector3(k & kFreezeRotationX ? 0 : 1, k & kFreezeRotationY ? 0 : 1, k & kFreezeRotationZ ? 0 : 1));
   rb.setSleepingThresholds(sleepLinear, sleepAngular);
-  if (body.CollisionDetection() == CollisionDetectionMode::Continuous) {
-    btVector3 lo, hi;
-    rb.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
-    btVector3 ext = hi - lo;
-    float m = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.001f);
-    rb.setCcdMotionThreshold(m * 0.5f);
-    rb.setCcdSweptSphereRadius(m * 0.4f);
-  } else {
-    rb.setCcdMotionThreshold(0);
-  }
+  ApplyContinuous(b);
   bool interpolating = body.Interpolation() == RigidbodyInterpolation::Interpolate;
   interpolatingBodies += int(interpolating) - int(b.interpolating);
   b.interpolating = interpolating;
   b.frozen = body.Constraints() != kConstraintsNone && !body.IsKinematic();
   b.propsDirty = false;
+}
+
+// Continuous collision: when a body moves more than half its thinnest
+// extent in a step, the library sweeps a sphere a little smaller than that
+// extent along the move and stops the body where the sphere first touches
+// something, so a fast thin coin cannot step over a slab. The library's
+// sweep keeps to the body's own filter group and mask (pairs themselves
+// are filtered by the layer's overlap filter, which ignores them), so
+// Continuous sweeps against static and kinematic colliders only, and
+// ContinuousDynamic against everything.
+void PhysicsWorld::Impl::ApplyContinuous(BodyRec& b) {
+  btRigidBody& rb = *b.rb;
+  if (b.body->CollisionDetection() == CollisionDetectionMode::Discrete || b.body->IsKinematic()) {
+    rb.setCcdMotionThreshold(0);
+    rb.setCcdSweptSphereRadius(0);
+  } else {
+    btVector3 lo, hi;
+    rb.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 ext = hi - lo;
+    float thinnest = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.001f);
+    rb.setCcdMotionThreshold(thinnest * 0.5f);
+    rb.setCcdSweptSphereRadius(thinnest * 0.4f);
+  }
+  if (b.inWorld && rb.getBroadphaseHandle()) {
+    int group = 0, mask = 0;
+    SweepFilter(*b.body, group, mask);
+    rb.getBroadphaseHandle()->m_collisionFilterGroup = group;
+    rb.getBroadphaseHandle()->m_collisionFilterMask = mask;
+  }
+}
+
+void PhysicsWorld::Impl::SweepFilter(const Rigidbody& body, int& group, int& mask) {
+  using F = btBroadphaseProxy;
+  if (body.IsKinematic()) {
+    group = F::StaticFilter;
+    mask = F::AllFilter ^ F::StaticFilter;
+    return;
+  }
+  group = F::DefaultFilter;
+  mask = body.CollisionDetection() == CollisionDetectionMode::Continuous ? F::StaticFilter : F::AllFilter;
 }
 
 // Settings that need the body out of the world and back (kinematic

@@ -18,6 +18,10 @@ using detail::ToBt;
 using detail::ToGlm;
 
 namespace {
+bool KnownMode(CollisionDetectionMode mode) {
+  return mode == CollisionDetectionMode::Discrete || mode == CollisionDetectionMode::Continuous ||
+         mode == CollisionDetectionMode::ContinuousDynamic;
+}
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
@@ -56,6 +60,12 @@ void Rigidbody::OnEnable() {
   }
   if (!std::isfinite(drag_) || drag_ < 0) drag_ = 0;
   if (!std::isfinite(angularDrag_) || angularDrag_ < 0) angularDrag_ = 0.05f;
+  if (!KnownMode(collisionDetection_)) {
+    Log::Error("rigidbody '" + Object().Name() + "': unknown collision detection mode " +
+                   std::to_string(int(collisionDetection_)) + "; Discrete used",
+               this);
+    collisionDetection_ = CollisionDetectionMode::Discrete;
+  }
   GetEngine().System<PhysicsWorld>().AddBody(*this);
 }
 
@@ -109,6 +119,12 @@ void Rigidbody::SetInterpolation(RigidbodyInterpolation mode) {
 }
 
 void Rigidbody::SetCollisionDetection(CollisionDetectionMode mode) {
+  if (!KnownMode(mode)) {
+    Log::Error("rigidbody '" + Object().Name() + "': unknown collision detection mode " + std::to_string(int(mode)) +
+                   "; not applied",
+               this);
+    return;
+  }
   collisionDetection_ = mode;
   Push();
 }

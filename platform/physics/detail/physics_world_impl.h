@@ -26,6 +26,7 @@ namespace detail {
 inline constexpr float kMinScale = 1e-4f;
 inline constexpr float kDefaultMargin = 0.04f;
 inline constexpr float kFarDistance = 1e5f;
+inline constexpr float kCcdPenetration = 0.005f;
 
 inline bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool Finite(const glm::quat& q) {
@@ -284,6 +285,8 @@ struct PhysicsWorld::Impl {
   void RebuildBody(BodyRec& b);
   float DragToDamping(float drag) const;
   void ApplyProps(BodyRec& b);
+  void ApplyContinuous(BodyRec& b);
+  static void SweepFilter(const Rigidbody& body, int& group, int& mask);
   void BodyPropsChanged(BodyRec& b);
   void Flush();
 
