@@ -8,13 +8,40 @@
 namespace platform {
 
 void PhysicsWorld::Impl::BuildShape(ColliderRec& r) {
-  r.shape = MakeShape(*r.collider, r.scale);
+  bool absurd = false;
+  r.shape = MakeShape(*r.collider, r.scale, &absurd);
+  if (absurd && !r.badInputLogged) {
+    r.badInputLogged = true;
+    Log::Error("collider '" + r.collider->Object().Name() +
+                   "': size times scale beyond 1e6 (the physics layer's sane range); a small sphere stands in",
+               r.collider);
+  }
   r.shape->setUserPointer(&r);
   r.shapeDirty = false;
 }
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const Collider& c, const glm::vec3& scaleIn) {
+std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const Collider& c, const glm::vec3& scaleIn, bool* absurd) {
   glm::vec3 s = SafeScale(scaleIn);
+  if (absurd) *absurd = false;
+  // The shape's extent as scaled: beyond the sane size the library fails.
+  float extent = 0;
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    glm::vec3 e = glm::abs(box->Size()) * s;
+    extent = std::max({e.x, e.y, e.z});
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    extent = std::abs(sphere->Radius()) * std::max({s.x, s.y, s.z});
+  } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    extent = std::max(std::abs(cap->Radius()), std::abs(cap->Height())) * std::max({s.x, s.y, s.z});
+  } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    for (const glm::vec3& p : mesh->Points()) {
+      glm::vec3 q = glm::abs(p * s);
+      extent = std::max({extent, q.x, q.y, q.z});
+    }
+  }
+  if (!Finite(scaleIn) || !std::isfinite(extent) || extent > kMaxPhysicsSize) {
+    if (absurd) *absurd = true;
+    return std::make_unique<btSphereShape>(0.01f);
+  }
   std::unique_ptr<btCollisionShape> shape;
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     glm::vec3 half = glm::max(glm::abs(box->Size()) * s * 0.5f, glm::vec3(kMinScale));

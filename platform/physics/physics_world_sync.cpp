@@ -63,8 +63,8 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     return;
   }
   glm::vec3 s = t.LossyScale();
-  if (!Finite(s)) {
-    BadPose(c.badInputLogged, &col, "scale");
+  if (!SaneScale(s)) {
+    BadPose(c.badInputLogged, col, "scale not finite or beyond 1e6");
     return;
   }
   if (s != c.scale) {
@@ -85,7 +85,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     glm::quat q;
     ColliderWorldPose(col, p, q);
     if (!Finite(p) || !Finite(q)) {
-      BadPose(c.badInputLogged, &col, "pose");
+      BadPose(c.badInputLogged, col, "non-finite pose");
       return;
     }
     c.own->setWorldTransform(MakeBt(p, q));
@@ -94,10 +94,21 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
   }
 }
 
-void PhysicsWorld::Impl::BadPose(bool& logged, const EngineObject* ctx, const char* what) {
+// One error per record for bad input from game code or data, naming the
+// object.
+void PhysicsWorld::Impl::BadPose(bool& logged, const Component& ctx, const char* what) {
   if (logged) return;
   logged = true;
-  Log::Error(std::string("physics: non-finite ") + what + " of '" + ctx->Name() + "'; not applied", ctx);
+  Log::Error(std::string("physics: ") + what + " of '" + ctx.Object().Name() + "'; not applied", &ctx);
+}
+
+// Game code gave the body's transform a pose the library cannot take: the
+// transform gets the body's last good pose back.
+void PhysicsWorld::Impl::RestorePose(BodyRec& b) {
+  Transform& t = *b.transform;
+  t.SetPose(ToGlm(b.lastWritten.getOrigin()), ToGlm(b.lastWritten.getRotation()));
+  b.version = t.Version();
+  NoteColliderVersions(b);
 }
 
 // Stage 1: game code's changes to transforms, layers and materials.
@@ -126,7 +137,8 @@ void PhysicsWorld::Impl::SyncIn() {
       writeOrderDirty = true;
     }
     if (!Finite(p) || !Finite(q)) {
-      BadPose(b.badInputLogged, b.body, "pose");
+      BadPose(b.badInputLogged, *b.body, "non-finite pose (the last good one is kept)");
+      RestorePose(b);
       continue;
     }
     btTransform bt = MakeBt(p, q);
@@ -141,13 +153,8 @@ void PhysicsWorld::Impl::SyncIn() {
       b.curRot = b.prevRot = q;
     }
     glm::vec3 s = t.LossyScale();
-    if (s != b.scale) {
-      if (!Finite(s)) {
-        BadPose(b.badInputLogged, b.body, "scale");
-      } else {
-        b.scale = s;
-      }
-    }
+    // A bad scale is reported by the body's colliders, whose shapes it sizes.
+    if (s != b.scale && SaneScale(s)) b.scale = s;
   }
   // Layers and materials are read per collider only when some object's
   // layer or a material in use has changed since the last step.
@@ -252,8 +259,15 @@ void PhysicsWorld::Impl::WriteBack() {
 
 void PhysicsWorld::Impl::WriteBody(BodyRec& b) {
   const btTransform& t = b.rb->getWorldTransform();
+  if (t == b.lastWritten) {
+    FollowTriggers(b);
+    return;
+  }
+  if (!FinitePose(t)) {
+    RecoverBody(b);
+    return;
+  }
   FollowTriggers(b);
-  if (t == b.lastWritten) return;
   glm::vec3 p = ToGlm(t.getOrigin());
   glm::quat q = ToGlm(t.getRotation());
   Transform& tr = *b.transform;
@@ -263,6 +277,34 @@ void PhysicsWorld::Impl::WriteBody(BodyRec& b) {
   b.curPos = p;
   b.curRot = q;
   NoteColliderVersions(b);
+}
+
+bool PhysicsWorld::Impl::FinitePose(const btTransform& t) {
+  const btMatrix3x3& m = t.getBasis();
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(m[i].x()) || !std::isfinite(m[i].y()) || !std::isfinite(m[i].z())) return false;
+  return std::isfinite(t.getOrigin().x()) && std::isfinite(t.getOrigin().y()) && std::isfinite(t.getOrigin().z());
+}
+
+// The library's step broke the body (extreme mass ratios can fill a pose
+// with NaN): it goes back to its last good pose at rest, and its transform
+// never sees the bad one.
+void PhysicsWorld::Impl::RecoverBody(BodyRec& b) {
+  if (!b.libraryFaultLogged) {
+    b.libraryFaultLogged = true;
+    Log::Error("physics: the simulation gave '" + b.body->Object().Name() +
+                   "' a non-finite pose; put back at its last good pose, at rest",
+               b.body);
+  }
+  btRigidBody& rb = *b.rb;
+  rb.setWorldTransform(b.lastWritten);
+  rb.setInterpolationWorldTransform(b.lastWritten);
+  rb.setLinearVelocity(btVector3(0, 0, 0));
+  rb.setAngularVelocity(btVector3(0, 0, 0));
+  rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  rb.clearForces();
+  FollowTriggers(b);
 }
 
 // After the layer moved a body: its colliders' moves are not game code's.

@@ -111,6 +111,7 @@ struct BodyRec {
   bool shapeDirty = true;
   bool propsDirty = true;
   bool badInputLogged = false;
+  bool libraryFaultLogged = false;
   uint64_t version = 0;
   glm::vec3 scale{1.f};
   int depth = 0;

@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/detail/pair_index.h"
+#include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"
 
 namespace platform {
@@ -36,6 +37,12 @@ inline bool Finite(const glm::quat& q) {
 inline uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (uint64_t(a) << 32) | b;
+}
+
+// Scales beyond the sane size are refused (the last good one is kept).
+inline bool SaneScale(const glm::vec3& s) {
+  return Finite(s) && std::abs(s.x) <= kMaxPhysicsSize && std::abs(s.y) <= kMaxPhysicsSize &&
+         std::abs(s.z) <= kMaxPhysicsSize;
 }
 
 inline glm::vec3 SafeScale(const glm::vec3& s) {
@@ -77,6 +84,7 @@ using detail::kFarDistance;
 using detail::Finite;
 using detail::PairKey;
 using detail::SafeScale;
+using detail::SaneScale;
 using detail::ColliderOf;
 using detail::ColliderOfWrap;
 using detail::IsDynamic;
@@ -268,7 +276,10 @@ struct PhysicsWorld::Impl {
 
   // --- structural changes: registration, shapes, bodies, flush (physics_world_structure.cpp) ---
   void BuildShape(ColliderRec& r);
-  static std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scaleIn);
+  // `absurd` (when given) tells that the scaled shape was beyond the sane
+  // size and a small sphere stands in.
+  static std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scaleIn,
+                                                     bool* absurd = nullptr);
   static void ColliderWorldPose(const Collider& c, glm::vec3& pos, glm::quat& rot);
   static btTransform RelativePose(const Collider& c, const Rigidbody& b);
   void WakeTouching(const btCollisionObject* obj);
@@ -296,7 +307,10 @@ struct PhysicsWorld::Impl {
 
   // --- game changes in, poses out (physics_world_sync.cpp) -------------------
   void ReadMaterial(ColliderRec& r);
-  void BadPose(bool& logged, const EngineObject* ctx, const char* what);
+  void BadPose(bool& logged, const Component& ctx, const char* what);
+  void RestorePose(BodyRec& b);
+  static bool FinitePose(const btTransform& t);
+  void RecoverBody(BodyRec& b);
   void SyncIn();
   bool WatchedMaterialsChanged() const;
   void RebuildLoose();
