@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/detail/audio_mixer.h"
+#include "platform/detail/wav_chunks.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -75,6 +76,10 @@ AudioClip AudioClip::LoadWav(const std::string& path) {
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
+  if (std::string error; !detail::WavChunksFit(path, error)) {
+    Log::Error("Audio: cannot load WAV " + error);
+    return clip;
+  }
   if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
     Log::Error("Audio: cannot load WAV " + path + ": " + SDL_GetError());
     return clip;
