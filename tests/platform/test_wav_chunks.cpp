@@ -67,4 +67,17 @@ TEST(WavChunks, ChunksClaimingMoreThanTheFileHoldsAreRefused) {
   std::filesystem::remove(path);
 }
 
+TEST(WavChunks, FormatsTheConverterCannotTakeAreRefused) {
+  std::string path = (std::filesystem::temp_directory_path() / ("rs_wav_fmt_" + std::to_string(::getpid()) + ".wav")).string();
+  // Found by fuzzing: 34 channels at 5,636,608 Hz, which the decoder accepts.
+  const char bytes[] = "\x52\x49\x46\x46\x44\x00\x00\x00\x57\x41\x56\x45\x66\x6d\x74\x20\x10\x00\x00\x00\x01\x00\x22\x00\x00\x02\x56\x00\x44\xac\x00\x00\x02\x00\x08\x00\x64\x61\x74\x61\x20\x00\x00\x00\x80\x80\xa0\xa0\xbd\xbd\xd4\xd4\xe1\xe1\xe3\xe3\xda\xda\xc8\xc8\xad\xad\x8e\x8e\x6c\x6c\x4d\x4d\x34\x34\x23\x23\x1c\x1c\x20\x20";
+  std::string wav(bytes, sizeof bytes - 1);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << wav;
+  LogCapture log;
+  EXPECT_TRUE(AudioClip::LoadWav(path).Empty());
+  EXPECT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_TRUE(log.Contains("not a supported format"));
+  std::filesystem::remove(path);
+}
+
 }  // namespace
