@@ -180,13 +180,26 @@ TEST(HostileContent, AbsurdScenePathsAndUnreadableFoldersAreErrorsNotCrashes) {
     Engine engine(config);  // must not throw
     EXPECT_FALSE(engine.Scenes().LoadSceneNow("S"));
   }
-  if (::geteuid() != 0) {  // root reads every folder
-    fs::permissions(content.Root(), fs::perms::owner_all, fs::perm_options::remove);
-    Engine engine(content.Config());
-    EXPECT_FALSE(engine.ContentOk());
-    EXPECT_FALSE(engine.Scenes().LoadSceneNow("S"));
-    fs::permissions(content.Root(), fs::perms::owner_all, fs::perm_options::add);
-  }
+}
+
+using HostileContentDeathTest = ::testing::Test;
+
+TEST(HostileContentDeathTest, AContentFolderTheUserCannotReadIsAnErrorNotACrash) {
+  TempContent content;
+  content.Write("project.json", "{}");
+  content.Write("scenes/S.json", R"({"objects": []})");
+  fs::permissions(content.Root(), fs::perms::all, fs::perm_options::remove);
+  // Root reads every folder, so the child drops to an unprivileged user.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::exit(77);
+        LogCapture log;
+        Engine engine(content.Config());
+        bool loaded = engine.Scenes().LoadSceneNow("S");
+        std::exit(!engine.ContentOk() && !loaded && log.Contains("Permission denied") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::permissions(content.Root(), fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST(HostileContent, AssetFilesWithManyAssetsAndDuplicateIdsAreChecked) {
