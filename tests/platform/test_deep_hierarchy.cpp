@@ -33,6 +33,10 @@ TEST(DeepHierarchy, AChainDeeperThanTheStackHasRightWorldPosesAndTearsDown) {
   EXPECT_FLOAT_EQ(parent->Position().y, depth - 1.f);
   root->GetTransform().SetLocalPosition({5, 0, 0});  // the whole chain goes stale
   EXPECT_FLOAT_EQ(parent->Position().x, 5.f);
+  parent->Object().SetName("leaf");
+  parent->Object().AddComponent<Recorder>();
+  EXPECT_EQ(root->FindInDescendants("leaf"), &parent->Object());
+  EXPECT_NE(root->GetComponentInChildren<Recorder>(), nullptr);
   root->SetActive(false);
   EXPECT_FALSE(parent->Object().ActiveInHierarchy());
   engine.DestroyImmediate(root);
