@@ -150,6 +150,28 @@ TEST(RunnerRun, OffscreenAndDummyDriversAreNoDisplayUnlessAskedFor) {
   EXPECT_TRUE(Display::Available());
 }
 
+// In a fresh process (video may already be up in this one), with stderr in
+// a file: probing for a display without a runtime folder prints nothing.
+TEST(RunnerRunDeathTest, ProbingForADisplayWithoutARuntimeFolderPrintsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string errFile = (fs::temp_directory_path() / ("rs_probe_" + std::to_string(::getpid()) + ".txt")).string();
+  EXPECT_EXIT(
+      {
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("DISPLAY");
+        ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+        if (!std::freopen(errFile.c_str(), "w", stderr)) std::exit(3);
+        bool available = Display::Available();
+        std::fflush(stderr);
+        std::ifstream in(errFile);
+        std::string printed((std::istreambuf_iterator<char>(in)), {});
+        std::exit(available ? 2 : printed.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove(errFile);
+}
+
 TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {
   TempFolder content;
   content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
