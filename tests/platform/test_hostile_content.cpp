@@ -155,6 +155,21 @@ TEST(HostileContent, FilesPastTheSizeLimitAreRefusedBeforeParsing) {
   EXPECT_NE(error.find("missing.json"), std::string::npos);
 }
 
+TEST(HostileContent, SceneAndAssetFilesPastTheLimitAreOneErrorEach) {
+  TempContent content;
+  content.Write("scenes/S.json", "{\"objects\": []}");
+  content.Write("assets/big.json", "{}");
+  // Sparse files: the size is all that is looked at before refusing them.
+  fs::resize_file(content.Root() + "/scenes/S.json", kMaxContentFileBytes + 1);
+  fs::resize_file(content.Root() + "/assets/big.json", kMaxContentFileBytes + 1);
+  LogCapture log;
+  Engine engine(content.Config());
+  EXPECT_FALSE(engine.ContentOk());
+  EXPECT_FALSE(engine.Scenes().LoadSceneNow("S"));
+  EXPECT_NE(engine.Scenes().LastLoadError().find("larger than the limit"), std::string::npos);
+  EXPECT_EQ(log.Count(LogKind::Error), 2) << "one for the asset file, one for the scene";
+}
+
 TEST(HostileContent, DeeplyNestedArraysInAValueAreRefused) {
   nlohmann::json doc;
   std::string error;
