@@ -25,15 +25,25 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   scenes_->SetSceneFolder(config_.contentRoot + "/scenes");
   if (config_.loadContent) {
     std::string settingsPath = config_.contentRoot + "/project.json";
-    if (std::filesystem::exists(settingsPath)) {
+    // Non-throwing forms: a path too long or a folder the user cannot read
+    // is a content error, not a crash.
+    std::error_code ec;
+    if (std::filesystem::exists(settingsPath, ec)) {
       std::string error;
       if (!ProjectSettings::Load(settingsPath, settings_, error)) {
         Log::Error(error);
         contentOk_ = false;
       }
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+      Log::Error(settingsPath + ": cannot read: " + ec.message());
+      contentOk_ = false;
     }
     std::string assetFolder = config_.contentRoot + "/assets";
-    if (std::filesystem::is_directory(assetFolder) && !assets_.LoadFolder(assetFolder)) contentOk_ = false;
+    if (std::filesystem::is_directory(assetFolder, ec) && !assets_.LoadFolder(assetFolder)) contentOk_ = false;
+    else if (ec && ec != std::errc::no_such_file_or_directory) {
+      Log::Error(assetFolder + ": cannot read: " + ec.message());
+      contentOk_ = false;
+    }
   }
   time_.SetFixedDeltaTime(settings_.fixedDeltaTime);
   time_.SetMaximumDeltaTime(settings_.maximumDeltaTime);
@@ -221,12 +231,10 @@ void Engine::DestroyImmediate(EngineObject* target) {
 
 void Engine::DetachFromParent(SceneObject& o) {
   if (Transform* p = o.transform_.parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
+    EraseSearchingFromBack(p->children_, &o.transform_);
     o.transform_.parent_ = nullptr;
   } else if (o.scene_) {
-    auto& roots = o.scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &o), roots.end());
+    EraseSearchingFromBack(o.scene_->roots_, &o);
   }
 }
 
@@ -291,7 +299,11 @@ void Engine::DestroyComponentNow(Component& c) {
 }
 
 void Engine::DestroySceneObjects(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.front());
+  // First root first, as always; the list is turned round so that each
+  // destroyed root leaves from its end, keeping the teardown linear in the
+  // number of roots. Roots made by OnDestroy callbacks go in the same loop.
+  std::reverse(scene.roots_.begin(), scene.roots_.end());
+  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.back());
 }
 
 void Engine::ActivateScene(Scene& scene) {

@@ -15,10 +15,12 @@
 // (any struct with a VisitFields(FieldVisitor&) member) and std::vector of
 // any of these.
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,10 @@ struct FieldRef {
   const ListOps* list = nullptr;      // List
   void (*visitRecord)(void*, FieldVisitor&) = nullptr;  // Record
   const EnumOps* enumOps = nullptr;   // Enum
+  // Record: the record seen as an interface of a layer above (null when it
+  // does not implement it), for records with a member
+  // `void* AsInterface(const std::type_info&)`; null for other records.
+  void* (*recordInterface)(void*, const std::type_info&) = nullptr;
 };
 
 class FieldVisitor {
@@ -114,6 +120,10 @@ struct EnumNames {
 namespace detail {
 template <class T>
 concept HasVisitFields = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
+template <class T>
+concept HasAsInterface = requires(T& t, const std::type_info& i) {
+  { t.AsInterface(i) } -> std::same_as<void*>;
+};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>
@@ -179,6 +189,8 @@ FieldRef MakeFieldRef(T& value) {
   } else if constexpr (detail::HasVisitFields<T>) {
     f.kind = FieldKind::Record;
     f.visitRecord = [](void* p, FieldVisitor& v) { static_cast<T*>(p)->VisitFields(v); };
+    if constexpr (detail::HasAsInterface<T>)
+      f.recordInterface = [](void* p, const std::type_info& i) { return static_cast<T*>(p)->AsInterface(i); };
   } else {
     static_assert(sizeof(T) == 0, "unsupported field type");
   }

@@ -3,6 +3,7 @@
 // or a variable asset. Every reference is a generation slot.
 #pragma once
 #include <cstdint>
+#include <typeinfo>
 
 #include "havrik/core/generatable.h"
 #include "platform/fields.h"
@@ -20,6 +21,10 @@ class VariableReference : public IGeneratableSlot {
   bool UsesRef() const override { return useMode != UseMode::useConstant; }
 
   void VisitFields(platform::FieldVisitor& v) { v.Field("useMode", useMode); }
+  // Lets field walkers (generation) find the slot in a record field.
+  void* AsInterface(const std::type_info& t) {
+    return t == typeid(IGeneratableSlot) ? static_cast<IGeneratableSlot*>(this) : nullptr;
+  }
 
  protected:
   // Logs, once per record, that a variable mode has no variable.

@@ -8,7 +8,8 @@
 // (?seed=7&scene=Play) and learns of each frame and of the active scene
 // through Module.onEngineFrame (with the time Engine::Frame took: logic,
 // physics and the GL calls, as the page's clock sees it), which is how it
-// hides its loading bar and times start-up. With Module.traceInput set, every touch and button edge
+// hides its loading bar and times start-up; Module.onEngineError hears of a
+// scene that failed to load once the frames run. With Module.traceInput set, every touch and button edge
 // the engine's input shows is logged, so a test can see its taps arrive.
 //
 // Saves: the data folder is /persist, which the page mounts on the
@@ -39,6 +40,9 @@ EM_JS(void, rs_page_stopped, (int status), {
   if (Module.onEngineStopped) Module.onEngineStopped(status);
 });
 EM_JS(void, rs_page_started, (), { Module.engineStarted = true; });
+EM_JS(void, rs_page_error, (const char* message), {
+  if (Module.onEngineError) Module.onEngineError(UTF8ToString(message));
+});
 EM_JS(int, rs_page_traces_input, (), { return Module.traceInput ? 1 : 0; });
 // clang-format on
 
@@ -92,6 +96,8 @@ struct PageRun {
   std::unique_ptr<Display> display;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<PageInput> input;
+  int failedAtStart = 0;  // scene loads that had failed when the frames began
+  bool errorShown = false;
   long frameLimit = -1;
   long frame = 0;
   double elapsed = 0;
@@ -129,6 +135,13 @@ EM_BOOL OnAnimationFrame(double now, void* user) {
   if (run->traceInput) TraceInput(Input::Current());
   for (auto& [at, file] : run->options.screenshots)
     if (at == run->frame && !run->display->SaveScreenshot(file)) run->status = 1;
+  // A scene that cannot load (the play scene opened by the loading scene,
+  // say) would leave the last screen up for ever: the page says why.
+  if (engine.Scenes().FailedLoadCount() > run->failedAtStart && !run->errorShown) {
+    run->status = 1;
+    run->errorShown = true;
+    rs_page_error(("The game could not load a scene: " + engine.Scenes().LastLoadError()).c_str());
+  }
   const Scene* scene = engine.Scenes().ActiveScene();
   rs_page_frame(static_cast<int>(run->frame), scene ? scene->Name().c_str() : "", frameMs);
   const bool done = engine.QuitRequested() || (run->frameLimit >= 0 && run->frame >= run->frameLimit) ||
@@ -182,6 +195,7 @@ int RunApplication(const RunOptions& options) {
     return 1;
   }
   if (!engine.Scenes().LoadSceneNow(first)) return 1;
+  run->failedAtStart = engine.Scenes().FailedLoadCount();
 
   g_run = run.release();
   rs_page_started();
