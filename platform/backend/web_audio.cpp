@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/backend/web_wav.h"
 #include "platform/detail/audio_mixer.h"
+#include "platform/detail/wav_chunks.h"
 #include "platform/log.h"
 
 // clang-format off
@@ -94,6 +95,10 @@ float ClampVolume(float volume) {
 AudioClip AudioClip::LoadWav(const std::string& path) {
   AudioClip clip;
   clip.path_ = path;
+  if (std::string error; !detail::WavChunksFit(path, error)) {
+    Log::Error("Audio: cannot load WAV " + path + ": " + error);
+    return clip;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Log::Error("Audio: cannot load WAV " + path + ": cannot open the file");

@@ -60,8 +60,11 @@ bool DecodeWav(const std::vector<uint8_t>& file, std::vector<float>& stereo, std
       }
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (size > avail)
+        return error = "data chunk claims " + std::to_string(size) + " bytes, the file holds " + std::to_string(avail),
+               false;
       data = chunk + 8;
-      dataSize = size < avail ? size : avail;  // a cut-off file keeps what it has
+      dataSize = size;
       break;
     }
     at = body + size + (size & 1);  // chunks are padded to even sizes
@@ -73,8 +76,10 @@ bool DecodeWav(const std::vector<uint8_t>& file, std::vector<float>& stereo, std
   if (!(format == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !(isFloat && bits == 32))
     return error = "unsupported sample format " + std::to_string(format) + " with " + std::to_string(bits) + " bits",
            false;
-  if (channels == 0) return error = "no channels", false;
-  if (rate == 0) return error = "sample rate 0", false;
+  // The range the desktop's converter takes, so a clip plays on both or neither.
+  if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000)
+    return error = std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz is not a supported format",
+           false;
   const size_t frameBytes = static_cast<size_t>(bits / 8) * channels;
   const size_t frames = dataSize / frameBytes;
   if (frames == 0) return error = "no samples", false;

@@ -12,8 +12,10 @@
 
 namespace platform {
 
-// False with `error` set for anything that is not such a file, or holds no
-// whole sample frame.
+// False with `error` set for anything that is not such a file, a chunk
+// claiming more bytes than the file holds, channel counts past 8 or rates
+// outside 1 to 384 kHz (what the desktop's converter takes), or no whole
+// sample frame.
 bool DecodeWav(const std::vector<uint8_t>& file, std::vector<float>& stereo, std::string& error);
 
 }  // namespace platform

@@ -146,15 +146,13 @@ TEST(WebWav, OtherRatesAreResampled) {
   for (int f = 0; f < 8; ++f) EXPECT_FLOAT_EQ(s[2 * f], expected[f]) << "frame " << f;
 }
 
-TEST(WebWav, ChunksAreWalkedAndCutFilesKeepWhatTheyHave) {
+TEST(WebWav, ChunksAreWalkedOverTheirPadding) {
   Wav w;
   w.channels = 1;
   w.extraChunk = {1, 2, 3};  // odd size: padded
   Put16(w.data, 16384);
   Put16(w.data, 16384);
   w.data.push_back(7);  // half a frame at the end
-  EXPECT_EQ(Decode(w).size(), 4u);
-  w.dataSizeOverride = 1000;  // the file ends before the declared data does
   EXPECT_EQ(Decode(w).size(), 4u);
 }
 
@@ -180,8 +178,13 @@ TEST(WebWav, DamagedFilesAreRefusedWithAReason) {
       {"no data", std::vector<uint8_t>(ok.begin(), ok.end() - 12), "no data chunk"},
       {"compressed", withFormat([](Wav& w) { w.format = 2; }), "unsupported sample format 2 with 16 bits"},
       {"12 bits", withFormat([](Wav& w) { w.bits = 12; }), "unsupported sample format 1 with 12 bits"},
-      {"no channels", withFormat([](Wav& w) { w.channels = 0; }), "no channels"},
-      {"rate 0", withFormat([](Wav& w) { w.rate = 0; }), "sample rate 0"},
+      {"no channels", withFormat([](Wav& w) { w.channels = 0; }), "0 channels at 48000 Hz is not a supported format"},
+      {"9 channels", withFormat([](Wav& w) { w.channels = 9; }), "9 channels at 48000 Hz is not a supported format"},
+      {"rate 0", withFormat([](Wav& w) { w.rate = 0; }), "2 channels at 0 Hz is not a supported format"},
+      {"rate 999", withFormat([](Wav& w) { w.rate = 999; }), "2 channels at 999 Hz is not a supported format"},
+      {"rate 384001", withFormat([](Wav& w) { w.rate = 384001; }), "2 channels at 384001 Hz is not a supported format"},
+      {"data past the end", withFormat([](Wav& w) { w.dataSizeOverride = 5; }),
+       "data chunk claims 5 bytes, the file holds 4"},
       {"no whole frame", [] { Wav w; w.data = {1, 2, 3}; return w.Bytes(); }(), "no samples"},
   };
   for (const Case& c : cases) {

@@ -76,6 +76,36 @@ async function screenshot(page) {
   return PNG.decode(await page.screenshot({type: 'png'}));
 }
 
+// Probes that hold for any scene the game shows, so they outlast changes
+// of content: a drawn 3D scene has many colours across the screen and
+// differs from the plain loading screen in most places.
+const LOADING_BACKGROUND = [0xF6, 0xD7, 0xB0];
+function grid(shot, n, visit) {
+  for (let i = 0; i < n; ++i)
+    for (let j = 0; j < n; ++j) visit((i + 0.5) / n, (j + 0.5) / n);
+}
+function assertDrawnScene(shot, what) {
+  let differing = 0;
+  const colours = new Set();
+  grid(shot, 8, (fx, fy) => {
+    const p = shot.pixel(fx * shot.width, fy * shot.height);
+    if (p.some((v, i) => Math.abs(v - LOADING_BACKGROUND[i]) > 24)) ++differing;
+    colours.add(p.map((v) => v >> 4).join(','));
+  });
+  assert.ok(differing >= 16, `${what}: only ${differing} of 64 probes differ from the loading screen`);
+  assert.ok(colours.size >= 8, `${what}: only ${colours.size} distinct colours in 64 probes`);
+}
+// The same picture at another size: probes at the same fractions of both
+// screenshots agree (allowing for what moves meanwhile).
+function assertSamePicture(a, b, what) {
+  let agree = 0;
+  grid(a, 6, (fx, fy) => {
+    const p = a.pixel(fx * a.width, fy * a.height), q = b.pixel(fx * b.width, fy * b.height);
+    if (p.every((v, i) => Math.abs(v - q[i]) <= 30)) ++agree;
+  });
+  assert.ok(agree >= 28, `${what}: only ${agree} of 36 probes agree`);
+}
+
 function errorsOf(log) {
   return log.filter((m) => m.type === 'error').map((m) => m.text);
 }
@@ -127,16 +157,7 @@ describe('start-up', () => {
     await page.setRequestInterception(false);
     const scene = await screenshot(page);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).opacity), '0');
-    // The demo scene: sky above the horizon, green ground below, the red-orange
-    // brick in the middle, the dark hint box near the bottom.
-    const sky = scene.pixel(WIDTH / 2, 200), ground = scene.pixel(WIDTH / 2, 700);
-    assert.ok(sky[2] > sky[0], `sky is bluish: ${sky}`);
-    assert.ok(ground[1] > ground[0] + 40 && ground[1] > ground[2] + 40, `ground is green: ${ground}`);
-    const brick = scene.pixel(WIDTH / 2, 430);
-    // It spins, so its lit side varies: red-orange whichever face shows.
-    assert.ok(brick[0] > 150 && brick[0] > brick[1] + 60 && brick[0] > brick[2] + 100, `brick at the centre: ${brick}`);
-    const hint = scene.pixel(60, 850);
-    assert.ok(hint[1] < ground[1] - 30, `the hint box darkens the ground: ${hint} vs ${ground}`);
+    assertDrawnScene(scene, 'the play scene');
     assert.deepEqual(errorsOf(log), []);
 
     const times = await page.evaluate(() => window.rsTimes);
@@ -159,7 +180,7 @@ describe('start-up', () => {
     // Frames of the scene once it runs (the first ones build GPU objects).
     const ms = (await page.evaluate(() => window.rsFrameMs)).slice(30).sort((a, b) => a - b);
     const mean = ms.reduce((a, b) => a + b, 0) / ms.length, p99 = ms[Math.floor(ms.length * 0.99)];
-    console.log(`# frame: Engine::Frame of the demo scene mean ${mean.toFixed(2)} ms, p99 ${p99.toFixed(2)} ms ` +
+    console.log(`# frame: Engine::Frame of the play scene mean ${mean.toFixed(2)} ms, p99 ${p99.toFixed(2)} ms ` +
                 `over ${ms.length} frames (software WebGL)`);
     console.log(`# start-up: page load to first frame ${times.firstFrame.toFixed(0)} ms, to the Play scene ` +
                 `${times.scenes.Play.toFixed(0)} ms (target 1500 ms)`);
@@ -262,8 +283,13 @@ describe('high-density screens', () => {
     assert.deepEqual([began.x, began.y], [200, 2 * (HEIGHT - 200)]);
     const shot = await screenshot(page);
     assert.equal(shot.width, 2 * WIDTH);
-    const brick = shot.pixel(WIDTH, 860);  // the scene fills the larger canvas the same way
-    assert.ok(brick[0] > 150 && brick[0] > brick[2] + 100, `brick at the centre: ${brick}`);
+    assertDrawnScene(shot, 'at two device pixels per CSS pixel');
+    // The same picture as at one device pixel per CSS pixel, only finer.
+    const plain = await openPage();
+    await plain.page.goto(base + '?nosw');
+    await waitForScene(plain.page, 'Play', 5);
+    assertSamePicture(await screenshot(plain.page), shot, 'one and two device pixels per CSS pixel');
+    await plain.page.close();
     assert.deepEqual(errorsOf(log), []);
     await page.close();
   });
@@ -274,12 +300,18 @@ describe('resizing', () => {
     const {page, log} = await openPage();
     await page.goto(base + '?nosw');
     await waitForScene(page, 'Play', 5);
+    const before = await screenshot(page);
     await page.setViewport({width: 400, height: 700, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
     await page.waitForFunction(() => Module.canvas.width === 400 && Module.canvas.height === 700);
     await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 5);
     const shot = await screenshot(page);
-    const ground = shot.pixel(200, 600), sky = shot.pixel(200, 100);
-    assert.ok(ground[1] > ground[0] + 40 && sky[2] > sky[0], `ground ${ground}, sky ${sky} at the new size`);
+    assertDrawnScene(shot, 'after resizing');
+    // The top and bottom of the screen show what they showed before: the
+    // frame was made at the new size, not cut from one of the old size.
+    for (const fy of [0.02, 0.98]) {
+      const p = before.pixel(WIDTH / 2, fy * HEIGHT), q = shot.pixel(200, fy * 700);
+      assert.ok(p.every((v, i) => Math.abs(v - q[i]) <= 30), `row at ${fy}: ${p} before, ${q} after`);
+    }
     assert.deepEqual(errorsOf(log), []);
     await page.close();
   });
