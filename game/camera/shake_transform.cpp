@@ -52,6 +52,10 @@ void ShakeTransform::AddShakeEvent(ShakeTransformEventData& data) {
   if (ShakeTransform* s = Instance()) s->_AddShakeEvent(data);
 }
 
+void ShakeTransform::AddShakeEvent(ShakeTransformEventData* data) {
+  if (data) AddShakeEvent(*data);
+}
+
 void ShakeTransform::AddShakeEvent(float amplitude, float frequency, float duration,
                                    const platform::Curve& blendOverLifetime, ShakeTransformEventData::Target target) {
   if (ShakeTransform* s = Instance()) s->_AddShakeEvent(amplitude, frequency, duration, blendOverLifetime, target);

@@ -46,6 +46,7 @@ class ShakeTransform : public havrik::SingletonMono<ShakeTransform> {
   std::vector<ShakeEvent> shakeEvents;
 
   static void AddShakeEvent(ShakeTransformEventData& data);
+  static void AddShakeEvent(ShakeTransformEventData* data);  // none: nothing happens
   static void AddShakeEvent(float amplitude, float frequency, float duration, const platform::Curve& blendOverLifetime,
                             ShakeTransformEventData::Target target);
   void _AddShakeEvent(ShakeTransformEventData& data);

@@ -25,6 +25,10 @@ class SingletonHaptic : public havrik::SingletonMono<SingletonHaptic> {
 
   static void ForceHaptic(HapticTypes hType);
   static bool ForceHapticGently(HapticTypes hType);
+  static void ForceHaptic(platform::HapticPattern hType) { ForceHaptic(static_cast<HapticTypes>(hType)); }
+  static bool ForceHapticGently(platform::HapticPattern hType) {
+    return ForceHapticGently(static_cast<HapticTypes>(hType));
+  }
 };
 
 }  // namespace game

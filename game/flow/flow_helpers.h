@@ -1,0 +1,14 @@
+// Small null-tolerant helpers shared by the game-flow files.
+#pragma once
+#include "havrik/blocks/typed_variables.h"
+#include "platform/scene_object.h"
+
+namespace game::flow {
+
+inline void SetShown(const platform::Ref<platform::SceneObject>& o, bool shown) {
+  if (platform::SceneObject* obj = o.Get()) obj->SetActive(shown);
+}
+
+inline bool Flag(const platform::Ref<havrik::BooleanVariable>& v) { return v && v->Value(); }
+
+}  // namespace game::flow

@@ -1,0 +1,7 @@
+#include "game/play/coin_script.h"
+
+namespace game {
+
+RS_REGISTER(CoinScript);
+
+}  // namespace game

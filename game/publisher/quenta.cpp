@@ -1,0 +1,243 @@
+#include "game/publisher/quenta.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "havrik/core/dlog.h"
+#include "platform/engine.h"
+#include "platform/preference_store.h"
+#include "platform/render/canvas.h"
+#include "platform/render/rect_transform.h"
+#include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
+
+namespace game {
+
+using havrik::DLog;
+
+namespace {
+
+struct State {
+  bool initCalled = false;
+  int polls = 0;
+  bool settingsRead = false;
+  RemoteConfig remote;
+  bool adArmed = true;  // one interstitial or rate prompt per completed level
+  int shown = 0;
+  std::string dataFolder;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string ReadFile(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = static_cast<bool>(in);
+  if (!found) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The user's data folder: the folder of the current engine's preferences.
+std::string DataFolder() {
+  platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (!engine) return {};
+  const std::string& prefs = engine->Preferences().Path();
+  if (prefs.empty()) return {};
+  return std::filesystem::path(prefs).parent_path().string();
+}
+
+void ReadSettings() {
+  State& s = S();
+  if (s.settingsRead) return;
+  s.settingsRead = true;
+  QuentaGameConfig defaults;
+  platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (engine) {
+    const std::string path = engine->Config().contentRoot + "/publisher/remote_defaults.json";
+    bool found = false;
+    const std::string text = ReadFile(path, found);
+    if (found)
+      defaults = Quenta::ParseSettings(text, defaults, path);
+    else
+      DLog::Error("Quenta: " + path + " is missing; built-in defaults used");
+  }
+  s.remote.game_settings = defaults;
+  s.dataFolder = DataFolder();
+  if (s.dataFolder.empty()) return;
+  const std::string path = s.dataFolder + "/remote_settings.json";
+  bool found = false;
+  const std::string text = ReadFile(path, found);
+  if (found) s.remote.game_settings = Quenta::ParseSettings(text, defaults, path);
+}
+
+// A small card at the top of the screen for a few seconds, or a log line
+// without a window. Never blocks the game.
+void ShowPlaceholder(const std::string& what) {
+  State& s = S();
+  ++s.shown;
+  platform::Engine* engine = platform::Engine::CurrentOrNull();
+  if (!engine || engine->Config().headless) {
+    DLog::Log("Quenta: " + what + " (placeholder)");
+    return;
+  }
+  platform::SceneObject* root = engine->CreateObject("QuentaCard");
+  auto* canvas = root->AddComponent<platform::Canvas>();
+  canvas->sortingOrder = 1000;
+  platform::SceneObject* card = engine->CreateObject("Card", &root->GetTransform());
+  auto* rect = card->AddComponent<platform::RectTransform>();
+  rect->anchorMin = rect->anchorMax = {0.5f, 1.f};
+  rect->pivot = {0.5f, 1.f};
+  rect->anchoredPosition = {0, -40};
+  rect->sizeDelta = {640, 110};
+  auto* image = card->AddComponent<platform::UIImage>();
+  image->color = {0.1f, 0.1f, 0.1f, 0.8f};
+  image->raycastTarget = false;
+  platform::SceneObject* label = engine->CreateObject("Text", &card->GetTransform());
+  auto* lrect = label->AddComponent<platform::RectTransform>();
+  lrect->anchorMin = {0, 0};
+  lrect->anchorMax = {1, 1};
+  lrect->sizeDelta = {0, 0};
+  auto* text = label->AddComponent<platform::UIText>();
+  text->text = what;
+  text->fontSize = 40;
+  text->alignment = platform::TextAnchor::MiddleCenter;
+  text->raycastTarget = false;
+  engine->Destroy(root, 2.5f);
+}
+
+std::string NowText() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+void Track(const char* event, int level, int score) {
+  const std::string path = Quenta::AnalyticsPath();
+  if (path.empty()) {
+    DLog::Error(std::string("Quenta: no user data folder; event ") + event + " not recorded");
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::app);
+  if (!out) {
+    DLog::Error("Quenta: cannot write " + path + "; event " + event + " not recorded");
+    return;
+  }
+  const nlohmann::json line = {{"time", NowText()}, {"event", event}, {"level", level}, {"score", score}};
+  out << line.dump() << '\n';
+}
+
+bool ReadSetting(const nlohmann::json& j, const char* key, int lo, int hi, int32_t& value,
+                 const std::string& source) {
+  if (!j.contains(key)) {
+    DLog::Error("Quenta: " + source + ": '" + key + "' is missing; default " + std::to_string(value) + " kept");
+    return false;
+  }
+  const nlohmann::json& v = j[key];
+  if (!v.is_number_integer()) {
+    DLog::Error("Quenta: " + source + ": '" + key + "' is not an integer; default " + std::to_string(value) +
+                " kept");
+    return false;
+  }
+  const long long n = v.get<long long>();
+  if (n < lo || n > hi) {
+    DLog::Error("Quenta: " + source + ": '" + key + "' = " + std::to_string(n) + " is outside " +
+                std::to_string(lo) + ".." + std::to_string(hi) + "; default " + std::to_string(value) + " kept");
+    return false;
+  }
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+QuentaGameConfig Quenta::ParseSettings(const std::string& jsonText, const QuentaGameConfig& defaults,
+                                       const std::string& source) {
+  QuentaGameConfig out = defaults;
+  nlohmann::json j = nlohmann::json::parse(jsonText, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    DLog::Error("Quenta: " + source + " is not a JSON object; defaults kept");
+    return out;
+  }
+  ReadSetting(j, "game_hardness", kHardnessMin, kHardnessMax, out.game_hardness, source);
+  ReadSetting(j, "pinata_blowness", kBlownessMin, kBlownessMax, out.pinata_blowness, source);
+  return out;
+}
+
+void Quenta::init(const QuentaConfig& withConfig) {
+  State& s = S();
+  if (s.initCalled) {
+    DLog::Error("Quenta: init called twice; the second call is ignored");
+    return;
+  }
+  s.initCalled = true;
+  s.polls = 0;
+  DLog::Log(std::string("Quenta: init (application key ") + (withConfig.appKey.empty() ? "missing" : "set") +
+            ", analytics " + (withConfig.analyticsGameKey.empty() ? "off" : "on") + ")");
+}
+
+bool Quenta::isInitialized() {
+  State& s = S();
+  if (!s.initCalled) return false;
+  if (s.polls < kPollsToReady) ++s.polls;
+  if (s.polls < kPollsToReady) return false;
+  ReadSettings();
+  return true;
+}
+
+void Quenta::showBanner() { ShowPlaceholder("Banner"); }
+
+const RemoteConfig& Quenta::remoteConfig() {
+  ReadSettings();
+  return S().remote;
+}
+
+void Quenta::trackLevelStarted(int level) { Track("level_started", level, 0); }
+
+void Quenta::trackLevelCompleted(int level, int score) {
+  S().adArmed = true;
+  Track("level_completed", level, score);
+}
+
+void Quenta::trackLevelFailed(int level, int score) { Track("level_failed", level, score); }
+
+void Quenta::showInterstitial(const std::string& place, const std::function<void()>& onCloseCallback) {
+  State& s = S();
+  if (!s.adArmed) return;
+  s.adArmed = false;
+  ShowPlaceholder("Interstitial: " + place);
+  if (onCloseCallback) onCloseCallback();
+}
+
+void Quenta::showRateAppPopup() {
+  State& s = S();
+  if (!s.adArmed) return;
+  s.adArmed = false;
+  ShowPlaceholder("Rate this game?");
+}
+
+void Quenta::Reset() { S() = State{}; }
+
+std::string Quenta::AnalyticsPath() {
+  State& s = S();
+  if (s.dataFolder.empty()) s.dataFolder = DataFolder();
+  return s.dataFolder.empty() ? std::string() : s.dataFolder + "/analytics.jsonl";
+}
+
+int Quenta::ShownCount() { return S().shown; }
+
+}  // namespace game

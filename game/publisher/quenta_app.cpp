@@ -1,0 +1,106 @@
+#include "game/publisher/quenta_app.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/publisher/quenta.h"
+#include "havrik/core/dlog.h"
+#include "platform/preference_store.h"
+
+namespace game {
+
+using havrik::DLog;
+
+namespace {
+
+nlohmann::json ReadJson(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = static_cast<bool>(in);
+  if (!found) return nlohmann::json::object();
+  std::ostringstream s;
+  s << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(s.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    DLog::Error("QuentaApp: " + path + " is not a JSON object; ignored");
+    return nlohmann::json::object();
+  }
+  return j;
+}
+
+// Takes `key` from the environment variable, else from the settings; a
+// value of the wrong shape is dropped. Values are never written anywhere.
+std::string Key(const char* envName, const nlohmann::json& settings, const char* key,
+                bool (*valid)(const std::string&)) {
+  std::string value;
+  if (const char* env = std::getenv(envName); env && *env) {
+    value = env;
+  } else if (settings.contains(key) && settings[key].is_string()) {
+    value = settings[key].get<std::string>();
+  }
+  if (value.empty()) return value;
+  if (!valid(value)) {
+    DLog::Error(std::string("QuentaApp: the ") + key + " has the wrong shape; it is not used");
+    return {};
+  }
+  return value;
+}
+
+bool AnalyticsKeyShape(const std::string& k) { return QuentaApp::ValidHex(k, 32); }
+bool AnalyticsSecretShape(const std::string& k) { return QuentaApp::ValidHex(k, 40); }
+
+}  // namespace
+
+bool QuentaApp::ValidAppKey(const std::string& k) {
+  if (k.size() != 7) return false;
+  for (char c : k)
+    if (c < 'a' || c > 'z') return false;
+  return true;
+}
+
+bool QuentaApp::ValidAttributionKey(const std::string& k) {
+  if (k.size() != 32) return false;
+  for (char c : k)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+bool QuentaApp::ValidHex(const std::string& k, size_t length) {
+  if (k.size() != length) return false;
+  for (char c : k)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+QuentaConfig QuentaApp::BuildConfig(const std::string& contentRoot, const std::string& appName) {
+  std::string path;
+  if (const char* env = std::getenv("RS_QUENTA_SETTINGS"); env && *env) {
+    path = env;
+  } else {
+    const std::string prefs = platform::PreferenceStore::DefaultPath(appName);
+    const std::string user = prefs.empty() ? std::string()
+                                           : std::filesystem::path(prefs).parent_path().string() + "/sdk_settings.json";
+    path = !user.empty() && std::filesystem::exists(user) ? user : contentRoot + "/publisher/sdk_settings.json";
+  }
+  bool found = false;
+  const nlohmann::json settings = ReadJson(path, found);
+  if (!found) DLog::Error("QuentaApp: no SDK settings file at " + path + "; the SDK starts without keys");
+
+  QuentaConfig config;
+  config.appKey = Key("RS_QUENTA_APP_KEY", settings, "appKey", &ValidAppKey);
+  config.attributionApiKey = Key("RS_QUENTA_ATTRIBUTION_KEY", settings, "attributionApiKey", &ValidAttributionKey);
+  config.analyticsGameKey = Key("RS_QUENTA_ANALYTICS_KEY", settings, "analyticsGameKey", &AnalyticsKeyShape);
+  config.analyticsGameSecret =
+      Key("RS_QUENTA_ANALYTICS_SECRET", settings, "analyticsGameSecret", &AnalyticsSecretShape);
+  return config;
+}
+
+void QuentaApp::init(const std::string& contentRoot, const std::string& appName) {
+  Quenta::init(BuildConfig(contentRoot, appName));
+}
+
+}  // namespace game
