@@ -7,10 +7,8 @@
 
 #include "havrik/blocks/scene_reference.h"
 #include "platform/engine.h"
+#include "platform/render/ui_image.h"
 
-namespace platform {
-class UIImage;
-}
 
 namespace game {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "havrik/core/dlog.h"
+#include "platform/log.h"
 #include "platform/engine.h"
 #include "platform/preference_store.h"
 #include "platform/render/canvas.h"
@@ -18,7 +18,7 @@
 
 namespace game {
 
-using havrik::DLog;
+
 
 namespace {
 
@@ -68,7 +68,7 @@ void ReadSettings() {
     if (found)
       defaults = Quenta::ParseSettings(text, defaults, path);
     else
-      DLog::Error("Quenta: " + path + " is missing; built-in defaults used");
+      platform::Log::Error("Quenta: " + path + " is missing; built-in defaults used");
   }
   s.remote.game_settings = defaults;
   s.dataFolder = DataFolder();
@@ -86,7 +86,7 @@ void ShowPlaceholder(const std::string& what) {
   ++s.shown;
   platform::Engine* engine = platform::Engine::CurrentOrNull();
   if (!engine || engine->Config().headless) {
-    DLog::Log("Quenta: " + what + " (placeholder)");
+    platform::Log::Info("Quenta: " + what + " (placeholder)");
     return;
   }
   platform::SceneObject* root = engine->CreateObject("QuentaCard");
@@ -127,14 +127,14 @@ std::string NowText() {
 void Track(const char* event, int level, int score) {
   const std::string path = Quenta::AnalyticsPath();
   if (path.empty()) {
-    DLog::Error(std::string("Quenta: no user data folder; event ") + event + " not recorded");
+    platform::Log::Error(std::string("Quenta: no user data folder; event ") + event + " not recorded");
     return;
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream out(path, std::ios::app);
   if (!out) {
-    DLog::Error("Quenta: cannot write " + path + "; event " + event + " not recorded");
+    platform::Log::Error("Quenta: cannot write " + path + "; event " + event + " not recorded");
     return;
   }
   const nlohmann::json line = {{"time", NowText()}, {"event", event}, {"level", level}, {"score", score}};
@@ -144,18 +144,18 @@ void Track(const char* event, int level, int score) {
 bool ReadSetting(const nlohmann::json& j, const char* key, int lo, int hi, int32_t& value,
                  const std::string& source) {
   if (!j.contains(key)) {
-    DLog::Error("Quenta: " + source + ": '" + key + "' is missing; default " + std::to_string(value) + " kept");
+    platform::Log::Error("Quenta: " + source + ": '" + key + "' is missing; default " + std::to_string(value) + " kept");
     return false;
   }
   const nlohmann::json& v = j[key];
   if (!v.is_number_integer()) {
-    DLog::Error("Quenta: " + source + ": '" + key + "' is not an integer; default " + std::to_string(value) +
+    platform::Log::Error("Quenta: " + source + ": '" + key + "' is not an integer; default " + std::to_string(value) +
                 " kept");
     return false;
   }
   const long long n = v.get<long long>();
   if (n < lo || n > hi) {
-    DLog::Error("Quenta: " + source + ": '" + key + "' = " + std::to_string(n) + " is outside " +
+    platform::Log::Error("Quenta: " + source + ": '" + key + "' = " + std::to_string(n) + " is outside " +
                 std::to_string(lo) + ".." + std::to_string(hi) + "; default " + std::to_string(value) + " kept");
     return false;
   }
@@ -170,7 +170,7 @@ QuentaGameConfig Quenta::ParseSettings(const std::string& jsonText, const Quenta
   QuentaGameConfig out = defaults;
   nlohmann::json j = nlohmann::json::parse(jsonText, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    DLog::Error("Quenta: " + source + " is not a JSON object; defaults kept");
+    platform::Log::Error("Quenta: " + source + " is not a JSON object; defaults kept");
     return out;
   }
   ReadSetting(j, "game_hardness", kHardnessMin, kHardnessMax, out.game_hardness, source);
@@ -181,12 +181,12 @@ QuentaGameConfig Quenta::ParseSettings(const std::string& jsonText, const Quenta
 void Quenta::init(const QuentaConfig& withConfig) {
   State& s = S();
   if (s.initCalled) {
-    DLog::Error("Quenta: init called twice; the second call is ignored");
+    platform::Log::Error("Quenta: init called twice; the second call is ignored");
     return;
   }
   s.initCalled = true;
   s.polls = 0;
-  DLog::Log(std::string("Quenta: init (application key ") + (withConfig.appKey.empty() ? "missing" : "set") +
+  platform::Log::Info(std::string("Quenta: init (application key ") + (withConfig.appKey.empty() ? "missing" : "set") +
             ", analytics " + (withConfig.analyticsGameKey.empty() ? "off" : "on") + ")");
 }
 

@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "game/publisher/quenta.h"
-#include "havrik/core/dlog.h"
+#include "platform/log.h"
 #include "platform/preference_store.h"
 
 namespace game {
 
-using havrik::DLog;
+
 
 namespace {
 
@@ -26,7 +26,7 @@ nlohmann::json ReadJson(const std::string& path, bool& found) {
   s << in.rdbuf();
   nlohmann::json j = nlohmann::json::parse(s.str(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    DLog::Error("QuentaApp: " + path + " is not a JSON object; ignored");
+    platform::Log::Error("QuentaApp: " + path + " is not a JSON object; ignored");
     return nlohmann::json::object();
   }
   return j;
@@ -44,7 +44,7 @@ std::string Key(const char* envName, const nlohmann::json& settings, const char*
   }
   if (value.empty()) return value;
   if (!valid(value)) {
-    DLog::Error(std::string("QuentaApp: the ") + key + " has the wrong shape; it is not used");
+    platform::Log::Error(std::string("QuentaApp: the ") + key + " has the wrong shape; it is not used");
     return {};
   }
   return value;
@@ -88,7 +88,7 @@ QuentaConfig QuentaApp::BuildConfig(const std::string& contentRoot, const std::s
   }
   bool found = false;
   const nlohmann::json settings = ReadJson(path, found);
-  if (!found) DLog::Error("QuentaApp: no SDK settings file at " + path + "; the SDK starts without keys");
+  if (!found) platform::Log::Error("QuentaApp: no SDK settings file at " + path + "; the SDK starts without keys");
 
   QuentaConfig config;
   config.appKey = Key("RS_QUENTA_APP_KEY", settings, "appKey", &ValidAppKey);
