@@ -26,6 +26,8 @@ void Shooter::Fire() {
   const glm::vec3 from = GetTransform().Position();
   platform::SceneObject* ball = havrik::SingletonPools::Create(ballTemplate.Get(), from, glm::quat(1, 0, 0, 0));
   if (!ball) return;
+  // A template kept inactive in the scene clones inactive.
+  if (!ball->ActiveSelf()) ball->SetActive(true);
   auto* body = ball->GetComponent<platform::Rigidbody>();
   if (!body) {
     platform::Log::Error("the shooter's ball has no rigid body", this);
