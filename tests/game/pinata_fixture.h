@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/play/coin_script.h"
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
+#include "game/publisher/quenta.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
@@ -52,6 +54,8 @@ struct PinataTest : ::testing::Test {
   game::LevelManager* lm = nullptr;
 
   PinataTest() {
+    game::Quenta::Reset();  // its data folder is this test's scratch folder
+    std::filesystem::remove(ScratchDir() + "/analytics.jsonl");
     platform::Random::Global().Seed(7);
     game::BrickScript::dropVibration = false;
     auto* flow = engine.CreateObject("Flow");
@@ -91,6 +95,7 @@ struct PinataTest : ::testing::Test {
     gm->smileWinImg = smile->AddComponent<platform::UIImage>();
     gm->smileWinParent = smile;
     gm->smileyBack = engine.CreateObject("Back")->AddComponent<platform::UIImage>();
+    gm->smileyBack->color = platform::Color{1, 0.5f, 0, 1};
   }
   int Face() const {
     for (size_t i = 0; i < gm->smilesWin.size(); ++i)
@@ -162,6 +167,14 @@ struct PinataTest : ::testing::Test {
     ball->GetComponent<game::PlayerBall>()->ballDestroyed = pieces;
     gm->curBall = ball;
     return ball;
+  }
+
+  // The analytics lines recorded so far.
+  std::vector<std::string> Analytics() const {
+    std::vector<std::string> lines;
+    std::ifstream in(game::Quenta::AnalyticsPath());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
   }
 
   // Everything this test's log recorded that mentions `text`.
