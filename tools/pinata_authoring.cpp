@@ -104,13 +104,15 @@ json MakeShellTemplate(const ShellSpec& spec) {
   for (int i = 0; i < spec.coins; ++i) {
     const int gx = i % across, gz = (i / across) % across, gy = i / (across * across);
     const float d = spec.coinRadius * 2;
+    json collider{{"size", Vec(d, spec.coinThickness, d)}};
+    if (!spec.coinMaterial.empty()) collider["material"] = {{"asset", spec.coinMaterial}};
     coins.push_back(
         {{"name", "C" + std::to_string(i)},
          {"tag", "Coin"},
          {"layer", "Coin"},
          {"position", Vec((gx + 0.5f) * step - inner / 2, -inner / 2 + (gy + 0.5f) * spec.coinThickness * 3,
                           (gz + 0.5f) * step - inner / 2)},
-         {"components", json::array({Component("BoxCollider", {{"size", Vec(d, spec.coinThickness, d)}}),
+         {"components", json::array({Component("BoxCollider", collider),
                                      Component("Rigidbody", {{"mass", 0.05f},
                                                              {"angularDrag", 0.5f},
                                                              {"collisionDetection", "Continuous"}}),

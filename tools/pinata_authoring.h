@@ -32,6 +32,7 @@ struct ShellSpec {
   int ropeSegments = 4;
   float ropeLength = 2.f;   // m from the shell's top to the hanging point
   float mass = 5.f;
+  std::string coinMaterial;  // asset id of the shared coin material; empty: none
 };
 
 // A template of a hanging shell of bricks around a hoard of coins; the

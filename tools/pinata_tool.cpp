@@ -1,6 +1,6 @@
 // Authoring program for piñata templates.
 //
-//   pinata_tool make-shell <template.json> [bricksPerEdge brickSize coins]
+//   pinata_tool make-shell <template.json> [bricksPerEdge brickSize coins coinMaterial]
 //   pinata_tool connect-shards <contentRoot> <template name>
 //   pinata_tool get-coin-positions <contentRoot> <template name> <pose store .json> [settle seconds]
 //   pinata_tool set-coin-positions <contentRoot> <template name> <pose store .json>
@@ -26,7 +26,7 @@ using nlohmann::json;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pinata_tool make-shell <template.json> [bricksPerEdge brickSize coins]\n"
+               "usage: pinata_tool make-shell <template.json> [bricksPerEdge brickSize coins coinMaterial]\n"
                "       pinata_tool connect-shards <contentRoot> <template>\n"
                "       pinata_tool get-coin-positions <contentRoot> <template> <store.json> [seconds]\n"
                "       pinata_tool set-coin-positions <contentRoot> <template> <store.json>\n");
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
       if (a.size() >= 3) spec.bricksPerEdge = std::stoi(a[2]);
       if (a.size() >= 4) spec.brickSize = std::stof(a[3]);
       if (a.size() >= 5) spec.coins = std::stoi(a[4]);
+      if (a.size() >= 6) spec.coinMaterial = a[5];
       if (spec.bricksPerEdge < 3 || spec.brickSize <= 0 || spec.coins < 0)
         return Fail("a shell needs at least 3 bricks per edge, a positive brick size and no negative coin count");
       if (!WriteFile(a[1], pinata_tools::MakeShellTemplate(spec))) return Fail(a[1] + ": cannot be written");

@@ -13,6 +13,7 @@
 #include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random.h"
+#include "platform/tween.h"
 
 namespace game {
 
@@ -40,6 +41,10 @@ void BallScript::VisitFields(platform::FieldVisitor& v) {
 void BallScript::Awake() {
   _rb = GetComponent<platform::Rigidbody>();
   _pb = GetComponent<PlayerBall>();
+  // The strike starts tweens from a contact callback, inside the engine's
+  // walk over its systems; a system first made there would be added to the
+  // list being walked, so the tween system is made before any step.
+  platform::Tweens::Of(GetEngine());
 }
 
 float BallScript::BrickSweepRadius(float scaleX, float blowness, bool perfect) {
