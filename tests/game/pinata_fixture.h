@@ -69,10 +69,10 @@ struct PinataTest : ::testing::Test {
     gm->coinDestrTick = 0.1f;
     gm->endDelayTryAgain = 2.f;
     gm->increaseAfterNCoins = 2;
-    gm->coinMat = engine.Assets().Create<platform::PhysicsMaterial>("coinMat");
-    gm->coinMatStart = engine.Assets().Create<platform::PhysicsMaterial>("coinMatStart");
-    gm->coinMatEnd = engine.Assets().Create<platform::PhysicsMaterial>("coinMatEnd");
-    gm->fallenCoinMat = engine.Assets().Create<platform::PhysicsMaterial>("fallenCoinMat");
+    gm->coinMat = engine.Assets().Create<platform::PhysicsMaterial>();
+    gm->coinMatStart = engine.Assets().Create<platform::PhysicsMaterial>();
+    gm->coinMatEnd = engine.Assets().Create<platform::PhysicsMaterial>();
+    gm->fallenCoinMat = engine.Assets().Create<platform::PhysicsMaterial>();
     gm->coinMatStart->bounciness = 0.7f;
     gm->coinMatEnd->bounciness = 0.1f;
     auto* tryAgain = engine.CreateObject("TryAgain");
