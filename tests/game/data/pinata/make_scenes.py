@@ -63,6 +63,7 @@ def scene(hazard):
         "pinataFixed": {"asset": "pinataFixed"}, "schemeFixed": {"asset": "schemeFixed"},
         "schemeTaken": {"asset": "schemeTaken"}, "colorSchemeExternal": True}}
     objects = [
+        {"name": "Host", "components": [{"class": "SingletonHost"}]},
         {"name": "Rig", "id": "rig", "position": [0, 4, -8], "rotation": [20, 0, 0],
          "components": [{"class": "CameraThirdPerson", "enabled": False, "fields": {"angX": 20, "distance": 10, "fov": 40}}],
          "children": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"class": "Camera", "fields": {"fieldOfView": 40}}],
