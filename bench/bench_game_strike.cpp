@@ -11,6 +11,7 @@
 // core (taskset -c N) for the one-core figures.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,17 +112,24 @@ Figures Run(const std::string& root, uint32_t seed) {
   if (!pig) return f;
   f.bricks = static_cast<int>(pig->bricks.size());
   f.coins = static_cast<int>(pig->coins.size());
-  for (int i = 0; i < 60 * 10 && !pig->collisionHappened; ++i) engine.Frame(kFrame);
+  // Every frame is timed; the figures start with the frame of the strike.
   std::vector<double> frames;
+  std::vector<double> library;
   btEnterProfileZoneFunc* oldEnter = btGetCurrentEnterProfileZoneFunc();
   btLeaveProfileZoneFunc* oldLeave = btGetCurrentLeaveProfileZoneFunc();
   btSetCustomEnterProfileZoneFunc(&EnterZone);
   btSetCustomLeaveProfileZoneFunc(&LeaveZone);
-  gLibrarySeconds = 0;
-  for (int i = 0; i < 60 * 30 && !gm->ended; ++i) {
+  const bool trace = std::getenv("STRIKE_TRACE") != nullptr;
+  for (int i = 0; i < 60 * 40 && !gm->ended; ++i) {
+    gLibrarySeconds = 0;
     const auto t0 = Clock::now();
     engine.Frame(kFrame);
-    frames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!pig->collisionHappened) continue;
+    frames.push_back(seconds);
+    library.push_back(gLibrarySeconds);
+    if (trace) std::fprintf(stderr, "frame %zu %.3f ms, library %.3f ms\n", frames.size() - 1, seconds * 1e3,
+                            gLibrarySeconds * 1e3);
   }
   btSetCustomEnterProfileZoneFunc(oldEnter);  // the library calls them unchecked
   btSetCustomLeaveProfileZoneFunc(oldLeave);
@@ -129,7 +137,7 @@ Figures Run(const std::string& root, uint32_t seed) {
   f.frames = static_cast<int>(frames.size());
   if (frames.empty()) return f;
   f.mean = std::accumulate(frames.begin(), frames.end(), 0.0) / frames.size();
-  f.library = gLibrarySeconds / frames.size();
+  f.library = std::accumulate(library.begin(), library.end(), 0.0) / library.size();
   std::vector<double> sorted = frames;
   std::sort(sorted.begin(), sorted.end());
   f.p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * sorted.size()))];

@@ -267,6 +267,24 @@ void PinjattaScript::SuckCoin(CoinScript* coin) {
 
 // --- strikes and the support walk ------------------------------------------
 
+template <class F>
+void PinjattaScript::WithBodyOutOfTheWorld(F&& change) {
+  // Each shell collider that leaves or joins the body would rebuild its
+  // whole shape; with the body out of the world the shape is built once
+  // when it comes back, with its motion as it was.
+  platform::Rigidbody* body = _rb.Get();
+  if (!body || !body->Enabled()) {
+    change();
+    return;
+  }
+  const glm::vec3 velocity = body->Velocity(), spin = body->AngularVelocity();
+  body->SetEnabled(false);
+  change();
+  body->SetEnabled(true);
+  body->SetVelocity(velocity);
+  body->SetAngularVelocity(spin);
+}
+
 void PinjattaScript::Wake(BrickScript* bs) {
   if (!bs) return;
   BrickScript* twin = bs->twin.Get();
@@ -311,15 +329,21 @@ void PinjattaScript::WaveFromBasis2() {
     frontier.swap(next);
   }
   const int fallLayer = GetEngine().Settings().LayerIndex("Collision3");
+  std::vector<BrickScript*> unsupported;
   for (BrickScript* bs : all) {
-    if (bs->waved || bs->awaken) {
+    if (bs->waved || bs->awaken)
       bs->waved = false;
-      continue;
-    }
-    hitImpulse = glm::vec3(0.f);
-    Wake(bs);
-    if (BrickScript* twin = bs->twin.Get(); twin && fallLayer >= 0) twin->Object().SetLayer(fallLayer);
+    else
+      unsupported.push_back(bs);
   }
+  if (unsupported.empty()) return;
+  WithBodyOutOfTheWorld([&] {
+    for (BrickScript* bs : unsupported) {
+      hitImpulse = glm::vec3(0.f);
+      Wake(bs);
+      if (BrickScript* twin = bs->twin.Get(); twin && fallLayer >= 0) twin->Object().SetLayer(fallLayer);
+    }
+  });
 }
 
 // --- the frame tick ---------------------------------------------------------
@@ -394,25 +418,31 @@ void PinjattaScript::ShowTryAgain() {
 void PinjattaScript::DropPinjatta() {
   if (GameplayManager* gm = GameplayManager::Existing()) gm->PinjattaDropped();
   platform::Engine& engine = GetEngine();
-  if (auto* joint = GetComponent<platform::ConfigurableJoint>()) engine.Destroy(joint);
+  if (auto* joint = GetComponent<platform::ConfigurableJoint>()) {
+    joint->SetEnabled(false);
+    engine.Destroy(joint);
+  }
   hitImpulse = glm::vec3(0.f);
   const int fallLayer = engine.Settings().LayerIndex("Collision3");
-  for (const auto& ref : bricks) {
-    BrickScript* bs = ref.Get();
-    BrickScript* twin = bs ? bs->twin.Get() : nullptr;
-    if (!twin) continue;
-    twin->wakeable = true;
-    if (bs->awaken) continue;
-    if (fallLayer >= 0) twin->Object().SetLayer(fallLayer);
-    // Frozen in the falling shell: without a body of its own the twin's
-    // collider rides on the piñata's body until it lands and bursts.
-    if (platform::Rigidbody* body = twin->rb.Get()) {
-      body->SetConstraints(platform::kFreezeAll);
-      body->SetEnabled(false);
+  // Every intact brick changes places with its twin in the body's shape.
+  WithBodyOutOfTheWorld([&] {
+    for (const auto& ref : bricks) {
+      BrickScript* bs = ref.Get();
+      BrickScript* twin = bs ? bs->twin.Get() : nullptr;
+      if (!twin) continue;
+      twin->wakeable = true;
+      if (bs->awaken) continue;
+      if (fallLayer >= 0) twin->Object().SetLayer(fallLayer);
+      // Frozen in the falling shell: without a body of its own the twin's
+      // collider rides on the piñata's body until it lands and bursts.
+      if (platform::Rigidbody* own = twin->rb.Get()) {
+        own->SetConstraints(platform::kFreezeAll);
+        own->SetEnabled(false);
+      }
+      bs->Object().SetActive(false);
+      twin->Object().SetActive(true);
     }
-    bs->Object().SetActive(false);
-    twin->Object().SetActive(true);
-  }
+  });
   platform::SceneObject* r = rope.Get();
   if (!r) return;
   auto& rng = platform::Random::Global();

@@ -87,6 +87,8 @@ class PinjattaScript : public platform::Component {
   void AssignCoins();
   void HangWithTilt();
   void ShowTryAgain();
+  template <class F>
+  void WithBodyOutOfTheWorld(F&& change);
   platform::Rigidbody* CoinBody(const CoinScript& coin) const;
 };
 
