@@ -1,5 +1,7 @@
-// One-shot audio: load a WAV clip once, then fire it at a volume as often as
-// needed; overlapping plays mix. Sound is a nicety, never a failure: with no
+// Audio: load a WAV clip once, then fire it at a volume as often as needed;
+// overlapping plays mix. Each play is a voice with an id, so whoever started
+// it (an AudioSource) can change its volume, stop it or ask whether it still
+// sounds; one-shots simply drop the id. Sound is a nicety, never a failure: with no
 // audio device (or SDL_AUDIODRIVER=dummy) every call still works and is
 // silent, and a clip that cannot be loaded is an empty clip plus one logged
 // error.
@@ -13,6 +15,7 @@
 // platform/backend/sdl_audio.cpp; mixing runs on SDL's audio thread, every
 // call here is for the main thread.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,9 @@ class AudioClip {
   AudioClip() = default;
   // Reads a WAV file (any format SDL reads); empty clip and an error on failure.
   static AudioClip LoadWav(const std::string& path);
+  // A clip made by code: interleaved stereo samples at kSampleRate (an odd
+  // trailing sample is dropped).
+  static AudioClip FromSamples(std::vector<float> samples);
 
   bool Empty() const { return !samples_ || samples_->empty(); }
   int Frames() const { return samples_ ? static_cast<int>(samples_->size() / kChannels) : 0; }
@@ -43,9 +49,18 @@ class AudioClip {
 class Audio {
  public:
   static constexpr int kMaxVoices = 32;  // beyond this the oldest sound is cut
+  using VoiceId = uint64_t;              // 0 is no voice
 
   // Starts `clip` at `volume` (clamped to [0, 1]). Empty clips are ignored.
   static void PlayOneShot(const AudioClip& clip, float volume = 1.0f);
+  // The same, giving the voice's id; 0 when nothing sounds (an empty clip,
+  // or no device, in which case the play is still counted).
+  static VoiceId Play(const AudioClip& clip, float volume = 1.0f);
+  // A voice that has ended, was cut or never existed is ignored.
+  static void Stop(VoiceId voice);
+  static void SetVolume(VoiceId voice, float volume);
+  // Still sounding: not ended, stopped or cut.
+  static bool IsPlaying(VoiceId voice);
   // Plays accepted since start-up, counted whether or not a device exists.
   static int PlayedCount();
   static bool DeviceOpen();

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/flow/existing_service.h"
 #include "havrik/core/singleton_mono.h"
 
 namespace game {
@@ -14,12 +15,7 @@ class CameraMover : public havrik::SingletonMono<CameraMover> {
 
  public:
   // The scene's rig without creating one on the host when there is none.
-  static CameraMover* Existing() {
-    if (CameraMover* cached = _instance.Get()) return cached;
-    platform::Engine* engine = platform::Engine::CurrentOrNull();
-    if (!engine || engine->FindObjectsOfType<CameraMover>().empty()) return nullptr;
-    return Instance();
-  }
+  static CameraMover* Existing() { return ExistingService<CameraMover>(); }
   // The rig's transform, or none when the scene has no rig.
   static platform::Transform* RigTransform();
   static glm::vec3 Position();

@@ -7,6 +7,7 @@
 #include "game/camera/camera_third_person.h"
 #include "game/content/color_scheme_so.h"
 #include "game/content/transform_array.h"
+#include "game/flow/existing_service.h"
 #include "game/flow/flow_helpers.h"
 #include "game/flow/level_manager.h"
 #include "game/input/three_fingers_enabler.h"
@@ -177,15 +178,11 @@ void GameplayManager::VisitFields(platform::FieldVisitor& v) {
 using flow::Flag;
 using flow::SetShown;
 
-GameplayManager* GameplayManager::Existing() {
-  if (GameplayManager* cached = _instance.Get()) return cached;
-  platform::Engine* engine = platform::Engine::CurrentOrNull();
-  if (!engine || engine->FindObjectsOfType<GameplayManager>().empty()) return nullptr;
-  return Instance();
-}
+GameplayManager* GameplayManager::Existing() { return ExistingService<GameplayManager>(); }
 
 int32_t GameplayManager::SchemeIndexFor(int32_t level, int32_t schemeCount) {
   if (schemeCount <= 0) return -1;
+  level = RuleLevel(level);
   if (level / 3 > 2 * schemeCount) return -1;
   return ((level - 1) / 3) % schemeCount;
 }
@@ -240,7 +237,7 @@ void GameplayManager::ShowTitles(bool bossLevel) {
 // --- start-up ------------------------------------------------------------------
 
 void GameplayManager::Awake() {
-  _instance.Reset(this);
+  _SetInstance(this);
   PrepareFromQuenta();
 }
 

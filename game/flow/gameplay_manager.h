@@ -236,21 +236,25 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   void DebugPanel();
   void UpdateDebugStuff();
 
-  // --- numbering rules (pure; levelN is at least 1 where they apply) ----
-  static bool IsBossLevel(int32_t level) { return (level - 1) % 3 == 2; }
-  static bool IsNextBossLevel(int32_t level) { return (level - 1) % 3 == 1; }
+  // --- numbering rules (pure) ----------------------------------------------
+  // A level number below 1 (a damaged save) is read as level 1, so no rule
+  // ever yields a negative index.
+  static int32_t RuleLevel(int32_t level) { return level < 1 ? 1 : level; }
+  static bool IsBossLevel(int32_t level) { return (RuleLevel(level) - 1) % 3 == 2; }
+  static bool IsNextBossLevel(int32_t level) { return (RuleLevel(level) - 1) % 3 == 1; }
   static bool HazardsOff(int32_t level) { return level <= 2; }
   static bool IsRatePromptLevel(int32_t level) { return level == 4; }
   // Scheme index for `level`, or -1 when the level is high enough that a
   // random scheme is due (the caller draws it). -1 too with no schemes.
   static int32_t SchemeIndexFor(int32_t level, int32_t schemeCount);
   static int32_t PinataTemplateIndex(int32_t level, int32_t templateCount) {
-    return templateCount > 0 ? (level - 1) % templateCount : -1;
+    return templateCount > 0 ? (RuleLevel(level) - 1) % templateCount : -1;
   }
   static int32_t ContentIndex(int32_t level, int32_t contentCount) {
-    return contentCount > 0 ? level % contentCount : -1;
+    return contentCount > 0 ? RuleLevel(level) % contentCount : -1;
   }
   static int32_t VarianceIndex(int32_t tries, int32_t varianceCount) {
+    if (tries < 0) tries = 0;
     return varianceCount > 0 ? tries % varianceCount : tries;
   }
 
@@ -280,6 +284,7 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   float CameraFov() const;
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
+  bool smileMissingReported_ = false;
 };
 
 }  // namespace game

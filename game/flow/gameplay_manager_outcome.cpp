@@ -47,7 +47,7 @@ void GameplayManager::AddCoin(CoinScript* cs) {
     engine.Destroy(label, 3.f);
     if (label->GetTransform().ChildCount() > 0)
       if (auto* text = label->GetTransform().GetChild(0)->Object().GetComponent<platform::TextMesh>())
-        text->text = "+" + std::to_string(cs->value);
+        text->text = std::string(1, '+').append(std::to_string(cs->value));
   }
   PinjattaScript* pig = piggy.Get();
   coinsAmount.SetValue(coinsAmount.Value() + 1);

@@ -231,13 +231,17 @@ void GameplayManager::TickSmileyPunch(float now) {
   PinjattaScript* pig = piggy.Get();
   if (pig && pig->coinSucktion && now - lastCoinSuckedTime < 0.25f) {
     if (!tweener) {
-      DLog::Log("Tween tick");
       platform::UIImage* smile = smileWinImg.Get();
-      if (smile) {
-        const float r = platform::Random::Global().Value();
-        tweener = platform::Tweens::Of(GetEngine()).PunchScale(smile->Object(), glm::vec3(1) * r * 0.2f, 0.15f, 10, 1);
-        tweener->SetLoops(1000);
+      if (!smile) {
+        if (!smileMissingReported_)
+          DLog::Error("GameplayManager: smileWinImg is not set; the smiley's punch is skipped", DLog::Level::Normal, this);
+        smileMissingReported_ = true;
+        return;
       }
+      DLog::Log("Tween tick");
+      const float r = platform::Random::Global().Value();
+      tweener = platform::Tweens::Of(GetEngine()).PunchScale(smile->Object(), glm::vec3(1) * r * 0.2f, 0.15f, 10, 1);
+      tweener->SetLoops(1000);
     }
   } else if (tweener) {
     tweener->Complete();

@@ -17,7 +17,7 @@ float LevelManager::ProgressAt(float z) {
 }
 
 void LevelManager::Update() {
-  GameplayManager* gm = GameplayManager::Instance();
+  GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
   platform::SceneObject* ball = gm->curBall.Get();
   if (!ball || !progressPercentage) return;

@@ -2,6 +2,7 @@
 // 0 at z0 to 1 at z1 (not clamped), into the shared progress variable.
 #pragma once
 #include "havrik/blocks/float_variable.h"
+#include "game/flow/existing_service.h"
 #include "havrik/core/singleton_mono.h"
 
 namespace game {
@@ -28,12 +29,7 @@ class LevelManager : public havrik::SingletonMono<LevelManager> {
   }
   void Update() override;
   // The scene's level manager without creating one when there is none.
-  static LevelManager* Existing() {
-    if (LevelManager* cached = _instance.Get()) return cached;
-    platform::Engine* engine = platform::Engine::CurrentOrNull();
-    if (!engine || engine->FindObjectsOfType<LevelManager>().empty()) return nullptr;
-    return Instance();
-  }
+  static LevelManager* Existing() { return ExistingService<LevelManager>(); }
   // Run at every level set-up; a level needs nothing of it yet.
   void LevelStart() {}
 

@@ -9,6 +9,7 @@
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/integer_variable.h"
 #include "havrik/blocks/typed_variables.h"
+#include "game/flow/existing_service.h"
 #include "havrik/core/singleton_mono.h"
 
 namespace platform {
@@ -50,12 +51,7 @@ class SingletonPreferences : public havrik::SingletonMono<SingletonPreferences> 
   static std::string BoolKey(const std::string& name) { return name + "_boolPrefs"; }
 
   // The scene's store component without creating one when there is none.
-  static SingletonPreferences* Existing() {
-    if (SingletonPreferences* cached = _instance.Get()) return cached;
-    platform::Engine* engine = platform::Engine::CurrentOrNull();
-    if (!engine || engine->FindObjectsOfType<SingletonPreferences>().empty()) return nullptr;
-    return Instance();
-  }
+  static SingletonPreferences* Existing() { return ExistingService<SingletonPreferences>(); }
 
  private:
   platform::PreferenceStore& Store() const;

@@ -244,10 +244,16 @@ void PlayerBall::ControlsUpdate() {
   if (touches.empty()) {
     pressed = false;
   } else {
-    const glm::vec2 v = GetViewportPos(touches.front().position);
-    dx = pressed ? v.x - oldviewportV.x : 0.f;
+    // A touch that begins, or a different finger becoming the first, starts
+    // a new drag: the touch list still shows a lifted finger in the frame it
+    // ends, so without this a finger put down right after would jump the ball.
+    const platform::Touch& first = touches.front();
+    const bool sameDrag = pressed && first.phase != platform::TouchPhase::Began && first.fingerId == dragFinger_;
+    const glm::vec2 v = GetViewportPos(first.position);
+    dx = sameDrag ? v.x - oldviewportV.x : 0.f;
     oldviewportV = v;
     pressed = true;
+    dragFinger_ = first.fingerId;
   }
   const glm::vec3 shift{dx * sensitivity, 0, 0};
   lastControlShift = shift;

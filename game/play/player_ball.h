@@ -110,6 +110,7 @@ class PlayerBall : public platform::Component {
   platform::Transform* RigTr() const;
   void FinishedFrame(float dt);
   void RollingCamera();
+  int dragFinger_ = -1;  // finger of the current drag
 };
 
 }  // namespace game

@@ -3,6 +3,8 @@
 // not ready with no timer until the next Set(). The timer's callback finds
 // the record through a cell that follows the record when it is copied or
 // moved and empties when it is destroyed, so a late callback is harmless.
+// The callback is not tied to `_owner`: a cooldown whose owner was
+// destroyed still becomes ready.
 #pragma once
 #include <memory>
 

@@ -36,14 +36,7 @@ void DDraw::DrawSomething(DType type, End from, End to, const platform::Color& c
   }
   d.fromPos = from.offset;
   d.toPos = to.offset;
-  for (auto& slot : self->objects)
-    if (!slot) {
-      slot = std::move(d);
-      return;
-    }
-  const size_t first = self->objects.size();
-  self->objects.resize(first + 10);
-  self->objects[first] = std::move(d);
+  FrameworkExtensions::PopulateOrGrow(self->objects, std::optional<DebugObject>(std::move(d)));
 }
 
 void DDraw::DrawLine(End from, End to, std::optional<platform::Color> color, std::optional<float> existTime) {
@@ -57,10 +50,14 @@ void DDraw::DrawPoint(End at, std::optional<platform::Color> color, std::optiona
 }
 void DDraw::DrawDirection(const glm::vec3& direction, End from, std::optional<platform::Color> color,
                           std::optional<float> existTime) {
+  DrawDirection(direction, from, true, color, existTime);
+}
+void DDraw::DrawDirection(const glm::vec3& direction, End from, bool local, std::optional<platform::Color> color,
+                          std::optional<float> existTime) {
   const float len = glm::length(direction);
   const glm::vec3 d = len > 0 ? direction / len : direction;
   End to(d);
-  to.object = from.object;  // directions from an object are in its axes
+  if (local) to.object = from.object;  // turned by the object's axes when drawn
   DrawSomething(DType::Direction, from, to, color.value_or(defaultColorDirection), existTime);
 }
 
@@ -150,20 +147,7 @@ void DDraw::ControlNumber(platform::Component* mono, float number, int index, bo
   if (!nc) {
     NumberCurves fresh;
     fresh.mono.Reset(mono);
-    bool placed = false;
-    for (auto& c : self->curves)
-      if (!c) {
-        c = std::move(fresh);
-        nc = &*c;
-        placed = true;
-        break;
-      }
-    if (!placed) {
-      const size_t first = self->curves.size();
-      self->curves.resize(first + 10);
-      self->curves[first] = std::move(fresh);
-      nc = &*self->curves[first];
-    }
+    nc = &*self->curves[FrameworkExtensions::PopulateOrGrow(self->curves, std::optional<NumberCurves>(std::move(fresh)))];
   }
   while (nc->curves.size() <= static_cast<size_t>(index))
     nc->curves.push_back(platform::Curve({platform::Keyframe{0, 0, 0, 0}}));
@@ -231,156 +215,152 @@ void DDraw::DrawCast(const glm::vec3& origin, const glm::vec3& dir, float maxDis
     for (const glm::vec3& p : points) DrawPoint(p, colors.point.value_or(defaultColorPoint), existTime);
 }
 
-// 3D first hit.
 namespace {
-bool Cast3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* out,
-           platform::LayerMask mask, platform::RaycastHit& hit) {
-  platform::PhysicsWorld* w = World3();
-  const bool found = w && w->Raycast(origin, direction, &hit, maxDistance, mask);
-  if (found && out) *out = hit;
-  return found;
-}
-}  // namespace
+glm::vec3 PointOf(const platform::RaycastHit& h) { return h.point; }
+glm::vec3 PointOf(const platform::RaycastHit2D& h) { return To3(h.point); }
 
-bool DDraw::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
-                    platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
-  platform::RaycastHit h;
-  const bool found = Cast3(origin, direction, maxDistance, hit, mask, h);
-  DrawCast(origin, Unit(direction), maxDistance, found ? std::optional<float>(h.distance) : std::nullopt, {}, false,
-           colors, existTime);
-  return found;
+glm::vec2 Unit2(const glm::vec2& v) {
+  const float len = glm::length(v);
+  return len > 0 ? v / len : v;
 }
 
-bool DDraw::Raycast(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
-                    const CastColors& colors, std::optional<float> existTime) {
-  return Raycast(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
-}
-
-bool DDraw::RaycastP(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
-                     platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
-  platform::RaycastHit h;
-  const bool found = Cast3(origin, direction, maxDistance, hit, mask, h);
-  std::vector<glm::vec3> points;
-  if (found) points.push_back(h.point);
-  DrawCast(origin, Unit(direction), maxDistance, found ? std::optional<float>(h.distance) : std::nullopt, points, true,
-           colors, existTime);
-  return found;
-}
-
-bool DDraw::RaycastP(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
-                     const CastColors& colors, std::optional<float> existTime) {
-  return RaycastP(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
-}
-
-// 3D all hits.
-namespace {
 std::vector<platform::RaycastHit> CastAll3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                            platform::LayerMask mask) {
   platform::PhysicsWorld* w = World3();
   return w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit>{};
 }
+std::vector<platform::RaycastHit2D> CastAll2(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                             platform::LayerMask mask) {
+  platform::PhysicsWorld2D* w = World2();
+  return w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit2D>{};
+}
+// The first hit as a list of none or one, so every form draws alike.
+std::vector<platform::RaycastHit> CastFirst3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                             platform::LayerMask mask) {
+  platform::PhysicsWorld* w = World3();
+  platform::RaycastHit hit;
+  if (w && w->Raycast(origin, direction, &hit, maxDistance, mask)) return {hit};
+  return {};
+}
+std::vector<platform::RaycastHit2D> CastFirst2(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
+                                               platform::LayerMask mask) {
+  platform::PhysicsWorld2D* w = World2();
+  platform::RaycastHit2D hit = w ? w->Raycast(origin, direction, maxDistance, mask) : platform::RaycastHit2D{};
+  if (hit) return {hit};
+  return {};
+}
 }  // namespace
 
-std::vector<platform::RaycastHit> DDraw::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
-                                                    float maxDistance, platform::LayerMask mask,
-                                                    const CastColors& colors, std::optional<float> existTime) {
-  std::vector<platform::RaycastHit> hits = CastAll3(origin, direction, maxDistance, mask);
-  DrawCast(origin, Unit(direction), maxDistance,
-           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), {}, false, colors, existTime);
+// Draws a cast from its hits (nearest first): the distance of the first
+// hit splits the ray, and every hit is marked when `markPoints`.
+template <class Hit>
+void DDraw::DrawHits(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, const std::vector<Hit>& hits,
+                     bool markPoints, const CastColors& colors, std::optional<float> existTime) {
+  std::vector<glm::vec3> points;
+  if (markPoints)
+    for (const Hit& h : hits) points.push_back(PointOf(h));
+  DrawCast(origin, dir, maxDistance, hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), points,
+           markPoints, colors, existTime);
+}
+
+std::vector<platform::RaycastHit> DDraw::Cast3(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                               platform::LayerMask mask, bool all, bool markPoints,
+                                               const CastColors& colors, std::optional<float> existTime) {
+  auto hits = all ? CastAll3(origin, direction, maxDistance, mask) : CastFirst3(origin, direction, maxDistance, mask);
+  DrawHits(origin, Unit(direction), maxDistance, hits, markPoints, colors, existTime);
   return hits;
 }
 
+std::vector<platform::RaycastHit2D> DDraw::Cast2(const glm::vec2& origin, const glm::vec2& direction,
+                                                 float maxDistance, platform::LayerMask mask, bool all,
+                                                 bool markPoints, const CastColors& colors,
+                                                 std::optional<float> existTime) {
+  auto hits = all ? CastAll2(origin, direction, maxDistance, mask) : CastFirst2(origin, direction, maxDistance, mask);
+  DrawHits(To3(origin), To3(Unit2(direction)), maxDistance, hits, markPoints, colors, existTime);
+  return hits;
+}
+
+namespace {
+bool First(const std::vector<platform::RaycastHit>& hits, platform::RaycastHit* out) {
+  if (hits.empty()) return false;
+  if (out) *out = hits.front();
+  return true;
+}
+platform::RaycastHit2D First(const std::vector<platform::RaycastHit2D>& hits) {
+  return hits.empty() ? platform::RaycastHit2D{} : hits.front();
+}
+}  // namespace
+
+// 3D.
+bool DDraw::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
+                    platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
+  return First(Cast3(origin, direction, maxDistance, mask, false, false, colors, existTime), hit);
+}
+bool DDraw::Raycast(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
+                    const CastColors& colors, std::optional<float> existTime) {
+  return Raycast(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
+}
+bool DDraw::RaycastP(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, platform::RaycastHit* hit,
+                     platform::LayerMask mask, const CastColors& colors, std::optional<float> existTime) {
+  return First(Cast3(origin, direction, maxDistance, mask, false, true, colors, existTime), hit);
+}
+bool DDraw::RaycastP(const glm::vec3& origin, EndPoint end, platform::RaycastHit* hit, platform::LayerMask mask,
+                     const CastColors& colors, std::optional<float> existTime) {
+  return RaycastP(origin, Unit(end.end - origin), glm::length(end.end - origin), hit, mask, colors, existTime);
+}
+std::vector<platform::RaycastHit> DDraw::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                                    float maxDistance, platform::LayerMask mask,
+                                                    const CastColors& colors, std::optional<float> existTime) {
+  return Cast3(origin, direction, maxDistance, mask, true, false, colors, existTime);
+}
 std::vector<platform::RaycastHit> DDraw::RaycastAll(const glm::vec3& origin, EndPoint end, platform::LayerMask mask,
                                                     const CastColors& colors, std::optional<float> existTime) {
   return RaycastAll(origin, Unit(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
-
 std::vector<platform::RaycastHit> DDraw::RaycastAllP(const glm::vec3& origin, const glm::vec3& direction,
                                                      float maxDistance, platform::LayerMask mask,
                                                      const CastColors& colors, std::optional<float> existTime) {
-  std::vector<platform::RaycastHit> hits = CastAll3(origin, direction, maxDistance, mask);
-  std::vector<glm::vec3> points;
-  for (const auto& h : hits) points.push_back(h.point);
-  DrawCast(origin, Unit(direction), maxDistance,
-           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), points, true, colors, existTime);
-  return hits;
+  return Cast3(origin, direction, maxDistance, mask, true, true, colors, existTime);
 }
-
 std::vector<platform::RaycastHit> DDraw::RaycastAllP(const glm::vec3& origin, EndPoint end, platform::LayerMask mask,
                                                      const CastColors& colors, std::optional<float> existTime) {
   return RaycastAllP(origin, Unit(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
 
 // 2D.
-namespace {
-glm::vec2 Unit2(const glm::vec2& v) {
-  const float len = glm::length(v);
-  return len > 0 ? v / len : v;
-}
-}  // namespace
-
 platform::RaycastHit2D DDraw::Raycast2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
                                         platform::LayerMask mask, const CastColors& colors,
                                         std::optional<float> existTime) {
-  platform::PhysicsWorld2D* w = World2();
-  platform::RaycastHit2D hit = w ? w->Raycast(origin, direction, maxDistance, mask) : platform::RaycastHit2D{};
-  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance, hit ? std::optional<float>(hit.distance) : std::nullopt,
-           {}, false, colors, existTime);
-  return hit;
+  return First(Cast2(origin, direction, maxDistance, mask, false, false, colors, existTime));
 }
-
 platform::RaycastHit2D DDraw::Raycast2D(const glm::vec2& origin, EndPoint2D end, platform::LayerMask mask,
                                         const CastColors& colors, std::optional<float> existTime) {
   return Raycast2D(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
-
 platform::RaycastHit2D DDraw::Raycast2DP(const glm::vec2& origin, const glm::vec2& direction, float maxDistance,
                                          platform::LayerMask mask, const CastColors& colors,
                                          std::optional<float> existTime) {
-  platform::PhysicsWorld2D* w = World2();
-  platform::RaycastHit2D hit = w ? w->Raycast(origin, direction, maxDistance, mask) : platform::RaycastHit2D{};
-  std::vector<glm::vec3> points;
-  if (hit) points.push_back(To3(hit.point));
-  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance, hit ? std::optional<float>(hit.distance) : std::nullopt,
-           points, true, colors, existTime);
-  return hit;
+  return First(Cast2(origin, direction, maxDistance, mask, false, true, colors, existTime));
 }
-
 platform::RaycastHit2D DDraw::Raycast2DP(const glm::vec2& origin, EndPoint2D end, platform::LayerMask mask,
                                          const CastColors& colors, std::optional<float> existTime) {
   return Raycast2DP(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
-
 std::vector<platform::RaycastHit2D> DDraw::RaycastAll2D(const glm::vec2& origin, const glm::vec2& direction,
                                                         float maxDistance, platform::LayerMask mask,
                                                         const CastColors& colors, std::optional<float> existTime) {
-  platform::PhysicsWorld2D* w = World2();
-  std::vector<platform::RaycastHit2D> hits =
-      w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit2D>{};
-  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance,
-           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), {}, false, colors, existTime);
-  return hits;
+  return Cast2(origin, direction, maxDistance, mask, true, false, colors, existTime);
 }
-
 std::vector<platform::RaycastHit2D> DDraw::RaycastAll2D(const glm::vec2& origin, EndPoint2D end,
                                                         platform::LayerMask mask, const CastColors& colors,
                                                         std::optional<float> existTime) {
   return RaycastAll2D(origin, Unit2(end.end - origin), glm::length(end.end - origin), mask, colors, existTime);
 }
-
 std::vector<platform::RaycastHit2D> DDraw::RaycastAll2DP(const glm::vec2& origin, const glm::vec2& direction,
                                                          float maxDistance, platform::LayerMask mask,
                                                          const CastColors& colors, std::optional<float> existTime) {
-  platform::PhysicsWorld2D* w = World2();
-  std::vector<platform::RaycastHit2D> hits =
-      w ? w->RaycastAll(origin, direction, maxDistance, mask) : std::vector<platform::RaycastHit2D>{};
-  std::vector<glm::vec3> points;
-  for (const auto& h : hits) points.push_back(To3(h.point));
-  DrawCast(To3(origin), To3(Unit2(direction)), maxDistance,
-           hits.empty() ? std::nullopt : std::optional<float>(hits.front().distance), points, true, colors, existTime);
-  return hits;
+  return Cast2(origin, direction, maxDistance, mask, true, true, colors, existTime);
 }
-
 std::vector<platform::RaycastHit2D> DDraw::RaycastAll2DP(const glm::vec2& origin, EndPoint2D end,
                                                          platform::LayerMask mask, const CastColors& colors,
                                                          std::optional<float> existTime) {

@@ -177,10 +177,13 @@ class DDraw : public SingletonMono<DDraw> {
   static void DrawArrow(End from, End to, std::optional<platform::Color> color = {},
                         std::optional<float> existTime = {});
   static void DrawPoint(End at, std::optional<platform::Color> color = {}, std::optional<float> existTime = {});
-  // From a world point (world direction), or from an object with a local
-  // shift (the direction is then in the object's local axes).
+  // From a world point, or from an object with a local shift. With `local`
+  // (the default) and an object, the direction is in the object's local
+  // axes and turns with it; otherwise it is a world direction.
   static void DrawDirection(const glm::vec3& direction, End from, std::optional<platform::Color> color = {},
                             std::optional<float> existTime = {});
+  static void DrawDirection(const glm::vec3& direction, End from, bool local,
+                            std::optional<platform::Color> color = {}, std::optional<float> existTime = {});
 
   static void ControlNumber(platform::Component* mono, float number, int index, bool timeSinceStartup);
 
@@ -199,6 +202,19 @@ class DDraw : public SingletonMono<DDraw> {
   static void DrawCast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                        std::optional<float> firstHit, const std::vector<glm::vec3>& points, bool markPoints,
                        const CastColors& colors, std::optional<float> existTime);
+  template <class Hit>
+  static void DrawHits(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, const std::vector<Hit>& hits,
+                       bool markPoints, const CastColors& colors, std::optional<float> existTime);
+  // Every ray-cast form: the first hit (as a list of none or one) or all
+  // hits, drawn, the hits marked when `markPoints`.
+  static std::vector<platform::RaycastHit> Cast3(const glm::vec3& origin, const glm::vec3& direction,
+                                                 float maxDistance, platform::LayerMask mask, bool all,
+                                                 bool markPoints, const CastColors& colors,
+                                                 std::optional<float> existTime);
+  static std::vector<platform::RaycastHit2D> Cast2(const glm::vec2& origin, const glm::vec2& direction,
+                                                   float maxDistance, platform::LayerMask mask, bool all,
+                                                   bool markPoints, const CastColors& colors,
+                                                   std::optional<float> existTime);
 };
 
 }  // namespace havrik

@@ -126,12 +126,20 @@ platform::SceneObject* Helper::PlaySound(const platform::AudioClip& clip, float 
   if (!engine) return nullptr;
   platform::SceneObject* snd = engine->CreateObject("snd");
   engine->Destroy(snd, clip.Length() + 0.1f);
-  platform::Audio::PlayOneShot(clip, volume);
+  auto* source = snd->AddComponent<platform::AudioSource>();
+  source->clip = clip;
+  source->Play();
+  source->SetVolume(volume);
   if (platform::SceneObject* cam = engine->Find("MainCamera")) {
     snd->GetTransform().SetParent(&cam->GetTransform(), false);
     snd->GetTransform().SetLocalPosition({0, 0, 0});
   }
   return snd;
+}
+
+void Helper::StopSound(platform::SceneObject* object) {
+  if (!object) return;
+  if (auto* source = object->GetComponent<platform::AudioSource>()) source->Stop();
 }
 
 void Helper::DrawPointZ(const glm::vec3& pos, const platform::Color& c, float time) {

@@ -10,6 +10,7 @@
 
 #include "havrik/core/vector2z.h"
 #include "platform/audio.h"
+#include "platform/audio_source.h"
 #include "platform/color.h"
 #include "platform/scene_object.h"
 #include "platform/type_info.h"
@@ -51,9 +52,12 @@ class Helper {
   static void UpdateLine(platform::Transform& line, const glm::vec2& start, const glm::vec2& end, float lineWidth,
                          bool global);
 
-  // A scene object "snd" under "MainCamera" that lives for the clip's
-  // length plus 0.1 s while the clip plays once.
+  // A scene object "snd" under "MainCamera" (at its origin) carrying an
+  // AudioSource that plays the clip once at `volume`; the object lives for
+  // the clip's length plus 0.1 s of game time. Its source controls the sound.
   static platform::SceneObject* PlaySound(const platform::AudioClip& clip, float volume);
+  // Stops the sound of the AudioSource on `object` (none: nothing happens).
+  static void StopSound(platform::SceneObject* object);
 
   static void DrawPointZ(const glm::vec3& pos, const platform::Color& c, float time);
   static void DrawPointY(const glm::vec3& pos, const platform::Color& c, float time);

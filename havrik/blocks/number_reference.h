@@ -1,10 +1,16 @@
 // A reference to a number: its own float constant, or any float or integer
 // variable. No change event. Writes to an integer variable truncate toward
 // zero; a variable mode with no variable falls back to the constant.
+//
+// A float converts implicitly into a constant reference and the reference
+// implicitly into its float value. The conversion to int stays explicit:
+// with both implicit, `n + 1` or `n == 2` would be ambiguous; an implicit
+// int read still works through the float (truncating toward zero).
 #pragma once
 #include <cstdint>
 
 #include "havrik/blocks/number_variable.h"
+#include "havrik/core/template_reference.h"
 #include "havrik/core/variable_reference.h"
 
 namespace havrik {
@@ -15,6 +21,13 @@ struct NumberReference : VariableReference {
 
   NumberReference() = default;
   explicit NumberReference(float value) : constantValue(value) {}
+  template <ValueFor<float> U>
+  NumberReference(U&& value) : constantValue(std::forward<U>(value)) {}  // NOLINT: implicit by design
+  NumberReference(const NumberReference&) = default;
+  NumberReference& operator=(const NumberReference&) = default;
+  // Writing a value goes through SetValue; assigning would drop the mode.
+  template <ValueFor<float> U>
+  NumberReference& operator=(U&&) = delete;
 
   void VisitFields(platform::FieldVisitor& v) {
     VariableReference::VisitFields(v);
@@ -38,7 +51,7 @@ struct NumberReference : VariableReference {
     }
     constantValue = v;
   }
-  explicit operator float() const { return Value(); }
+  operator float() const { return Value(); }  // NOLINT: implicit by design
   explicit operator int32_t() const { return static_cast<int32_t>(Value()); }
 
   IGeneratable* GetRef() const override { return variable.Get(); }

@@ -3,6 +3,7 @@
 
 #include "havrik/core/dlog.h"
 #include "havrik/core/framework_extensions.h"
+#include "havrik/core/singleton_cache.h"
 #include "havrik/blocks/helper.h"
 #include "platform/engine.h"
 
@@ -61,16 +62,14 @@ platform::SceneObject* PoolWatcher::GetParentForAlive() {
 
 platform::SceneObject* PoolWatcher::Spawn(platform::SceneObject& prototype, const glm::vec3& position,
                                           const glm::quat& rotation) {
+  // A sleeper destroyed meanwhile pops as null and a fresh clone is made.
   CacheMe* popped = nullptr;
-  bool hadEntry = false;
   auto it = asleepCache_.find(&prototype);
   if (it != asleepCache_.end() && it->second.first.GetObject() == &prototype && !it->second.second.empty()) {
-    hadEntry = true;
     platform::Ref<CacheMe> top = it->second.second.back();
     it->second.second.pop_back();
     popped = top.Get();
   }
-  (void)hadEntry;
   platform::SceneObject* go = nullptr;
   CacheMe* cache = nullptr;
   if (!popped || popped->DestroyPending() || popped->Object().DestroyPending()) {
@@ -147,15 +146,9 @@ void SingletonPools::OnEnable() {
   AddPool(Pool::Audio, true);
 }
 
-platform::Ref<platform::SceneObject>& SingletonPools::CacheFor(Pool pool) {
-  switch (pool) {
-    case Pool::Projectiles: return projectilesParent;
-    case Pool::Entities: return entitiesParent;
-    case Pool::Decals: return decalsParent;
-    case Pool::Audio: return soundsParent;
-    case Pool::None: break;
-  }
-  return defaultParent;
+platform::RefBase* SingletonPools::CacheFor(Pool pool) {
+  // Slot 0 is the service itself; the root and the folders follow.
+  return SingletonCache::CurrentSlot<SingletonPools>(1 + static_cast<int>(pool));
 }
 
 const std::string& SingletonPools::PathFor(Pool pool) {
@@ -171,17 +164,15 @@ const std::string& SingletonPools::PathFor(Pool pool) {
 
 platform::SceneObject* SingletonPools::GetPoolDefaultParent(Pool pool) {
   platform::Engine* engine = EngineOrNull();
-  if (!engine) return nullptr;
+  platform::RefBase* cached = CacheFor(pool);
+  if (!engine || !cached) return nullptr;
+  if (auto* known = static_cast<platform::SceneObject*>(cached->GetObject())) return known;
   if (pool == Pool::None) {
-    if (!defaultParent) {
-      platform::SceneObject* root = engine->Find(defaultPath);
-      if (!root) root = engine->CreateObject(defaultPath);
-      defaultParent.Reset(root);
-    }
-    return defaultParent.Get();
+    platform::SceneObject* root = engine->Find(defaultPath);
+    if (!root) root = engine->CreateObject(defaultPath);
+    cached->Reset(root);
+    return root;
   }
-  platform::Ref<platform::SceneObject>& cached = CacheFor(pool);
-  if (cached) return cached.Get();
   const std::string& path = PathFor(pool);
   const size_t slash = path.rfind('/');
   const std::string rootName = slash == std::string::npos ? defaultPath : path.substr(0, slash);
@@ -196,6 +187,7 @@ platform::SceneObject* SingletonPools::GetPoolDefaultParent(Pool pool) {
   // name elsewhere in the scene is never taken for the folder.
   platform::SceneObject* folder = root->FindChild(folderName);
   if (!folder) folder = engine->CreateObject(folderName, &root->GetTransform());
+  cached->Reset(folder);
   return folder;
 }
 

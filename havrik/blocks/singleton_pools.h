@@ -2,7 +2,8 @@
 // instead of cloning anew. A template is pooled when it carries an enabled
 // CacheMe naming a pool. Everything generated sits under the root
 // "[GENERATED]", one folder per pool (Projectiles, Entities, Decals,
-// Sounds), each folder carrying that pool's PoolWatcher.
+// Sounds), each folder carrying that pool's PoolWatcher. The folders are
+// cached per engine.
 #pragma once
 #include <map>
 #include <string>
@@ -39,10 +40,9 @@ class SingletonPools : public SingletonMono<SingletonPools> {
   void OnEnable() override;
 
  private:
-  static platform::Ref<platform::SceneObject>& CacheFor(Pool pool);
+  // The folder cache of a pool in the current engine (null without one).
+  static platform::RefBase* CacheFor(Pool pool);
   static const std::string& PathFor(Pool pool);
-  static inline platform::Ref<platform::SceneObject> projectilesParent, entitiesParent, decalsParent, soundsParent,
-      defaultParent;
 };
 
 }  // namespace havrik

@@ -14,7 +14,8 @@ class TypedReference : public TemplateReference<T> {
   platform::Ref<V> variable;
 
   TypedReference() = default;
-  explicit TypedReference(T r) : TemplateReference<T>(std::move(r)) {}
+  using TemplateReference<T>::TemplateReference;
+  using TemplateReference<T>::operator=;
 
   void VisitFields(platform::FieldVisitor& v) {
     TemplateReference<T>::VisitFields(v);

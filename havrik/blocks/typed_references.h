@@ -18,28 +18,40 @@ namespace havrik {
 // Reads the variable through its virtual GetValue.
 struct FloatReference : TypedReference<float, FloatVariable, FloatReference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
 };
 // Reads the variable's stored value directly.
 struct IntegerReference : TypedReference<int32_t, IntegerVariable, IntegerReference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
 };
 struct BooleanReference : TypedReference<bool, BooleanVariable, BooleanReference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
 };
+// A fresh colour reference holds the zero colour (0, 0, 0, 0), not the
+// colour type's opaque black.
 struct ColorReference : TypedReference<platform::Color, ColorVariable, ColorReference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
+  ColorReference() : TypedReference(platform::Color::Clear()) {}
 };
 struct StringReference : TypedReference<std::string, StringVariable, StringReference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
 };
+// A fresh quaternion reference holds the identity rotation: the all-zero
+// quaternion is no rotation at all and breaks whatever reads it.
 struct QuaternionReference : TypedReference<glm::quat, QuaternionVariable, QuaternionReference> {
+  using TypedReference::TypedReference;
+  using TypedReference::operator=;
   QuaternionReference() : TypedReference(glm::quat(1, 0, 0, 0)) {}
-  explicit QuaternionReference(glm::quat r) : TypedReference(r) {}
 };
 
 // SetRef also hands the current constant to the new variable.
 struct Vector2Reference : TypedReference<glm::vec2, Vector2Variable, Vector2Reference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
   void SetRef(IGeneratable* newRef) override {
     TypedReference::SetRef(newRef);
     if (Vector2Variable* v = variable.Get()) v->SetValue(constantValue);
@@ -55,6 +67,7 @@ struct Vector2Reference : TypedReference<glm::vec2, Vector2Variable, Vector2Refe
 
 struct Vector3Reference : TypedReference<glm::vec3, Vector3Variable, Vector3Reference> {
   using TypedReference::TypedReference;
+  using TypedReference::operator=;
   float x() const { return Value().x; }
   float y() const { return Value().y; }
   float z() const { return Value().z; }

@@ -15,8 +15,14 @@ namespace havrik {
 class BooleanVariable : public TemplateVariable<bool> {
   RS_OBJECT(BooleanVariable, TemplateVariable<bool>)
 };
+// Starts at the zero colour (0, 0, 0, 0), not the colour type's opaque black.
 class ColorVariable : public TemplateVariable<platform::Color> {
   RS_OBJECT(ColorVariable, TemplateVariable<platform::Color>)
+ public:
+  ColorVariable() {
+    _defaultValue = platform::Color::Clear();
+    value = platform::Color::Clear();
+  }
 };
 class StringVariable : public TemplateVariable<std::string> {
   RS_OBJECT(StringVariable, TemplateVariable<std::string>)

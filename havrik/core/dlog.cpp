@@ -1,7 +1,9 @@
 // Decoration and routing of DLog lines to the engine log.
 #include "havrik/core/dlog.h"
 
+#include "platform/component.h"
 #include "platform/log.h"
+#include "platform/scene_object.h"
 #include "platform/type_info.h"
 
 namespace havrik {
@@ -19,6 +21,10 @@ const char* DLog::LevelName(Level level) {
 
 std::string DLog::ObjectText(const platform::EngineObject* o) {
   if (!o) return {};
+  // A component has no name of its own: it reads as its object's name and
+  // its class, as in the engine log.
+  if (auto* c = dynamic_cast<const platform::Component*>(o); c && c->Attached())
+    return c->Object().Name() + " (" + c->Type().name + ")";
   return o->Name() + " (" + o->Type().name + ")";
 }
 

@@ -143,6 +143,13 @@ platform::SceneObject* FrameworkExtensions::FindDeep(platform::SceneObject& obj,
   return nullptr;
 }
 
+size_t FrameworkExtensions::ComponentIndex(const platform::Component& c) {
+  const auto& all = c.Object().Components();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == &c) return i;
+  return all.size();
+}
+
 platform::SceneObject* FrameworkExtensions::Instantiate(platform::SceneObject& source,
                                                        const std::function<void(platform::SceneObject&)>& callback) {
   const bool wasActive = source.ActiveSelf();

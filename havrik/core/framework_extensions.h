@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 
 #include "havrik/core/vector2z.h"
 #include "platform/color.h"
+#include "platform/component.h"
 #include "platform/object.h"
 #include "platform/random.h"
 #include "platform/scene_object.h"
@@ -103,8 +106,28 @@ class FrameworkExtensions {
       return v == nullptr;
     else if constexpr (std::is_base_of_v<platform::RefBase, T>)
       return !v;
+    else if constexpr (IsOptional<T>::value)
+      return !v.has_value();
     else
       return false;
+  }
+  // Index of the first empty slot, or -1.
+  template <class T>
+  static int FirstEmptySlot(const std::vector<T>& array) {
+    for (size_t i = 0; i < array.size(); ++i)
+      if (IsEmptySlot(array[i])) return static_cast<int>(i);
+    return -1;
+  }
+  // The working form of AddOrPopulate for a list the caller owns: `val`
+  // goes into the first empty slot, or the list grows by `increaseN` (at
+  // least 1) and `val` takes the first new slot. Returns where it went.
+  template <class T>
+  static size_t PopulateOrGrow(std::vector<T>& array, T val, size_t increaseN = 10) {
+    const int hole = FirstEmptySlot(array);
+    const size_t at = hole >= 0 ? static_cast<size_t>(hole) : array.size();
+    if (hole < 0) array.resize(at + (increaseN == 0 ? 1 : increaseN));
+    array[at] = std::move(val);
+    return at;
   }
   template <class T>
   static std::vector<T> Increase(const std::vector<T>& values, size_t increment) {
@@ -123,17 +146,19 @@ class FrameworkExtensions {
     out.back() = std::move(val);
     return out;
   }
+  // With an empty slot, `val` goes into the caller's own array, which is
+  // returned (as a copy: arrays are values here). Without one, the caller's
+  // array is left as it was and a copy longer by `increaseN` holding `val`
+  // in its first new slot is returned.
   template <class T>
-  static std::vector<T> AddOrPopulate(std::vector<T> array, T val, size_t increaseN = 10) {
-    for (T& slot : array)
-      if (IsEmptySlot(slot)) {
-        slot = std::move(val);
-        return array;
-      }
-    const size_t first = array.size();
-    array.resize(first + (increaseN == 0 ? 1 : increaseN));
-    array[first] = std::move(val);
-    return array;
+  static std::vector<T> AddOrPopulate(std::vector<T>& array, T val, size_t increaseN = 10) {
+    if (const int hole = FirstEmptySlot(array); hole >= 0) {
+      array[static_cast<size_t>(hole)] = std::move(val);
+      return array;
+    }
+    std::vector<T> grown(array);
+    PopulateOrGrow(grown, std::move(val), increaseN);
+    return grown;
   }
   // `val` lands after index n; with n outside the array the new last slot
   // stays empty.
@@ -245,6 +270,26 @@ class FrameworkExtensions {
   // failed clone is logged and gives null.
   static platform::SceneObject* Instantiate(platform::SceneObject& source,
                                             const std::function<void(platform::SceneObject&)>& callback = {});
+  // The same for a component: its whole object is cloned, and the callback
+  // and the result get the clone's counterpart of `source`.
+  template <class T>
+    requires std::is_base_of_v<platform::Component, T>
+  static T* Instantiate(T& source, const std::function<void(std::type_identity_t<T>&)>& callback = {}) {
+    const size_t index = ComponentIndex(source);
+    T* counterpart = nullptr;
+    Instantiate(source.Object(), [&](platform::SceneObject& clone) {
+      counterpart = index < clone.Components().size() ? dynamic_cast<T*>(clone.Components()[index]) : nullptr;
+      if (counterpart && callback) callback(*counterpart);
+    });
+    return counterpart;
+  }
+
+ private:
+  template <class T>
+  struct IsOptional : std::false_type {};
+  template <class T>
+  struct IsOptional<std::optional<T>> : std::true_type {};
+  static size_t ComponentIndex(const platform::Component& c);
 };
 
 }  // namespace havrik

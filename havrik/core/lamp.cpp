@@ -45,8 +45,6 @@ void SingletonLampUpdater::_AddLamp(Lamp* l) {
 
 void SingletonLampUpdater::_RemoveLamp(Lamp* l) { std::erase(lamps, l); }
 
-void SingletonLampUpdater::AddLamp(Lamp* l) {
-  if (SingletonLampUpdater* u = Instance()) u->_AddLamp(l);
-}
+void SingletonLampUpdater::AddLamp(Lamp*) {}
 
 }  // namespace havrik

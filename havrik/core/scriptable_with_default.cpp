@@ -18,7 +18,10 @@ void ScriptableWithDefault::OnEnable() {
 }
 
 void ScriptableWithDefault::SceneChanged(const platform::SceneRef& scene1, const platform::SceneRef& scene2) {
-  // A reload of the same file is a new load id, hence a different scene.
+  // The first scene to become active has no previous scene: that is the
+  // start of the game, not a change, and the stored values stand. A reload
+  // of the same file is a new load id, hence a different scene.
+  if (scene1.loadId == 0) return;
   if (scene1.loadId != scene2.loadId) SetToDefault(false);
 }
 

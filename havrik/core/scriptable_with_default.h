@@ -26,7 +26,8 @@ class ScriptableWithDefault : public DataAssetGeneratable {
   void _SetToDefault(bool editorchange) { SetToDefault(editorchange); }
 
   void OnEnable() override;
-  // Resets when the previous and the new active scenes are different loads.
+  // Resets when the previous and the new active scenes are different loads;
+  // the first active scene (no previous one) resets nothing.
   void SceneChanged(const platform::SceneRef& scene1, const platform::SceneRef& scene2);
 
  private:

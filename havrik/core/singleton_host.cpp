@@ -1,6 +1,7 @@
 #include "havrik/core/singleton_host.h"
 
 #include "havrik/core/dlog.h"
+#include "havrik/core/singleton_cache.h"
 #include "havrik/core/singleton_mono.h"
 #include "platform/engine.h"
 
@@ -22,16 +23,15 @@ void ReportNoEngine(const char* typeName) {
 }  // namespace detail
 
 SingletonHost* SingletonHost::Instance() {
-  if (!_instance) {
-    if (platform::Engine* engine = platform::Engine::CurrentOrNull())
-      _instance.Reset(engine->FindObjectOfType<SingletonHost>());
-  }
-  if (!_instance)
+  platform::RefBase* cache = SingletonCache::CurrentSlot<SingletonHost>();
+  if (cache && !*cache) cache->Reset(platform::Engine::Current().FindObjectOfType<SingletonHost>());
+  SingletonHost* host = cache ? static_cast<SingletonHost*>(cache->GetObject()) : nullptr;
+  if (!host)
     DLog::Error(
         "[Singleton] Something went really wrong  - there is no singletonHost, find it and activate it (or create "
         "one)",
         DLog::Level::Critical, "Havrik");
-  return _instance.Get();
+  return host;
 }
 
 void SingletonHost::CopyFilter() { DLog::ignoreFilter = ignoreFilter; }

@@ -25,7 +25,7 @@ class SingletonHost : public platform::Component {
     v.Field("ignoreFilter", ignoreFilter);
   }
 
-  // The scene's host, or null (logged).
+  // The scene's host, or null (logged). Cached per engine.
   static SingletonHost* Instance();
 
   void Awake() override { CopyFilter(); }
@@ -33,7 +33,6 @@ class SingletonHost : public platform::Component {
 
  private:
   void CopyFilter();
-  static inline platform::Ref<SingletonHost> _instance;
 };
 
 }  // namespace havrik

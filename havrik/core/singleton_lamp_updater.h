@@ -18,7 +18,9 @@ class SingletonLampUpdater : public SingletonMono<SingletonLampUpdater> {
 
   void _AddLamp(Lamp* l);
   void _RemoveLamp(Lamp* l);
-  // Registers with the scene's updater (made on the host if needed).
+  // Takes no action: it neither registers the lamp nor makes an updater,
+  // since the updater does nothing with its lamps. Register through
+  // Instance()->_AddLamp when a registry is wanted.
   static void AddLamp(Lamp* l);
 };
 

@@ -6,10 +6,12 @@
 // on the SingletonHost's object. Later instances are not noticed while the
 // cached one lives. Callers must tolerate a null result.
 // SingletonMonoChangeable<T> also lets code replace the cached instance.
+// The cache (`_instance`) is kept per engine (SingletonCache).
 #pragma once
 #include <string>
 
 #include "havrik/core/dlog.h"
+#include "havrik/core/singleton_cache.h"
 #include "havrik/core/singleton_host.h"
 #include "platform/engine.h"
 
@@ -26,32 +28,35 @@ class SingletonMono : public platform::Component {
 
  public:
   static T* Instance() {
-    if (T* cached = _instance.Get()) return cached;
-    platform::Engine* engine = platform::Engine::CurrentOrNull();
-    if (!engine) {
+    platform::RefBase* cache = SingletonCache::CurrentSlot<T>();
+    if (!cache) {
       detail::ReportNoEngine(T::StaticType().name.c_str());
       return nullptr;
     }
-    auto found = engine->FindObjectsOfType<T>();
+    if (T* cached = static_cast<T*>(cache->GetObject())) return cached;
+    auto found = platform::Engine::Current().FindObjectsOfType<T>();
     if (found.size() >= 2) {
       detail::ReportDuplicateSingleton();
-      return _instance.Get();
+      return nullptr;  // the cache holds nothing live, or the search would not run
     }
     if (found.size() == 1) {
-      _instance.Reset(found.front());
+      cache->Reset(found.front());
       return found.front();
     }
     SingletonHost* host = SingletonHost::Instance();
     if (!host) return nullptr;
     T* created = host->Object().template AddComponent<T>();
-    _instance.Reset(created);
+    cache->Reset(created);
     host->singletons.emplace_back(created);
     DLog::Log(T::StaticType().name + " is added to host", DLog::Level::Verbose, host, "Havrik");
     return created;
   }
 
  protected:
-  static inline platform::Ref<T> _instance;
+  // Replaces this engine's cached instance.
+  static void _SetInstance(T* instance) {
+    if (platform::RefBase* cache = SingletonCache::CurrentSlot<T>()) cache->Reset(instance);
+  }
 };
 
 template <class T>
@@ -59,7 +64,7 @@ class SingletonMonoChangeable : public SingletonMono<T> {
   RS_OBJECT_NAMED(SingletonMonoChangeable, "SingletonMonoChangeable", SingletonMono<T>)
 
  public:
-  static void SetInstance(T* instance) { SingletonMono<T>::_instance.Reset(instance); }
+  static void SetInstance(T* instance) { SingletonMono<T>::_SetInstance(instance); }
 };
 
 }  // namespace havrik

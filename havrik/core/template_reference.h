@@ -7,13 +7,29 @@
 // own onChange, so a handler reading the record sees the new constant.
 // A variable mode with no variable assigned is a designer error: it is
 // logged once and the constant stands in, for reads and writes.
+//
+// A reference converts implicitly to its value, and a value converts
+// implicitly into a constant reference, but only without narrowing: a
+// double, an int or a pointer does not quietly become a float or a bool
+// reference. Assigning a value to a reference is refused at compile time:
+// it would replace the whole record (mode and variable included) where the
+// writer most likely meant SetValue.
 #pragma once
+#include <concepts>
+#include <type_traits>
 #include <utility>
 
 #include "havrik/core/delegate.h"
 #include "havrik/core/variable_reference.h"
 
 namespace havrik {
+
+// U converts implicitly to T without narrowing (no explicit constructor of
+// T is borrowed, so a float never becomes a vector), and is not itself a
+// reference record (copies of records keep their own constructors).
+template <class U, class T>
+concept ValueFor = !std::is_base_of_v<VariableReference, std::remove_cvref_t<U>> && std::convertible_to<U, T> &&
+                   requires(U&& u) { T{std::forward<U>(u)}; };
 
 template <class T>
 class TemplateReference : public VariableReference {
@@ -26,9 +42,13 @@ class TemplateReference : public VariableReference {
 
   TemplateReference() = default;
   explicit TemplateReference(T r) : constantValue(std::move(r)) {}
+  template <ValueFor<T> U>
+  TemplateReference(U&& r) : constantValue(std::forward<U>(r)) {}  // NOLINT: implicit by design
   virtual ~TemplateReference() = default;
   TemplateReference(const TemplateReference&) = default;
   TemplateReference& operator=(const TemplateReference&) = default;
+  template <ValueFor<T> U>
+  TemplateReference& operator=(U&&) = delete;
 
   void VisitFields(platform::FieldVisitor& v) {
     VariableReference::VisitFields(v);
@@ -47,7 +67,7 @@ class TemplateReference : public VariableReference {
     }
     SetVariableValue(std::move(v));
   }
-  explicit operator T() const { return Value(); }
+  operator T() const { return Value(); }  // NOLINT: implicit by design
 
   virtual T GetVariableValue() const = 0;
   virtual void SetVariableValue(T val) = 0;

@@ -38,8 +38,7 @@ void Trigger::AddCallback(platform::Component* mono, const RaiseFunction& raiseF
 void Trigger::ClearAllCallbacks() { Replace(std::make_unique<Lists>()); }
 
 bool Trigger::OwnerLive(const platform::Ref<platform::Component>& owner) {
-  if (!owner.WasSet()) return true;
-  platform::Component* c = owner.Get();
+  platform::Component* c = owner.Get();  // none, or destroyed
   return c && c->Enabled() && c->Object().ActiveInHierarchy();
 }
 

@@ -24,8 +24,9 @@ class Trigger : public platform::Asset {
  public:
   using RaiseFunction = Action;
 
-  // Subscribes `raiseFunc` with `mono` as its owner. A subscription made
-  // with no owner at all is not tied to a component and always runs.
+  // Subscribes `raiseFunc` with `mono` as its owner. The callback runs only
+  // while its owner is live, enabled and active: a subscription made with
+  // no owner never runs.
   void AddCallback(platform::Component* mono, const RaiseFunction& raiseFunc);
   void ClearAllCallbacks();
 

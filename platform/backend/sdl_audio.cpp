@@ -124,16 +124,56 @@ AudioClip AudioClip::LoadWav(const std::string& path) {
   return clip;
 }
 
-void Audio::PlayOneShot(const AudioClip& clip, float volume) {
-  if (clip.Empty()) return;  // its load already logged why
+AudioClip AudioClip::FromSamples(std::vector<float> samples) {
+  AudioClip clip;
+  samples.resize(samples.size() - samples.size() % kChannels);
+  if (!samples.empty()) clip.samples_ = std::make_shared<const std::vector<float>>(std::move(samples));
+  return clip;
+}
+
+namespace {
+float ClampVolume(float volume) {
+  if (!(volume > 0.0f)) return 0.0f;  // also NaN
+  return volume > 1.0f ? 1.0f : volume;
+}
+}  // namespace
+
+void Audio::PlayOneShot(const AudioClip& clip, float volume) { Play(clip, volume); }
+
+Audio::VoiceId Audio::Play(const AudioClip& clip, float volume) {
+  if (clip.Empty()) return 0;  // its load already logged why
   AudioState& s = State();
   ++s.played;
-  if (!(volume > 0.0f)) volume = 0.0f;  // also NaN
-  if (volume > 1.0f) volume = 1.0f;
-  if (!EnsureDevice(s)) return;
+  if (!EnsureDevice(s)) return 0;
   SDL_LockAudioDevice(s.device);
-  s.mixer.Add(clip.Samples(), volume);
+  const VoiceId id = s.mixer.Add(clip.Samples(), ClampVolume(volume));
   SDL_UnlockAudioDevice(s.device);
+  return id;
+}
+
+void Audio::Stop(VoiceId voice) {
+  AudioState& s = State();
+  if (s.device == 0 || voice == 0) return;
+  SDL_LockAudioDevice(s.device);
+  s.mixer.Stop(voice);
+  SDL_UnlockAudioDevice(s.device);
+}
+
+void Audio::SetVolume(VoiceId voice, float volume) {
+  AudioState& s = State();
+  if (s.device == 0 || voice == 0) return;
+  SDL_LockAudioDevice(s.device);
+  s.mixer.SetVolume(voice, ClampVolume(volume));
+  SDL_UnlockAudioDevice(s.device);
+}
+
+bool Audio::IsPlaying(VoiceId voice) {
+  AudioState& s = State();
+  if (s.device == 0 || voice == 0) return false;
+  SDL_LockAudioDevice(s.device);
+  const bool playing = s.mixer.Contains(voice);
+  SDL_UnlockAudioDevice(s.device);
+  return playing;
 }
 
 int Audio::PlayedCount() { return State().played; }

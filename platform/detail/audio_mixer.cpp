@@ -6,10 +6,30 @@
 
 namespace platform::detail {
 
-void AudioMixer::Add(std::shared_ptr<const std::vector<float>> samples, float volume) {
-  if (!samples || samples->empty() || maxVoices_ <= 0) return;
+uint64_t AudioMixer::Add(std::shared_ptr<const std::vector<float>> samples, float volume) {
+  if (!samples || samples->empty() || maxVoices_ <= 0) return 0;
   if (static_cast<int>(voices_.size()) >= maxVoices_) voices_.erase(voices_.begin());
-  voices_.push_back(Voice{std::move(samples), 0, volume});
+  const uint64_t id = nextId_++;
+  voices_.push_back(Voice{std::move(samples), 0, volume, id});
+  return id;
+}
+
+AudioMixer::Voice* AudioMixer::Find(uint64_t id) {
+  for (Voice& v : voices_)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+
+void AudioMixer::Stop(uint64_t id) {
+  std::erase_if(voices_, [id](const Voice& v) { return v.id == id; });
+}
+
+void AudioMixer::SetVolume(uint64_t id, float volume) {
+  if (Voice* v = Find(id)) v->volume = volume;
+}
+
+bool AudioMixer::Contains(uint64_t id) const {
+  return std::any_of(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; });
 }
 
 void AudioMixer::Mix(float* out, int frames) {

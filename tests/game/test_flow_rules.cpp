@@ -77,6 +77,14 @@ TEST(LevelNumbering, TemplateContentAndVarianceChoice) {
     EXPECT_EQ(GameplayManager::PinataTemplateIndex(r.level, 4), r.tpl) << r.level;
     EXPECT_EQ(GameplayManager::ContentIndex(r.level, 5), r.content) << r.level;
   }
+  // A damaged save below level 1 reads as level 1, never a negative index.
+  for (int bad : {0, -1, -7}) {
+    EXPECT_EQ(GameplayManager::PinataTemplateIndex(bad, 4), 0) << bad;
+    EXPECT_EQ(GameplayManager::ContentIndex(bad, 5), 1) << bad;
+    EXPECT_EQ(GameplayManager::SchemeIndexFor(bad, 4), 0) << bad;
+    EXPECT_FALSE(GameplayManager::IsBossLevel(bad)) << bad;
+  }
+  EXPECT_EQ(GameplayManager::VarianceIndex(-2, 3), 0);
   EXPECT_EQ(GameplayManager::PinataTemplateIndex(3, 0), -1);
   EXPECT_EQ(GameplayManager::ContentIndex(3, 0), -1);
   for (int tries = 0; tries < 7; ++tries) EXPECT_EQ(GameplayManager::VarianceIndex(tries, 3), tries % 3);
@@ -464,6 +472,201 @@ TEST(QuentaKeys, ShippedSettingsHoldTheAttributionDefaultAndNoSecrets) {
   EXPECT_TRUE(game::QuentaApp::ValidAttributionKey(c.attributionApiKey));
   EXPECT_TRUE(c.appKey.empty());
   EXPECT_TRUE(c.analyticsGameSecret.empty());
+}
+
+}  // namespace
+
+// --- progress, the ball's camera values and perfect -----------------------------------
+
+#include "game/camera/shake_transform.h"
+#include "game/flow/level_manager.h"
+#include "game/play/ball_script.h"
+#include "game/play/size_increase.h"
+#include "platform/haptics.h"
+#include "platform/physics/rigidbody.h"
+
+namespace {
+
+class BallRigTest : public CameraTest {
+ protected:
+  BallRigTest() {
+    progress_ = engine_.Assets().Create<havrik::FloatVariable>("progress");
+    levels_ = engine_.CreateObject("Levels")->AddComponent<game::LevelManager>();
+    levels_->progressPercentage.Reset(progress_);
+    levels_->z0 = 10;
+    levels_->z1 = 30;
+    platform::SceneObject* ballObj = engine_.CreateObject("Ball");
+    body_ = ballObj->AddComponent<platform::Rigidbody>();
+    body_->SetUseGravity(false);
+    ballScript_ = ballObj->AddComponent<game::BallScript>();
+    ball_ = ballObj->AddComponent<PlayerBall>();
+    ball_->ang0 = 10;
+    ball_->ang1 = 30;
+    ball_->dist0 = 8;
+    ball_->dist1 = 12;
+    ball_->fov0 = 36;
+    ball_->fov1 = 40;
+    ball_->shift0 = 0;
+    ball_->shift1 = 0.2f;
+    ball_->speedForward0 = 5;
+    ball_->speedForward1 = 15;
+    for (platform::Curve* c : {&ball_->camAngCurve, &ball_->camDistCurve, &ball_->camFovCurve, &ball_->camShiftCurve,
+                               &ball_->speedForvardCurve})
+      *c = Linear();
+    engine_.Frame(1.f / 60.f);  // starts: the ball takes the rig
+  }
+  static platform::Curve Linear() {
+    return platform::Curve({platform::Keyframe{0, 0, 1, 1}, platform::Keyframe{1, 1, 1, 1}});
+  }
+  havrik::FloatVariable* progress_ = nullptr;
+  game::LevelManager* levels_ = nullptr;
+  platform::Rigidbody* body_ = nullptr;
+  game::BallScript* ballScript_ = nullptr;
+  PlayerBall* ball_ = nullptr;
+};
+
+TEST_F(BallRigTest, ProgressIsTheForwardShareOfTheLevelUnclamped) {
+  platform::LogCapture log;
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(20), 0.5f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(5), -0.25f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(40), 1.5f);
+  levels_->z1 = levels_->z0;
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(20), 0.f);
+  EXPECT_FLOAT_EQ(levels_->ProgressAt(25), 0.f);
+  int reports = 0;
+  for (const auto& e : log.Entries()) reports += e.message.find("z0 and z1 are equal") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(BallRigTest, SpeedAndCameraValuesFollowTheProgress) {
+  struct Row {
+    float p, speed, ang, dist, fov, shift;
+  };
+  const Row rows[] = {{0, 5, 10, 8, 36, 0}, {0.5f, 10, 20, 10, 38, 0.1f}, {1, 15, 30, 12, 40, 0.2f},
+                      {2, 15, 30, 12, 40, 0.2f}, {-1, 5, 10, 8, 36, 0}};
+  for (const Row& r : rows) {
+    progress_->SetValue(r.p);
+    ball_->Update();
+    EXPECT_FLOAT_EQ(ball_->speedForward, r.speed) << r.p;
+    EXPECT_FLOAT_EQ(rig_->angX, r.ang) << r.p;
+    EXPECT_FLOAT_EQ(rig_->distance, r.dist) << r.p;
+    EXPECT_FLOAT_EQ(rig_->fov, r.fov) << r.p;
+    EXPECT_NEAR(rig_->planeShift.y, r.shift, 1e-6f) << r.p;
+  }
+  // The vertical shift is read from where the intro move ended.
+  ball_->compl0 = 0.5f;
+  progress_->SetValue(0.75f);
+  ball_->Update();
+  EXPECT_NEAR(rig_->planeShift.y, 0.1f, 1e-6f);
+}
+
+TEST_F(BallRigTest, SizeStepsGrowTheBallAndTheLastPickupMakesItPerfectOnce) {
+  ball_->sizeVolumeIncrease = 0.5f;
+  ball_->sizeMassIncrease = 1.5f;
+  ballScript_->signalPower = 3;
+  platform::Haptics::Global().ClearRecord();
+  engine_.CreateObject("Pickup1")->AddComponent<game::SizeIncrease>();
+  platform::SceneObject* second = engine_.CreateObject("Pickup2");
+  second->AddComponent<game::SizeIncrease>();
+  ball_->SizeIncrease(true);
+  EXPECT_FALSE(ball_->perfect) << "two pickups left";
+  EXPECT_FLOAT_EQ(ball_->GetTransform().LocalScale().x, PlayerBall::ScaleAfterStep(1, 0.5f));
+  EXPECT_FLOAT_EQ(body_->Mass(), 1.5f);
+  engine_.DestroyImmediate(second);
+  ball_->SizeIncrease(true);
+  EXPECT_TRUE(ball_->perfect);
+  EXPECT_EQ(ballScript_->signalPower, 300);
+  EXPECT_FLOAT_EQ(body_->Mass(), 1.5f * 1.5f * 2);
+  const auto& played = platform::Haptics::Global().Played();
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0], platform::HapticPattern::MediumImpact);
+  EXPECT_EQ(played[1], platform::HapticPattern::HeavyImpact);
+}
+
+}  // namespace
+
+// --- pointer clickers ---------------------------------------------------------------
+
+#include "game/input/projection_clicker.h"
+#include "game/input/projection_clicker2.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+class ClickerTest : public ::testing::Test {
+ protected:
+  ClickerTest() : engine_(Config()) {
+    havrik::InputHelper::lastFakeTouch.reset();
+    Input::Current().Reset();
+    Input::Current().SetScreenSize(1000, 1000);
+    platform::SceneObject* camObj = engine_.CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->GetTransform().SetPosition({0, 10, 0});
+    camObj->GetTransform().SetEulerAngles({90, 0, 0});  // looking straight down
+    camObj->AddComponent<platform::Camera>();
+    platform::SceneObject* ground = engine_.CreateObject("Ground");
+    ground->SetLayer(8);
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({100, 1, 100});
+    began_ = engine_.Assets().Create<havrik::Vector2Trigger>("began");
+    cursor_ = engine_.Assets().Create<havrik::Vector2InstantVariable>("cursor");
+    engine_.SetInputSource(&script_);
+  }
+  ~ClickerTest() override {
+    engine_.SetInputSource(nullptr);
+    Input::Current().Reset();
+  }
+  static platform::EngineConfig Config() {
+    platform::EngineConfig c;
+    c.loadContent = false;
+    return c;
+  }
+  platform::Engine engine_;
+  platform::ScriptedInput script_;
+  havrik::Vector2Trigger* began_ = nullptr;
+  havrik::Vector2InstantVariable* cursor_ = nullptr;
+};
+
+TEST_F(ClickerTest, ProjectionClickerPublishesTheTouchAtItsDepth) {
+  auto* clicker = engine_.CreateObject("Clicker")->AddComponent<game::ProjectionClicker>();
+  clicker->distance = 10;
+  clicker->cursorTarget.Reset(cursor_);
+  clicker->onBegan.Reset(began_);  // onEnded unset: skipped
+  engine_.Frame(1.f / 60.f);
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0)) << "no touch";
+  EXPECT_EQ(cursor_->Value(), glm::vec2(0, 0));
+  // Above the screen centre, 10 units below the downward camera: a point on
+  // the ground ahead (+z). The trigger carries (x, z), the live value (x, y).
+  script_.PushNextFrame({InputEvent::FingerDown(0, {500, 750})});
+  engine_.Frame(1.f / 60.f);
+  EXPECT_NEAR(began_->Position.x, 0, 1e-3f);
+  EXPECT_GT(began_->Position.y, 1.f);
+  const glm::vec2 live = cursor_->Value();
+  EXPECT_NEAR(live.x, 0, 1e-3f);
+  EXPECT_NEAR(live.y, 0, 1e-3f);
+  script_.PushNextFrame({InputEvent::FingerUp(0, {500, 750})});
+  engine_.Frame(1.f / 60.f);  // an unset onEnded is skipped
+}
+
+TEST_F(ClickerTest, ProjectionClicker2CastsOntoThePlaneOrGivesZero) {
+  auto* clicker = engine_.CreateObject("Clicker")->AddComponent<game::ProjectionClicker2>();
+  clicker->axis = game::ProjectionClicker2::Axis::XZ;
+  clicker->distance0 = 1;
+  clicker->distanceMax = 50;
+  clicker->planeMask = platform::LayerMask(1u << 8);
+  clicker->cursorTarget.Reset(cursor_);
+  clicker->onBegan.Reset(began_);
+  engine_.Frame(1.f / 60.f);
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0)) << "no touch";
+  script_.PushNextFrame({InputEvent::FingerDown(0, {750, 500})});
+  engine_.Frame(1.f / 60.f);
+  const glm::vec2 hit = clicker->GetCursorPos();
+  EXPECT_GT(hit.x, 1.f) << "right of the centre on the ground";
+  EXPECT_NEAR(began_->Position.x, hit.x, 1e-3f);
+  EXPECT_NEAR(began_->Position.y, hit.y, 1e-3f);
+  clicker->planeMask = platform::LayerMask(1u << 9);  // nothing on that layer
+  EXPECT_EQ(clicker->GetCursorPos(), glm::vec2(0, 0));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/publisher/quenta.h"
+#include "game/publisher/quenta_app.h"
 #include "platform/log.h"
 #include "platform/runner.h"
 
@@ -49,7 +51,14 @@ TEST(RunnerOptions, ParsesGoodCommandLinesAndRefusesBadOnes) {
   EXPECT_EQ(o.seed, 7u);
 }
 
-std::vector<std::string> RunDemo(int& status) {
+// A fresh application start: the SDK is started as the executable does.
+void StartSdk() {
+  game::Quenta::Reset();
+  game::QuentaApp::init(kContent);
+}
+
+std::vector<std::string> RunGame(int& status) {
+  StartSdk();
   LogCapture log;
   RunOptions o;
   o.headless = true;
@@ -63,20 +72,16 @@ std::vector<std::string> RunDemo(int& status) {
   return lines;
 }
 
-TEST(Runner, DemoRunsHeadlessFromLoadingToPlayAndIsDeterministic) {
+TEST(Runner, GameRunsHeadlessFromLoadingToPlayAndIsDeterministic) {
   int first = -1, second = -1;
-  auto a = RunDemo(first);
-  auto b = RunDemo(second);
+  auto a = RunGame(first);
+  auto b = RunGame(second);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(a, b) << "same command, same log";
-  bool opened = false, spun = false;
-  for (auto& l : a) {
-    opened |= l.find("demo: loading done, opening Play") != std::string::npos;
-    spun |= l.find("demo: Spinner at") != std::string::npos;
-  }
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(spun);
+  bool opened = false;
+  for (auto& l : a) opened |= l.find("Quenta: Banner (placeholder)") != std::string::npos;
+  EXPECT_TRUE(opened) << "the play scene's manager showed the banner";
 }
 
 TEST(Runner, BadContentExitsNonZeroWithTheError) {
@@ -97,17 +102,18 @@ TEST(Runner, BadContentExitsNonZeroWithTheError) {
 
 }  // namespace
 
-// Screenshot of the demo's play scene: a picture with the backdrop's sky
-// colour at the top, the lit brick in the middle and white title text.
+// Screenshot of the play scene's menu: a picture with the backdrop's sky
+// colour at the top, the white ball below the middle and white title text.
 #include <stb/stb_image.h>
 
 namespace {
 
-TEST(Runner, HeadlessScreenshotShowsTheDemoScene) {
+TEST(Runner, HeadlessScreenshotShowsThePlaySceneMenu) {
+  StartSdk();
   auto file = std::filesystem::temp_directory_path() / ("rs_shot_" + std::to_string(::getpid()) + ".png");
   RunOptions o;
   o.headless = true;
-  o.frames = 5;
+  o.frames = 20;
   o.seeded = true;
   o.contentRoot = kContent;
   o.finalScreenshot = file.string();
@@ -122,8 +128,9 @@ TEST(Runner, HeadlessScreenshotShowsTheDemoScene) {
   };
   auto sky = at(0.05f, 0.02f);
   EXPECT_GT(sky[2], sky[0]) << "backdrop top colour is blue";
-  auto brick = at(0.5f, 0.44f);
-  EXPECT_GT(brick[0], brick[1] + 60) << "the brick is red-orange";
+  auto ball = at(0.5f, 0.55f);
+  EXPECT_GT(ball[0], 200) << "the ball is white";
+  EXPECT_GT(ball[2], 200) << "the ball is white";
   int whiteTitle = 0;
   for (float fx = 0.15f; fx < 0.85f; fx += 0.005f)
     for (float fy = 0.08f; fy < 0.15f; fy += 0.005f) {

@@ -1,5 +1,7 @@
 // Framework services: DLog lines, singletons and the host, pools, timers
 // and cooldowns, helpers, debug drawing and lamps.
+#include <cstdlib>
+
 #include "havrik/blocks/cooldown.h"
 #include "havrik/blocks/ddraw.h"
 #include "havrik/blocks/helper.h"
@@ -8,6 +10,8 @@
 #include "havrik/blocks/singleton_timer.h"
 #include "havrik/core/framework_extensions.h"
 #include "havrik/core/lamp.h"
+#include "havrik/core/singleton_lamp_updater.h"
+#include "platform/audio_source.h"
 #include "havrik_fixture.h"
 
 using namespace havrik;
@@ -70,6 +74,32 @@ TEST_F(ServicesTest, DLogContextAndWatch) {
             std::string("#POOL (HV)# Spawned Coin (Coin (SceneObject))") + kCmd + "UltraVerbose\"}");
   EXPECT_EQ(log_.Entries()[1].context, "Coin");
   EXPECT_EQ(log_.Entries()[2].message, "42\nCPAPI:{\"cmd\":\"Watch\" \"name\":\"score\"}");
+}
+
+TEST_F(ServicesTest, DLogComponentContextNamesItsObject) {
+  auto* c = engine_.CreateObject("Turret")->AddComponent<SingletonHost>();
+  DLog::Log("fired", L::Normal, c);
+  ASSERT_EQ(log_.Entries().size(), 1u);
+  EXPECT_EQ(log_.Entries()[0].message, std::string("fired (Turret (SingletonHost))") + kCmd + "Normal\"}");
+  EXPECT_EQ(DLog::ToText(c), "Turret (SingletonHost)");
+}
+
+TEST_F(ServicesTest, SingletonCachesArePerEngine) {
+  SingletonHost* host = MakeHost();
+  SingletonTimer* first = SingletonTimer::Instance();
+  ASSERT_NE(first, nullptr);
+  {
+    platform::Engine second(MakeConfig());  // the current engine while it lives
+    auto* host2 = second.CreateObject("host2")->AddComponent<SingletonHost>();
+    EXPECT_EQ(SingletonHost::Instance(), host2);
+    SingletonTimer* other = SingletonTimer::Instance();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(&other->Object(), &host2->Object());
+  }
+  EXPECT_EQ(SingletonHost::Instance(), host);
+  EXPECT_EQ(SingletonTimer::Instance(), first);
+  EXPECT_EQ(host->singletons.size(), 1u);
 }
 
 TEST_F(ServicesTest, SingletonFoundCreatedAndDuplicate) {
@@ -146,6 +176,49 @@ TEST_F(ServicesTest, PoolsReuseInReverseOrderAndBuildFolders) {
   EXPECT_EQ(a->GetComponent<Poolable>()->spawns, 2);
 }
 
+TEST_F(ServicesTest, PoolsSkipADestroyedSleeperAndIgnoreNull) {
+  MakeHost();
+  SingletonPools::Delete(nullptr);  // nothing to give back
+  EXPECT_EQ(SingletonPools::Create(nullptr, {0, 0, 0}, glm::quat(1, 0, 0, 0)), nullptr);
+  platform::SceneObject* proto = engine_.CreateObject("Shell");
+  proto->AddComponent<CacheMe>()->pool = Pool::Entities;
+  glm::quat id(1, 0, 0, 0);
+  platform::SceneObject* a = SingletonPools::Create(proto, {1, 0, 0}, id);
+  platform::SceneObject* b = SingletonPools::Create(proto, {2, 0, 0}, id);
+  SingletonPools::Delete(a);
+  SingletonPools::Delete(b);  // b sleeps on top of a
+  engine_.DestroyImmediate(b);
+  platform::SceneObject* fresh = SingletonPools::Create(proto, {3, 0, 0}, id);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, a);
+  EXPECT_TRUE(fresh->ActiveSelf());
+  EXPECT_EQ(fresh->GetTransform().Position(), glm::vec3(3, 0, 0));
+  EXPECT_EQ(SingletonPools::Create(proto, {4, 0, 0}, id), a) << "the live sleeper is still there";
+}
+
+TEST_F(ServicesTest, PoolFoldersArePerEngine) {
+  MakeHost();
+  platform::SceneObject* root = SingletonPools::GetPoolDefaultParent(Pool::None);
+  platform::SceneObject* decals = SingletonPools::GetPoolDefaultParent(Pool::Decals);
+  ASSERT_TRUE(root && decals);
+  {
+    platform::Engine second(MakeConfig());
+    second.CreateObject("host2")->AddComponent<SingletonHost>();
+    for (Pool p : {Pool::None, Pool::Decals}) {
+      platform::SceneObject* folder = SingletonPools::GetPoolDefaultParent(p);
+      ASSERT_NE(folder, nullptr);
+      EXPECT_EQ(&folder->GetEngine(), &second);
+    }
+    platform::SceneObject* proto = second.CreateObject("Spark");
+    proto->AddComponent<CacheMe>()->pool = Pool::Decals;
+    platform::SceneObject* spark = SingletonPools::Create(proto, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->GetTransform().Parent(), &SingletonPools::GetPoolDefaultParent(Pool::Decals)->GetTransform());
+  }
+  EXPECT_EQ(SingletonPools::GetPoolDefaultParent(Pool::None), root);
+  EXPECT_EQ(SingletonPools::GetPoolDefaultParent(Pool::Decals), decals);
+}
+
 TEST_F(ServicesTest, PoolsPreloadAndDisabledCacheMe) {
   MakeHost();
   SingletonPools::Instance();
@@ -204,6 +277,38 @@ TEST_F(ServicesTest, TimerFiringFramesLoopAndSlotReuse) {
   timers->_AddTimer(0, Action::Function(+[] { ++freeCalls; }), false, 0, nullptr);
   timers->Step(0.1f);
   EXPECT_EQ(freeCalls, 0);
+}
+
+TEST_F(ServicesTest, TimersStandStillAtTimeScaleZero) {
+  MakeHost();
+  Fired f;
+  SingletonTimer::AddTimer(0.05f, Action::Bind<&Fired::Fire>(&f));
+  engine_.GetTime().SetTimeScale(0);
+  for (int i = 0; i < 30; ++i) engine_.Frame(1.f / 60);
+  EXPECT_EQ(f.n, 0);
+  EXPECT_FLOAT_EQ(SingletonTimer::Instance()->timers[0]->timer, 0);
+  engine_.GetTime().SetTimeScale(1);
+  for (int i = 0; i < 5; ++i) engine_.Frame(1.f / 60);
+  EXPECT_EQ(f.n, 1);
+}
+
+TEST_F(ServicesTest, CooldownBecomesReadyAfterItsOwnerIsDestroyed) {
+  MakeHost();
+  SingletonTimer* timers = SingletonTimer::Instance();
+  auto* owner = engine_.CreateObject("gun")->AddComponent<Poolable>();
+  Cooldown cd(1, owner, false);
+  EXPECT_FALSE(cd.Ready());
+  engine_.DestroyImmediate(&owner->Object());
+  timers->Step(1.1f);
+  EXPECT_TRUE(cd.Ready());
+  EXPECT_EQ(cd._timer, nullptr);
+
+  // A cooldown gone before its timer fires is never written to.
+  auto* gone = new Cooldown(1, nullptr, false);
+  auto timer = gone->_timer;
+  delete gone;
+  timers->Step(1.1f);
+  EXPECT_TRUE(timer->finished);
 }
 
 TEST_F(ServicesTest, CooldownSetRestartCancel) {
@@ -278,6 +383,50 @@ TEST_F(ServicesTest, WeightedPicksAndArrays) {
   EXPECT_EQ(FrameworkExtensions::AddAt(full, &c, 9).back(), nullptr);
 }
 
+TEST_F(ServicesTest, IsDirectParentIncludesTheObjectItself) {
+  platform::SceneObject* root = engine_.CreateObject("root");
+  platform::SceneObject* mid = engine_.CreateObject("mid", &root->GetTransform());
+  platform::SceneObject* leaf = engine_.CreateObject("leaf", &mid->GetTransform());
+  platform::SceneObject* other = engine_.CreateObject("other");
+  struct Case { platform::SceneObject *a, *b; bool expected; } cases[] = {
+      {leaf, leaf, true}, {root, leaf, true}, {mid, leaf, true}, {leaf, root, false}, {other, leaf, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Helper::isDirectParent(*c.a, *c.b), c.expected) << c.a->Name() << " of " << c.b->Name();
+}
+
+TEST_F(ServicesTest, InstantiateAComponentGivesItsCounterpartOnTheClone) {
+  platform::SceneObject* src = engine_.CreateObject("Crate");
+  src->AddComponent<Poolable>();
+  auto* cache = src->AddComponent<CacheMe>();
+  cache->pool = Pool::Decals;
+  CacheMe* seen = nullptr;
+  bool activeInCallback = true;
+  CacheMe* clone = FrameworkExtensions::Instantiate(*cache, [&](CacheMe& c) {
+    seen = &c;
+    activeInCallback = c.Object().ActiveSelf();
+  });
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, cache);
+  EXPECT_NE(&clone->Object(), src);
+  EXPECT_EQ(seen, clone);
+  EXPECT_FALSE(activeInCallback) << "prepared before it wakes";
+  EXPECT_EQ(clone->pool, Pool::Decals);
+  EXPECT_TRUE(clone->Object().ActiveSelf());
+  EXPECT_TRUE(src->ActiveSelf());
+}
+
+TEST_F(ServicesTest, AddOrPopulateFillsTheCallersArrayInPlace) {
+  int a = 1, b = 2;
+  std::vector<int*> holes{&a, nullptr, nullptr};
+  auto same = FrameworkExtensions::AddOrPopulate(holes, &b);
+  EXPECT_EQ(holes, (std::vector<int*>{&a, &b, nullptr})) << "the caller's array took the value";
+  EXPECT_EQ(same, holes);
+  std::vector<int*> full{&a};
+  auto grown = FrameworkExtensions::AddOrPopulate(full, &b, 2);
+  EXPECT_EQ(full, (std::vector<int*>{&a})) << "a full array is left as it was";
+  EXPECT_EQ(grown, (std::vector<int*>{&a, &b, nullptr}));
+}
+
 TEST_F(ServicesTest, LayerMasksAndVector2z) {
   platform::LayerMask m;
   LayerExtensions::Activate(m, 3);
@@ -320,6 +469,30 @@ TEST_F(ServicesTest, DDrawShapeLifetimes) {
   EXPECT_EQ(live, 1u);
 }
 
+TEST_F(ServicesTest, DrawDirectionFromAnObjectInLocalOrWorldAxes) {
+  MakeHost();
+  auto& store = engine_.System<DebugLineStore>();
+  platform::SceneObject* turned = engine_.CreateObject("turned");
+  turned->GetTransform().SetPosition({1, 0, 0});
+  turned->GetTransform().SetRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 1, 0)));
+  struct Case { const char* name; bool local; glm::vec3 end; } cases[] = {
+      {"local axes", true, {3, 0, 0}}, {"world axes", false, {1, 0, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DDraw::DrawDirection(glm::vec3(0, 0, 5), DDraw::End(turned), c.local);
+    engine_.Frame(1.f / 60);
+    ASSERT_EQ(store.Lines().size(), 9u);
+    EXPECT_NEAR(glm::length(store.Lines()[0].from - glm::vec3(1, 0, 0)), 0, 1e-5);
+    EXPECT_NEAR(glm::length(store.Lines()[0].to - c.end), 0, 1e-5);
+    engine_.Frame(1.f / 60);  // the one-frame shape leaves
+  }
+  // The short form from an object uses its local axes.
+  DDraw::DrawDirection(glm::vec3(0, 0, 1), DDraw::End(turned));
+  engine_.Frame(1.f / 60);
+  ASSERT_EQ(store.Lines().size(), 9u);
+  EXPECT_NEAR(glm::length(store.Lines()[0].to - glm::vec3(3, 0, 0)), 0, 1e-5);
+}
+
 TEST_F(ServicesTest, LampFlashAndFade) {
   Lamp lamp;
   lamp.StartFlash(0);
@@ -335,6 +508,60 @@ TEST_F(ServicesTest, LampFlashAndFade) {
   EXPECT_NEAR(h.Hue(), 0.9f, 1e-6);
   h.StartFlash(1.0f);
   EXPECT_NEAR(h.Hue(), 0.8f, 1e-5);
+}
+
+TEST_F(ServicesTest, LampRegistryHasNoDuplicatesAndTheStaticAddTakesNoAction) {
+  SingletonHost* host = MakeHost();
+  Lamp lamp;
+  SingletonLampUpdater::AddLamp(&lamp);
+  EXPECT_TRUE(host->singletons.empty()) << "no updater is made for it";
+  EXPECT_TRUE(engine_.FindObjectsOfType<SingletonLampUpdater>().empty());
+  SingletonLampUpdater* updater = SingletonLampUpdater::Instance();
+  ASSERT_NE(updater, nullptr);
+  updater->_AddLamp(&lamp);
+  updater->_AddLamp(&lamp);
+  EXPECT_EQ(updater->lamps.size(), 1u);
+}
+
+// --- sound helpers --------------------------------------------------------------------
+
+class SoundHelperTest : public ServicesTest {
+ protected:
+  SoundHelperTest() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  ~SoundHelperTest() override { platform::Audio::Shutdown(); }
+  // A quarter second of a quiet tone's worth of samples.
+  static platform::AudioClip Clip() {
+    return platform::AudioClip::FromSamples(std::vector<float>(platform::AudioClip::kSampleRate / 2, 0.1f));
+  }
+};
+
+TEST_F(SoundHelperTest, PlaySoundGivesTheObjectThatCarriesAndControlsTheSound) {
+  platform::SceneObject* cam = engine_.CreateObject("MainCamera");
+  cam->GetTransform().SetPosition({0, 5, 0});
+  const platform::AudioClip clip = Clip();
+  platform::SceneObject* snd = Helper::PlaySound(clip, 0.4f);
+  ASSERT_NE(snd, nullptr);
+  EXPECT_EQ(snd->Name(), "snd");
+  EXPECT_EQ(snd->GetTransform().Parent(), &cam->GetTransform());
+  EXPECT_EQ(snd->GetTransform().LocalPosition(), glm::vec3(0));
+  auto* source = snd->GetComponent<platform::AudioSource>();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->clip.Samples(), clip.Samples());
+  EXPECT_FLOAT_EQ(source->Volume(), 0.4f);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 1);
+  Helper::StopSound(snd);
+  EXPECT_FALSE(source->IsPlaying());
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 0);
+  Helper::StopSound(nullptr);  // harmless
+
+  // The object goes away once the clip's length and 0.1 s have passed.
+  platform::Ref<platform::SceneObject> held(Helper::PlaySound(clip, 1));
+  for (int i = 0; i < 20; ++i) engine_.Frame(1.f / 60);  // 0.33 s
+  EXPECT_TRUE(held);
+  for (int i = 0; i < 3; ++i) engine_.Frame(1.f / 60);  // past 0.35 s
+  EXPECT_FALSE(held);
+  EXPECT_EQ(platform::Audio::ActiveVoices(), 0) << "destroying the object stops its sound";
 }
 
 }  // namespace

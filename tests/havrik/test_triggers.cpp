@@ -10,7 +10,19 @@
 using namespace havrik;
 using havrik_test::Counter;
 
+namespace havrik_test {
+// A trigger with no author bookkeeping, raised directly.
+class PlainTrigger : public Trigger {
+  RS_OBJECT(PlainTrigger, Trigger)
+ public:
+  void Fire() { _Raise(nullptr); }
+};
+RS_REGISTER(PlainTrigger);
+}  // namespace havrik_test
+
 namespace {
+
+using havrik_test::PlainTrigger;
 
 class TriggersTest : public havrik_test::HavrikTest {
  protected:
@@ -42,7 +54,8 @@ TEST_F(TriggersTest, ClearingMidRaiseStopsTheWalk) {
   Counter* a = MakeCounter("a", &order);
   Counter* c = MakeCounter("c", &order);
   t->AddCallback(a, Hit(a));
-  t->AddCallback(nullptr, Action::Lambda([t] { t->ClearAllCallbacks(); }));
+  Counter* clearer = MakeCounter("clearer", nullptr);
+  t->AddCallback(clearer, Action::Lambda([t] { t->ClearAllCallbacks(); }));
   t->AddCallback(c, Hit(c));
   t->Raise();
   EXPECT_EQ(order, (std::vector<std::string>{"a"}));
@@ -83,6 +96,60 @@ TEST_F(TriggersTest, InactiveDisabledAndDestroyedOwnersAreSkippedNotRemoved) {
   inactive->Object().SetActive(true);
   t->Raise();
   EXPECT_EQ(inactive->calls, 1);
+}
+
+TEST_F(TriggersTest, SubscriptionWithoutOwnerNeverRuns) {
+  auto* t = engine_.Assets().Create<SimpleTrigger>();
+  int ownerless = 0;
+  t->AddCallback(nullptr, Action::Lambda([&] { ++ownerless; }));
+  Counter* live = MakeCounter("l", nullptr);
+  t->AddCallback(live, Hit(live));
+  t->Raise();
+  EXPECT_EQ(ownerless, 0);
+  EXPECT_EQ(live->calls, 1);
+  EXPECT_EQ(t->SubscriberCount(), 2u) << "skipped, still subscribed";
+}
+
+TEST_F(TriggersTest, RaiseFromInsideACallbackRunsToItsEndFirst) {
+  auto* t = engine_.Assets().Create<SimpleTrigger>();
+  auto* other = engine_.Assets().Create<SimpleTrigger>();
+  std::vector<std::string> order;
+  Counter* a = MakeCounter("a", &order);
+  Counter* b = MakeCounter("b", &order);
+  Counter* c = MakeCounter("c", &order);
+  Counter* d = MakeCounter("d", &order);
+  bool nested = false;
+  // a raises the same trigger once more, and another trigger, from inside the walk.
+  t->AddCallback(a, Action::Lambda([&, t, other] {
+    order.push_back(nested ? "a'" : "a");
+    if (nested) return;
+    nested = true;
+    t->Raise(d);
+    other->Raise();
+  }));
+  t->AddCallback(b, Hit(b));
+  other->AddCallback(c, Hit(c));
+  t->Raise();
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "a'", "b", "c", "b"}));
+  EXPECT_EQ(t->AuthorMono(), d) << "the inner raise was the last one";
+}
+
+TEST_F(TriggersTest, PlainTriggerKeepsSubscribersAcrossSceneChanges) {
+  auto* t = engine_.Assets().Create<PlainTrigger>();
+  Counter* old = MakeCounter("old", nullptr);
+  t->AddCallback(old, Hit(old));
+  engine_.Scenes().SetSceneFolder(std::string(RS_TEST_DATA) + "/havrik/data/scenes");
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));
+  t->OnEnable();  // enabling a plain trigger drops nothing
+  EXPECT_EQ(t->SubscriberCount(), 1u) << "the dead owner's entry stays";
+  Counter* fresh = MakeCounter("fresh", nullptr);
+  t->AddCallback(fresh, Hit(fresh));
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));
+  Counter* newest = MakeCounter("newest", nullptr);
+  t->AddCallback(newest, Hit(newest));
+  t->Fire();
+  EXPECT_EQ(newest->calls, 1);
+  EXPECT_EQ(t->SubscriberCount(), 3u);
 }
 
 TEST_F(TriggersTest, SimpleTriggerAuthorRule) {

@@ -1,6 +1,7 @@
 // Variables and references: notification rules, float/integer differences,
 // smart limits, slots, reset on scene change, loading from JSON.
 #include <cmath>
+#include <type_traits>
 
 #include "havrik/blocks/number_reference.h"
 #include "havrik/blocks/smart_float_var.h"
@@ -35,7 +36,11 @@ struct Tally {
   void Hit() { ++n; }
 };
 
-class VariablesTest : public havrik_test::HavrikTest {};
+class VariablesTest : public havrik_test::HavrikTest {
+ protected:
+  // A live component to own trigger subscriptions.
+  Counter* Owner() { return engine_.CreateObject("owner")->AddComponent<Counter>(); }
+};
 
 TEST_F(VariablesTest, EverySetNotifiesEvenWithTheSameValue) {
   auto* f = engine_.Assets().Create<FloatVariable>("f");
@@ -103,6 +108,28 @@ TEST_F(VariablesTest, ResetOnSceneChangeOnlyIntegerNotifies) {
   EXPECT_EQ(tk.n, 0);
 }
 
+TEST_F(VariablesTest, FirstSceneKeepsAuthoredValues) {
+  auto* f = engine_.Assets().Create<FloatVariable>();
+  auto* i = engine_.Assets().Create<IntegerVariable>();
+  auto* c = engine_.Assets().Create<ColorVariable>();
+  f->SetValue(10);
+  i->SetValue(20);
+  c->SetValue({1, 0, 0, 1});
+  Tally ti;
+  i->onChange.Add(Action::Bind<&Tally::Hit>(&ti));
+  engine_.Scenes().SetSceneFolder(std::string(RS_TEST_DATA) + "/havrik/data/scenes");
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));  // no scene was active before
+  EXPECT_FLOAT_EQ(f->Value(), 10);
+  EXPECT_EQ(i->Value(), 20);
+  EXPECT_EQ(c->Value(), platform::Color(1, 0, 0, 1));
+  EXPECT_EQ(ti.n, 0) << "no reset, so no notice";
+  ASSERT_TRUE(engine_.Scenes().LoadSceneNow("Empty"));
+  EXPECT_FLOAT_EQ(f->Value(), 0);
+  EXPECT_EQ(i->Value(), 0);
+  EXPECT_EQ(c->Value(), platform::Color(0, 0, 0, 0));
+  EXPECT_EQ(ti.n, 1);
+}
+
 TEST_F(VariablesTest, SmartFloatLimits) {
   struct Case {
     const char* name;
@@ -126,8 +153,9 @@ TEST_F(VariablesTest, SmartFloatLimits) {
     auto* maxT = engine_.Assets().Create<SimpleTrigger>();
     auto* minT = engine_.Assets().Create<SimpleTrigger>();
     Tally mx, mn, changes;
-    maxT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mx));
-    minT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mn));
+    Counter* owner = Owner();
+    maxT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mx));
+    minT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mn));
     if (c.maxTrig) v->onMaxHit.Reset(maxT);
     if (c.minTrig) v->onMinHit.Reset(minT);
     v->SetValue(c.start);
@@ -162,11 +190,12 @@ TEST_F(VariablesTest, SmartIntegerLimits) {
     auto* minT = engine_.Assets().Create<SimpleTrigger>();
     Tally mx, mn, changes;
     int seenInTrigger = -99;
-    maxT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mx));
-    minT->AddCallback(nullptr, Action::Bind<&Tally::Hit>(&mn));
+    Counter* owner = Owner();
+    maxT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mx));
+    minT->AddCallback(owner, Action::Bind<&Tally::Hit>(&mn));
     v->SetValue(5);
     // The trigger is raised before the clamped value is stored.
-    minT->AddCallback(nullptr, Action::Lambda([&] { seenInTrigger = v->Value(); }));
+    minT->AddCallback(owner, Action::Lambda([&] { seenInTrigger = v->Value(); }));
     if (c.trig) {
       v->onMaxHit.Reset(maxT);
       v->onMinHit.Reset(minT);
@@ -205,6 +234,64 @@ TEST_F(VariablesTest, PercentageAndDivisionByZero) {
   i->minValue = IntegerReference(0);
   i->SetValue(1);
   EXPECT_FLOAT_EQ(i->GetPercentage(), 0.25f);
+}
+
+TEST_F(VariablesTest, FreshColourIsTheZeroColour) {
+  const platform::Color zero(0, 0, 0, 0);
+  auto* v = engine_.Assets().Create<ColorVariable>();
+  EXPECT_EQ(v->Value(), zero);
+  EXPECT_EQ(v->_defaultValue, zero);
+  EXPECT_EQ(ColorReference().Value(), zero);
+}
+
+// Overloads that tell whether a conversion is implicit: the reference
+// overload is taken only when the argument converts implicitly.
+int Takes(float) { return 1; }
+int Takes(int32_t) { return 2; }
+int TakesRef(const FloatReference&) { return 1; }
+int TakesRef(const IntegerReference&) { return 2; }
+int TakesNumber(const NumberReference&) { return 3; }
+
+TEST_F(VariablesTest, ReferencesConvertImplicitlyToAndFromTheirValue) {
+  FloatReference f = 2.5f;
+  IntegerReference i = 7;
+  StringReference s = std::string("abc");
+  NumberReference n = 1.75f;
+  EXPECT_TRUE(f.UseConstant());
+  float fv = f;
+  int32_t iv = i;
+  std::string sv = s;
+  float nv = n;
+  EXPECT_FLOAT_EQ(fv, 2.5f);
+  EXPECT_EQ(iv, 7);
+  EXPECT_EQ(sv, "abc");
+  EXPECT_FLOAT_EQ(nv, 1.75f);
+  EXPECT_EQ(static_cast<int32_t>(NumberReference(-2.7f)), -2) << "to int truncates toward zero";
+  EXPECT_EQ(TakesRef(2.f), 1);
+  EXPECT_EQ(TakesRef(int32_t{2}), 2);
+  EXPECT_EQ(TakesNumber(0.5f), 3);
+  EXPECT_EQ(Takes(f), 1);
+  EXPECT_EQ(Takes(i), 2);
+
+  // A variable mode reads through the conversion too.
+  auto* var = engine_.Assets().Create<FloatVariable>();
+  var->SetValue(4);
+  f.useMode = UseMode::useVariable;
+  f.variable.Reset(var);
+  EXPECT_FLOAT_EQ(f + 1.f, 5.f);
+
+  // Conversions that would narrow or guess are not offered.
+  static_assert(!std::is_convertible_v<double, FloatReference>);
+  static_assert(!std::is_convertible_v<int32_t, FloatReference>);
+  static_assert(!std::is_convertible_v<float, IntegerReference>);
+  static_assert(!std::is_convertible_v<int32_t, BooleanReference>);
+  static_assert(!std::is_convertible_v<const char*, BooleanReference>);
+  // Only the float conversion of a number reference is implicit, so mixed
+  // arithmetic has one meaning.
+  static_assert(std::is_same_v<decltype(n + 1), float>);
+  static_assert(!std::is_assignable_v<FloatReference&, float>, "writing a value goes through SetValue");
+  static_assert(!std::is_assignable_v<NumberReference&, float>);
+  static_assert(std::is_convertible_v<const char*, StringReference>);
 }
 
 TEST_F(VariablesTest, ConstantReferenceEventSeesNewValue) {

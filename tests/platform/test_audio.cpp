@@ -12,7 +12,9 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/audio_source.h"
 #include "platform/detail/audio_mixer.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -232,4 +234,119 @@ TEST(AudioMixer, FullMixerCutsTheOldestSound) {
   float out[2];
   mixer.Mix(out, 1);
   EXPECT_FLOAT_EQ(out[0], 0.6f);
+}
+
+TEST(AudioMixer, VoicesAreAddressedByIdForStopAndVolume) {
+  auto ones = std::make_shared<const std::vector<float>>(std::vector<float>(8, 0.5f));
+  platform::detail::AudioMixer mixer(4);
+  const auto a = mixer.Add(ones, 1.0f);
+  const auto b = mixer.Add(ones, 1.0f);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(mixer.Contains(a));
+  mixer.SetVolume(b, 0.2f);
+  float out[4];
+  mixer.Mix(out, 1);
+  EXPECT_FLOAT_EQ(out[0], 0.5f + 0.1f);
+  mixer.Stop(a);
+  EXPECT_FALSE(mixer.Contains(a));
+  EXPECT_EQ(mixer.Voices(), 1);
+  mixer.Stop(a);        // already gone: harmless
+  mixer.Stop(12345);    // never existed: harmless
+  mixer.SetVolume(a, 1);
+  mixer.Mix(out, 1);
+  EXPECT_FLOAT_EQ(out[0], 0.1f);
+  mixer.Mix(out, 2);    // b runs out
+  EXPECT_FALSE(mixer.Contains(b));
+  // A sound cut because the mixer is full reads as ended.
+  platform::detail::AudioMixer small(1);
+  const auto first = small.Add(ones, 1);
+  const auto second = small.Add(ones, 1);
+  EXPECT_FALSE(small.Contains(first));
+  EXPECT_TRUE(small.Contains(second));
+  EXPECT_EQ(small.Add(nullptr, 1), 0u) << "nothing to play gets no id";
+}
+
+class AudioSourceTest : public AudioTest {
+ protected:
+  static platform::EngineConfig Config() {
+    platform::EngineConfig cfg;
+    cfg.loadContent = false;
+    return cfg;
+  }
+  AudioClip QuarterSecond() {
+    return AudioClip::FromSamples(std::vector<float>(AudioClip::kSampleRate / 2, 0.25f));
+  }
+  platform::Engine engine{Config()};
+};
+
+TEST_F(AudioSourceTest, PlayStopVolumeAndIsPlaying) {
+  auto* src = engine.CreateObject("speaker")->AddComponent<platform::AudioSource>();
+  EXPECT_FALSE(src->IsPlaying());
+  src->Play();  // no clip: nothing happens
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+  src->clip = QuarterSecond();
+  EXPECT_FLOAT_EQ(src->clip.Length(), 0.25f);
+  src->SetVolume(3);
+  EXPECT_FLOAT_EQ(src->Volume(), 1) << "clamped";
+  src->Play();
+  EXPECT_TRUE(src->IsPlaying());
+  EXPECT_EQ(Audio::ActiveVoices(), 1);
+  src->Play();  // restarts, does not stack
+  EXPECT_EQ(Audio::ActiveVoices(), 1);
+  src->SetVolume(0.5f);
+  EXPECT_FLOAT_EQ(src->Volume(), 0.5f);
+  src->Stop();
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+  src->Stop();  // twice is harmless
+
+  // One-shots mix beside the source's own sound and are not stopped by it.
+  src->Play();
+  src->PlayOneShot(src->clip, 0.5f);
+  src->PlayOneShot(src->clip);
+  EXPECT_EQ(Audio::ActiveVoices(), 3);
+  src->Stop();
+  EXPECT_EQ(Audio::ActiveVoices(), 2);
+
+  // The sound ends by itself at the clip's end (the dummy device plays in real time).
+  src->Play();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (src->IsPlaying() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, DisablingOrDestroyingTheSourceStopsItsSound) {
+  auto* src = engine.CreateObject("speaker")->AddComponent<platform::AudioSource>();
+  src->clip = QuarterSecond();
+  src->Play();
+  src->SetEnabled(false);
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+  src->SetEnabled(true);
+  src->Play();
+  EXPECT_EQ(Audio::ActiveVoices(), 1);
+  engine.DestroyImmediate(&src->Object());
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+}
+
+TEST_F(AudioSourceTest, WithoutADeviceItIsSilentButKeepsTheClipsTime) {
+  ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  LogCapture log;
+  auto* src = engine.CreateObject("speaker")->AddComponent<platform::AudioSource>();
+  src->clip = QuarterSecond();
+  src->Play();
+  EXPECT_FALSE(Audio::DeviceOpen());
+  EXPECT_TRUE(src->IsPlaying()) << "game code waiting for the sound still sees it play";
+  for (int i = 0; i < 10; ++i) engine.Frame(1.f / 60);
+  EXPECT_TRUE(src->IsPlaying());
+  for (int i = 0; i < 10; ++i) engine.Frame(1.f / 60);
+  EXPECT_FALSE(src->IsPlaying());
+  src->Play();
+  src->Stop();
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(log.Count(LogKind::Error), 0);
 }
