@@ -131,7 +131,7 @@ void PinjattaScript::AssignCoins() {
   if (gm && !haveValues) platform::Log::Error("coinValues needs two values; coins keep their own", gm);
   platform::SceneObject* cp = coinsParent.Get();
   if (!cp) {
-    platform::Log::Error("piñata has no child \"Coins\": no coins", this);
+    platform::Log::Error("piñata has no child \"Coins\": it holds no money and cannot be won", this);
     return;
   }
   for (platform::Transform* child : cp->GetTransform().Children()) {
@@ -152,6 +152,7 @@ void PinjattaScript::AssignCoins() {
         body->Sleep();
     }
   }
+  if (moneyAmount <= 0) platform::Log::Warning("piñata holds no money: it cannot be won", this);
 }
 
 void PinjattaScript::HangWithTilt() {
@@ -372,8 +373,10 @@ void PinjattaScript::Tick(float deltaTime, float now) {
   if (!collisionHappened && !coinSucktion) return;
   GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
+  // A piñata with no money at all is broken data (logged at assembly): it
+  // is not counted as won, so the level ends on the try-again control.
   const float money = static_cast<float>(gm->money.Value() + FallenUncollectedMoney());
-  if (WinThreshold() <= money && !gm->ended) DropPinjatta();
+  if (moneyAmount > 0 && WinThreshold() <= money && !gm->ended) DropPinjatta();
   if (coinSucktion) {
     fallTimer += deltaTime;
     if (fallTimer > gm->coinDestrTick)

@@ -114,8 +114,9 @@ TEST_F(TransformUtilTest, RaiserRaisesByIndexOnlyWhileEnabled) {
   auto* b = engine.Assets().Create<havrik::SimpleTrigger>();
   raiser->triggers = {a, b};
   int ra = 0, rb = 0;
-  a->AddCallback(nullptr, havrik::Action::Lambda([&] { ++ra; }));
-  b->AddCallback(nullptr, havrik::Action::Lambda([&] { ++rb; }));
+  auto* listener = engine.CreateObject("Listener")->AddComponent<TriggerRaiser>();  // any live owner
+  a->AddCallback(listener, havrik::Action::Lambda([&] { ++ra; }));
+  b->AddCallback(listener, havrik::Action::Lambda([&] { ++rb; }));
   raiser->Activate(1);
   EXPECT_EQ(ra, 0);
   EXPECT_EQ(rb, 1);
