@@ -22,6 +22,14 @@ namespace {
 
 json Vec(float x, float y, float z) { return json::array({x, y, z}); }
 
+// Written out rather than "B" + std::to_string(i): GCC 12 warns wrongly
+// about overlapping copies in that form when optimising.
+std::string Numbered(char prefix, int i) {
+  std::string name(1, prefix);
+  name += std::to_string(i);
+  return name;
+}
+
 json Component(const char* cls, json fields = json::object()) {
   return json{{"class", cls}, {"fields", std::move(fields)}};
 }
@@ -89,7 +97,7 @@ json MakeShellTemplate(const ShellSpec& spec) {
         const bool surface = x == 0 || y == 0 || z == 0 || x == n - 1 || y == n - 1 || z == n - 1;
         if (!surface) continue;
         json fields{{"brickMask", json::array({"Brick"})}, {"size", Vec(s, s, s)}, {"basis", y == n - 1}};
-        bricks.push_back({{"name", "B" + std::to_string(id++)},
+        bricks.push_back({{"name", Numbered('B', id++)},
                           {"layer", "Brick"},
                           {"position", Vec(x * s - half, y * s - half, z * s - half)},
                           {"components",
@@ -107,7 +115,7 @@ json MakeShellTemplate(const ShellSpec& spec) {
     json collider{{"size", Vec(d, spec.coinThickness, d)}};
     if (!spec.coinMaterial.empty()) collider["material"] = {{"asset", spec.coinMaterial}};
     coins.push_back(
-        {{"name", "C" + std::to_string(i)},
+        {{"name", Numbered('C', i)},
          {"tag", "Coin"},
          {"layer", "Coin"},
          {"position", Vec((gx + 0.5f) * step - inner / 2, -inner / 2 + (gy + 0.5f) * spec.coinThickness * 3,
@@ -122,7 +130,7 @@ json MakeShellTemplate(const ShellSpec& spec) {
   const float top = half + s * 0.5f;
   for (int i = 0; i < spec.ropeSegments; ++i) {
     const float y = top + spec.ropeLength * (i + 0.5f) / spec.ropeSegments;
-    rope.push_back({{"name", "R" + std::to_string(i)},
+    rope.push_back({{"name", Numbered('R', i)},
                     {"layer", "Collision3"},
                     {"position", Vec(0, y, 0)},
                     {"components", json::array({Component("SphereCollider", {{"radius", 0.05f}})})}});

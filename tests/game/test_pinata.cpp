@@ -243,6 +243,15 @@ TEST_F(PinataTest, FallenUncollectedCoinsCountTowardTheDrop) {
   EXPECT_EQ(Face(), 5);
 }
 
+TEST_F(PinataTest, PinataWithoutMoneyIsNeverWon) {
+  PinjattaScript* pig = MakePinata(2, 0);
+  EXPECT_EQ(pig->moneyAmount, 0);
+  pig->DoHit(nullptr, Brick(pig, 0), 1, {}, {});
+  pig->Tick(0.02f, 0.02f);
+  EXPECT_FALSE(gm->ended);
+  EXPECT_GE(log.Count(platform::LogKind::Warning), 1);
+}
+
 TEST_F(PinataTest, NotCoveredByOneCoinLess) {
   gm->coinValues = {2, 2};
   PinjattaScript* pig = MakePinata(1, 50, 2);
