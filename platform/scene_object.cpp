@@ -28,7 +28,18 @@ void Component::SetEnabled(bool enabled) {
 SceneObject::SceneObject() = default;
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+namespace {
+uint64_t g_layerChanges = 0;
+}
+
+void SceneObject::SetLayer(int layer) {
+  layer = std::clamp(layer, 0, 31);
+  if (layer == layer_) return;
+  layer_ = layer;
+  ++g_layerChanges;
+}
+
+uint64_t SceneObject::LayerChanges() { return g_layerChanges; }
 
 void SceneObject::SetLayerRecursively(int layer) {
   ForEachInSubtree([&](SceneObject& o) { o.SetLayer(layer); });

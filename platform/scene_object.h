@@ -35,6 +35,8 @@ class SceneObject : public EngineObject {
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int Layer() const { return layer_; }
   void SetLayer(int layer);  // clamped to 0..31
+  // Counts layer changes of all objects: unchanged means no layer changed.
+  static uint64_t LayerChanges();
   // Sets the layer of this object and all its descendants.
   void SetLayerRecursively(int layer);
 
