@@ -7,6 +7,7 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/play/brick_script.h"
 #include "game/play/coin_script.h"
+#include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "havrik/blocks/layer_extensions.h"
 #include "platform/physics/collider.h"
@@ -137,6 +138,9 @@ void BallScript::Check() {
   auto& world = GetEngine().System<platform::PhysicsWorld>();
   const auto hits = world.SphereCastAll(GetTransform().Position(), radius, MotionDirection(), rayLength, brickLayer);
   platform::Rigidbody* rb = _rb.Get();
+  // One sweep may knock out many bricks: the piñata's shape changes once.
+  PinjattaScript* pig = gm && !explosion ? gm->piggy.Get() : nullptr;
+  if (pig) pig->BeginShapeChange();
   for (const platform::RaycastHit& hit : hits) {
     platform::Collider* col = hit.collider.Get();
     if (BrickScript* bs = col ? col->GetComponent<BrickScript>() : nullptr) {
@@ -158,6 +162,7 @@ void BallScript::Check() {
     if (rb) rb->SetVelocity(rb->Velocity() * 0.992f);
     once = true;
   }
+  if (pig) pig->EndShapeChange();
   // Every contact that sweeps makes the ball lighter, struck or not.
   if (rb) rb->SetMass(rb->Mass() * 0.2f);
 }

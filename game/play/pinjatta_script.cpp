@@ -268,22 +268,35 @@ void PinjattaScript::SuckCoin(CoinScript* coin) {
 
 // --- strikes and the support walk ------------------------------------------
 
-template <class F>
-void PinjattaScript::WithBodyOutOfTheWorld(F&& change) {
+void PinjattaScript::BeginShapeChange() {
   // Each shell collider that leaves or joins the body would rebuild its
   // whole shape; with the body out of the world the shape is built once
-  // when it comes back, with its motion as it was.
+  // when it comes back. A body out of the world keeps the velocity set on
+  // it and takes it back in, so strikes meanwhile still push it.
+  if (shapeChangeDepth_++ > 0) return;
   platform::Rigidbody* body = _rb.Get();
-  if (!body || !body->Enabled()) {
-    change();
+  if (!body || !body->Enabled() || !body->IsActiveAndEnabled()) {
+    bodyTakenOut_ = false;
     return;
   }
   const glm::vec3 velocity = body->Velocity(), spin = body->AngularVelocity();
   body->SetEnabled(false);
-  change();
-  body->SetEnabled(true);
   body->SetVelocity(velocity);
   body->SetAngularVelocity(spin);
+  bodyTakenOut_ = true;
+}
+
+void PinjattaScript::EndShapeChange() {
+  if (shapeChangeDepth_ == 0 || --shapeChangeDepth_ > 0) return;
+  if (platform::Rigidbody* body = _rb.Get(); body && bodyTakenOut_) body->SetEnabled(true);
+  bodyTakenOut_ = false;
+}
+
+template <class F>
+void PinjattaScript::WithBodyOutOfTheWorld(F&& change) {
+  BeginShapeChange();
+  change();
+  EndShapeChange();
 }
 
 void PinjattaScript::Wake(BrickScript* bs) {

@@ -63,6 +63,10 @@ class PinjattaScript : public platform::Component {
   void SuckCoin(CoinScript* coin);
 
   void Wake(BrickScript* bs);
+  // Brackets many bricks leaving or joining the shell (nestable): the
+  // body's shape is rebuilt once at the end.
+  void BeginShapeChange();
+  void EndShapeChange();
   void WaveFromBasis2();
   void DropPinjatta();
   void SucktionEnabled();
@@ -89,6 +93,8 @@ class PinjattaScript : public platform::Component {
   void ShowTryAgain();
   template <class F>
   void WithBodyOutOfTheWorld(F&& change);
+  int shapeChangeDepth_ = 0;
+  bool bodyTakenOut_ = false;
   platform::Rigidbody* CoinBody(const CoinScript& coin) const;
 };
 

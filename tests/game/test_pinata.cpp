@@ -78,6 +78,28 @@ TEST_F(PinataTest, StrikeOnABasisBrickSwingsButKnocksNothingOut) {
   EXPECT_FLOAT_EQ(body->Drag(), drag * 0.25f * 0.25f);
 }
 
+TEST_F(PinataTest, StrikesWhileTheShapeChangesStillPushTheBody) {
+  PinjattaScript* pig = MakePinata(4, 0);
+  engine.Frame(0.02f);
+  pig->_rb->SetVelocity({1, 0, 0});
+  pig->BeginShapeChange();
+  pig->BeginShapeChange();  // nested: one rebuild at the outermost end
+  pig->DoHit(nullptr, Brick(pig, 0), 1, {0, 0, 10000}, {});
+  pig->DoHit(nullptr, Brick(pig, 1), 1, {0, 0, 10000}, {});
+  pig->EndShapeChange();
+  EXPECT_FALSE(pig->_rb->Enabled());
+  pig->EndShapeChange();
+  EXPECT_TRUE(pig->_rb->Enabled());
+  engine.Frame(0.02f);
+  const glm::vec3 v = pig->_rb->Velocity();
+  EXPECT_GT(v.z, 2 * 10000 * 0.00012f * 0.9f);
+  EXPECT_NEAR(v.x, 1, 0.2f);
+  EXPECT_TRUE(Brick(pig, 0)->awaken);
+  EXPECT_TRUE(Brick(pig, 1)->awaken);
+  pig->EndShapeChange();  // unbalanced: ignored
+  EXPECT_TRUE(pig->_rb->Enabled());
+}
+
 TEST_F(PinataTest, PerfectBallStrikesHarderAndFreesTheSwingMore) {
   PinjattaScript* pig = MakePinata(2, 0);
   platform::SceneObject* ball = MakeBall();
