@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physics_fixture.h"
+#include "platform/json_fields.h"
 
 using namespace platform;
 using namespace physics_test;
@@ -151,6 +152,29 @@ TEST_F(PhysicsCcdTest, ContinuousCoinsAndBricksSettleAndSleep) {
       EXPECT_TRUE(o->GetComponent<Rigidbody>()->IsSleeping()) << o->Name() << " at " << o->GetTransform().Position().y;
       EXPECT_GT(o->GetTransform().Position().y, 0.017f) << o->Name() << " not in the ground";
     }
+  }
+}
+
+// Designers set the mode in scene data, by name; an unknown name is an error
+// and the body stays discrete.
+TEST_F(PhysicsCcdTest, ModeIsReadFromSceneData) {
+  struct Case {
+    const char* json;
+    Mode expected;
+    bool ok;
+  } cases[] = {
+      {R"({"collisionDetection": "Continuous"})", Mode::Continuous, true},
+      {R"({"collisionDetection": "ContinuousDynamic"})", Mode::ContinuousDynamic, true},
+      {R"({"collisionDetection": "Sideways"})", Mode::Discrete, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto* o = engine.CreateObject("Coin");
+    o->SetActive(false);
+    auto* body = o->AddComponent<Rigidbody>();
+    JsonFieldReader reader(engine.Settings());
+    EXPECT_EQ(reader.ReadFields(nlohmann::json::parse(c.json), *body, "test"), c.ok);
+    EXPECT_EQ(body->CollisionDetection(), c.expected);
   }
 }
 
