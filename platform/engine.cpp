@@ -409,8 +409,27 @@ void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> syste
   EngineSystem* raw = system.get();
   systems_.emplace(type, std::move(system));
   systemOrder_.push_back(raw);
+  systemsUnsorted_ = true;
+  if (systemWalks_ == 0) SortSystems();
+}
+
+void Engine::SortSystems() {
   std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
                    [](EngineSystem* a, EngineSystem* b) { return a->Order() < b->Order(); });
+  systemsUnsorted_ = false;
+}
+
+// A system may be created from inside a stage (a contact callback starting
+// the first tween creates the tween system). The walk goes by index over the
+// systems present when it began, and a newcomer takes its place in the order
+// only once no walk is running, so the list never moves under a walk.
+template <class Fn>
+void Engine::ForEachSystem(Fn&& fn) {
+  if (systemsUnsorted_ && systemWalks_ == 0) SortSystems();
+  ++systemWalks_;
+  const size_t count = systemOrder_.size();
+  for (size_t i = 0; i < count; ++i) fn(*systemOrder_[i]);
+  --systemWalks_;
 }
 
 // --- the frame ------------------------------------------------------------------
@@ -436,7 +455,7 @@ void Engine::TickFixed() {
   RunStartPass();
   for (size_t i = 0; i < ticking_.size(); ++i)
     if (Component* c = ticking_[i]; c && !c->destroyPending_) c->FixedUpdate();
-  for (EngineSystem* s : systemOrder_) s->FixedStep(time_.fixedDeltaTime_);
+  ForEachSystem([&](EngineSystem& s) { s.FixedStep(time_.fixedDeltaTime_); });
   time_.fixedTime_ += time_.fixedDeltaTime_;
   time_.inFixedStep_ = false;
 }
@@ -493,7 +512,7 @@ void Engine::Frame(float realDeltaSeconds) {
   time_.deltaTime_ = time_.unscaledDeltaTime_ * time_.timeScale_;
   time_.time_ += time_.deltaTime_;
   PollInput();
-  for (EngineSystem* s : systemOrder_) s->BeginFrame();
+  ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
   // 2. Fixed steps: as many as the scaled time owes, up to the cap; time
   //    beyond the cap is dropped rather than owed forever.
@@ -513,13 +532,13 @@ void Engine::Frame(float realDeltaSeconds) {
   ResumeRoutines(false);
 
   // 4. Tweens and other after-update systems.
-  for (EngineSystem* s : systemOrder_) s->AfterUpdate(time_.deltaTime_);
+  ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(time_.deltaTime_); });
 
   // 5. Late ticks.
   TickLate();
 
   // 6. Rendering.
-  for (EngineSystem* s : systemOrder_) s->Render();
+  ForEachSystem([](EngineSystem& s) { s.Render(); });
 
   // 7. End of frame.
   ResumeRoutines(true);
@@ -527,7 +546,7 @@ void Engine::Frame(float realDeltaSeconds) {
   scenes_->EndOfFrame();
   ProcessDestroys();
   CompactTickList();
-  for (EngineSystem* s : systemOrder_) s->EndOfFrame();
+  ForEachSystem([](EngineSystem& s) { s.EndOfFrame(); });
   ++time_.frameCount_;
 }
 

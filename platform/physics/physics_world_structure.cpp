@@ -508,10 +508,11 @@ bool PhysicsWorld::Dispatching() const { return impl_->dispatching; }
 void PhysicsWorld::AddCollider(Collider& c) {
   Ref<Collider> ref(&c);
   impl_->Run([this, ref] {
-    if (Collider* x = ref.Get(); x && x->IsActiveAndEnabled() && !x->rec_) {
-      impl_->AddColliderNow(*x);
-      impl_->Flush();
-    }
+    // The shape is built at the next flush (the next step or query, or any
+    // other structural change): a body joined by many colliders in a row,
+    // as a template's children waking one by one, is then rebuilt once
+    // instead of once per collider.
+    if (Collider* x = ref.Get(); x && x->IsActiveAndEnabled() && !x->rec_) impl_->AddColliderNow(*x);
   });
 }
 
