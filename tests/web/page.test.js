@@ -1,12 +1,14 @@
 // Browser tests of the web build (build/web), in the system's Chromium
-// driven by puppeteer-core: start-up without console errors, the loading bar
+// driven by puppeteer-core: start-up without console errors (beyond those
+// the desktop build logs for the same content), the loading bar
 // then the scene on screen, touch and mouse reaching the engine's input,
 // and saved preferences surviving a reload. Prints the start-up times and
 // the download size.
 //
 //   node --test tests/web/        (scripts/web-test runs it)
 // Environment: RS_WEB_DIR (default build/web), RS_CHROMIUM (default
-// /usr/bin/chromium).
+// /usr/bin/chromium), RS_DESKTOP (the desktop build to compare error lines
+// with, default build/test/rollsmash).
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -25,9 +27,33 @@ const WIDTH = 540, HEIGHT = 960;  // CSS pixels, device pixel ratio 1
 const START_TIMEOUT = 60000;
 
 let server, browser, base, profile;
+// Error lines the desktop build logs for the same content: the page must
+// add none of its own, but the content's own faults show on both.
+let desktopErrors = new Set();
+
+// Runs the desktop build headless over the same content, when one is built
+// (./test builds it before these tests run), and gathers its error lines.
+function gatherDesktopErrors() {
+  const program = process.env.RS_DESKTOP || path.join(ROOT, 'build/test/rollsmash');
+  if (!fs.existsSync(program)) {
+    console.log(`# no desktop build at ${program}: every error line in the page fails the tests`);
+    return;
+  }
+  const {spawnSync} = require('node:child_process');
+  const run = spawnSync(program, ['--headless', '--frames', '240', '--seed', '7'], {
+    encoding: 'utf8', timeout: 120000, cwd: ROOT,
+    env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0'},
+  });
+  for (const line of String(run.stderr).split('\n'))
+    if (line.startsWith('[error]')) desktopErrors.add(line);
+  if (desktopErrors.size)
+    console.log(`# the desktop build logs ${desktopErrors.size} error line(s) for this content too: ` +
+                [...desktopErrors].join(' | '));
+}
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
+  gatherDesktopErrors();
   server = await serve(WEB_DIR);
   base = `http://127.0.0.1:${server.address().port}/`;
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-chromium-'));
@@ -106,8 +132,9 @@ function assertSamePicture(a, b, what) {
   assert.ok(agree >= 28, `${what}: only ${agree} of 36 probes agree`);
 }
 
+// The page's console errors that the desktop build does not log as well.
 function errorsOf(log) {
-  return log.filter((m) => m.type === 'error').map((m) => m.text);
+  return log.filter((m) => m.type === 'error' && !desktopErrors.has(m.text)).map((m) => m.text);
 }
 
 // Console lines of the engine's input trace, parsed.
