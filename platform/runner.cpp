@@ -41,7 +41,15 @@ class DisplayInput : public InputSource {
   Display& display_;
 };
 
+std::vector<RunExtension*>& Extensions() {
+  static std::vector<RunExtension*> all;
+  return all;
+}
+
 }  // namespace
+
+void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
+void ClearRunExtensions() { Extensions().clear(); }
 
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -88,8 +96,11 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       error = "help";
       return false;
     } else {
-      error = "unknown option " + a;
-      return false;
+      int taken = 0;
+      for (RunExtension* x : Extensions())
+        if ((taken = x->ParseOption(args, i, error)) != 0) break;
+      if (taken < 0) return false;
+      if (taken == 0) return error = "unknown option " + a, false;
     }
   }
   return true;
@@ -105,12 +116,22 @@ int RunApplication(int argc, char** argv) {
                  "usage: %s [--headless] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
                  "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n",
                  argc > 0 ? argv[0] : "rollsmash");
+    for (RunExtension* x : Extensions())
+      if (!x->Usage().empty()) std::fprintf(stderr, "%s\n", x->Usage().c_str());
     return error == "help" ? 0 : 2;
   }
   return RunApplication(options);
 }
 
-int RunApplication(const RunOptions& options) {
+int RunApplication(const RunOptions& given) {
+  RunOptions options = given;
+  for (RunExtension* x : Extensions()) {
+    std::string error;
+    if (!x->Prepare(options, error)) {
+      Log::Error(error);
+      return 1;
+    }
+  }
   if (!options.logFile.empty()) Log::SetFile(options.logFile);
   Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
 
@@ -152,6 +173,16 @@ int RunApplication(const RunOptions& options) {
       displayInput = std::make_unique<DisplayInput>(*display);
       engine.SetInputSource(displayInput.get());
     }
+    InputSource* source = engine.GetInputSource();
+    for (RunExtension* x : Extensions()) {
+      std::string error;
+      if (!x->Begin(engine, source, error)) {
+        Log::Error(error);
+        engine.SetInputSource(nullptr);
+        return 1;
+      }
+    }
+    engine.SetInputSource(source);
 
     std::string first = options.scene.empty() ? engine.Settings().loadingScene : options.scene;
     if (first.empty()) {
@@ -176,7 +207,9 @@ int RunApplication(const RunOptions& options) {
         dt = frame == 0 ? headlessStep : std::chrono::duration<float>(now - clock).count();
         clock = now;
       }
+      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
+      for (RunExtension* x : Extensions()) x->AfterFrame(engine, frame);
       elapsed += dt;
       ++frame;
       if (display && !headless) display->Present();
@@ -192,6 +225,8 @@ int RunApplication(const RunOptions& options) {
     }
     if (!options.finalScreenshot.empty() && display && !display->SaveScreenshot(options.finalScreenshot)) status = 1;
     Log::Info("stopped after " + std::to_string(frame) + " frames");
+    for (RunExtension* x : Extensions())
+      if (int s = x->End(engine); s != 0 && status == 0) status = s;
     engine.SetInputSource(nullptr);
   }
   Audio::Shutdown();
