@@ -87,17 +87,18 @@ class BotRunTest : public ::testing::Test {
   }
 
   // A fresh application start on a profile folder of its own.
-  int Run(const std::string& profile, uint32_t seed = 4) {
+  int Run(const std::string& profile, uint32_t seed = 4, const std::string& content = kFixture, long frames = -1) {
     setenv("XDG_DATA_HOME", (dir_ / profile).c_str(), 1);
     game::Quenta::Reset();
-    game::QuentaApp::init(kFixture);
+    game::QuentaApp::init(content);
     platform::Input::Current().Reset();
     havrik::InputHelper::lastFakeTouch.reset();
     platform::RunOptions o;
     o.headless = true;
     o.seeded = true;
     o.seed = seed;
-    o.contentRoot = kFixture;
+    o.frames = frames;
+    o.contentRoot = content;
     return platform::RunApplication(o);
   }
 
@@ -165,6 +166,34 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
   options_.recordReplay.Reset();
   ASSERT_EQ(Run("third", 9), 0);
   EXPECT_NE(options_.digest.lastDigest, recorded);
+}
+
+void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::string& file) {
+  rr.Reset();
+  std::vector<std::string> args = {option, file};
+  size_t i = 0;
+  std::string error;
+  ASSERT_EQ(rr.ParseOption(args, i, error), 1);
+}
+
+TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOtherContentIsRefused) {
+  const std::string shipped = std::string(RS_SOURCE_DIR) + "/content";
+  const std::string file = (dir_ / "shipped.rec").string();
+  options_.autoplay.enabled = true;
+  UseFile(options_.recordReplay, "--record", file);
+  ASSERT_EQ(Run("a", 21, shipped, 900), 0);  // 15 s: play, roll, steer, past the finish
+  const std::string recorded = options_.digest.lastDigest;
+  options_.autoplay.enabled = false;
+  UseFile(options_.recordReplay, "--replay", file);
+  ASSERT_EQ(Run("b", 0, shipped), 0);
+  EXPECT_EQ(options_.digest.lastDigest, recorded);
+
+  // The same recording against the fixture's content is refused before the run.
+  const auto before = std::filesystem::last_write_time(file);
+  options_.digest.lastDigest.clear();
+  EXPECT_EQ(Run("c", 0, kFixture), 1);
+  EXPECT_TRUE(options_.digest.lastDigest.empty()) << "nothing ran";
+  EXPECT_EQ(std::filesystem::last_write_time(file), before);
 }
 
 TEST_F(BotRunTest, AutoplayAndReplayTogetherAreRefused) {
