@@ -256,4 +256,14 @@ void RecordingInput::Poll(std::vector<InputEvent>& out) {
   recording_.frames.push_back(std::move(f));
 }
 
+void ReplacedInput::Poll(std::vector<InputEvent>& out) {
+  if (live_) {
+    scratch_.clear();
+    live_->Poll(scratch_);
+    for (const InputEvent& e : scratch_)
+      if (e.type == InputEventType::Resize) out.push_back(e);
+  }
+  replacement_.Poll(out);
+}
+
 }  // namespace platform

@@ -74,4 +74,19 @@ class RecordingInput : public InputSource {
   InputRecording recording_;
 };
 
+// Input from a script or a bot in place of live input: the live source (a
+// window) is still polled every frame, so its events are pumped and its
+// quit request seen, but only its resizes pass; everything else comes from
+// the replacement.
+class ReplacedInput : public InputSource {
+ public:
+  ReplacedInput(InputSource* live, InputSource& replacement) : live_(live), replacement_(replacement) {}
+  void Poll(std::vector<InputEvent>& out) override;
+
+ private:
+  InputSource* live_;
+  InputSource& replacement_;
+  std::vector<InputEvent> scratch_;
+};
+
 }  // namespace platform

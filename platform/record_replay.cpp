@@ -49,7 +49,8 @@ bool RecordReplayOptions::Begin(Engine&, InputSource*& source, std::string&) {
     replayInput_ = std::make_unique<ScriptedInput>();
     replay_.ScriptInto(*replayInput_);
     if (replay_.screen.x > 0 && replay_.screen.y > 0) Input::Current().SetScreenSize(replay_.screen.x, replay_.screen.y);
-    source = replayInput_.get();
+    replaced_ = std::make_unique<ReplacedInput>(source, *replayInput_);
+    source = replaced_.get();
   }
   if (!recordPath_.empty()) {
     recorder_ = std::make_unique<RecordingInput>(source);
@@ -78,9 +79,10 @@ int RecordReplayOptions::End(Engine& engine) {
       Log::Info("recorded " + std::to_string(recorder_->Recording().frames.size()) + " frames to " + recordPath_);
     }
   }
-  if (engine.GetInputSource() == recorder_.get() || engine.GetInputSource() == replayInput_.get())
+  if (engine.GetInputSource() == recorder_.get() || engine.GetInputSource() == replaced_.get())
     engine.SetInputSource(nullptr);
   recorder_.reset();
+  replaced_.reset();
   replayInput_.reset();
   return status;
 }

@@ -38,6 +38,7 @@ class RecordReplayOptions : public RunExtension {
   std::string content_;
   InputRecording replay_;
   std::unique_ptr<ScriptedInput> replayInput_;
+  std::unique_ptr<ReplacedInput> replaced_;
   std::unique_ptr<RecordingInput> recorder_;
 };
 

@@ -47,7 +47,8 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
 bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
   if (!enabled) return true;
   bot_ = std::make_unique<AutoplayBot>(engine);
-  source = bot_.get();
+  replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
+  source = replaced_.get();
   return true;
 }
 
@@ -75,7 +76,8 @@ int AutoplayOptions::End(platform::Engine& engine) {
               won, lost, unfinished, coins, seconds,
               levels > 0 && static_cast<long>(results.size()) < levels ? " (stopped before the levels asked)" : "");
   std::fflush(stdout);
-  if (engine.GetInputSource() == bot_.get()) engine.SetInputSource(nullptr);
+  if (engine.GetInputSource() == replaced_.get()) engine.SetInputSource(nullptr);
+  replaced_.reset();
   bot_.reset();
   return unfinished > 0 || (levels > 0 && static_cast<long>(results.size()) < levels) ? 3 : 0;
 }

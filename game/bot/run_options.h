@@ -34,6 +34,7 @@ class AutoplayOptions : public platform::RunExtension {
 
  private:
   std::unique_ptr<AutoplayBot> bot_;
+  std::unique_ptr<platform::ReplacedInput> replaced_;
 };
 
 class DigestOption : public platform::RunExtension {

@@ -172,3 +172,26 @@ TEST(RecordReplayOptions, ABadReplayStopsTheRunBeforeAnythingStartsAndWritesNoth
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplacedInput, PollsTheLiveSourceButPassesOnlyItsResizes) {
+  ScriptedInput live, bot;
+  live.Push(0, InputEvent::FingerDown(0, {5, 5}));
+  live.Push(0, InputEvent::Resize(800, 600));
+  live.Push(0, InputEvent::KeyDown(Key::Escape));
+  bot.Push(0, InputEvent::KeyDown(Key::Space));
+  ReplacedInput input(&live, bot);
+  std::vector<InputEvent> out;
+  input.Poll(out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].type, InputEventType::Resize);
+  EXPECT_EQ(out[1].key, Key::Space);
+  EXPECT_EQ(live.NextFrame(), 1) << "the live source was polled";
+  ReplacedInput alone(nullptr, bot);
+  out.clear();
+  alone.Poll(out);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
