@@ -2,6 +2,7 @@
 //
 //   rollsmash_author --check [--content DIR]
 //   rollsmash_author --generate RECIPE --out FILE [--seed N]
+//   rollsmash_author --generate-schemes RECIPE --out FILE
 //
 // --check validates every scene and template of the content folder (default:
 // content/ of the sources) against what the game relies on (see
@@ -11,6 +12,8 @@
 // --generate writes the level content of a recipe (see
 // game/authoring/level_recipe.h) as a template file; the same recipe and
 // seed give the same file, byte for byte. A bad recipe writes nothing.
+// --generate-schemes does the same for a colour-scheme asset file (see
+// game/authoring/scheme_recipe.h).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -19,11 +22,12 @@
 
 #include "game/authoring/content_check.h"
 #include "game/authoring/level_recipe.h"
+#include "game/authoring/scheme_recipe.h"
 
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s --check [--content DIR]\n       %s --generate RECIPE --out FILE [--seed N]\n", self, self);
+  std::fprintf(stderr, "usage: %s --check [--content DIR]\n       %s --generate RECIPE --out FILE [--seed N]\n       %s --generate-schemes RECIPE --out FILE\n", self, self, self);
   return 2;
 }
 
@@ -33,7 +37,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string content = std::string(RS_SOURCE_DIR) + "/content";
   bool check = false;
-  std::string recipe, out;
+  std::string recipe, schemes, out;
   std::optional<uint32_t> seed;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--check") {
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
       content = args[++i];
     } else if (args[i] == "--generate" && i + 1 < args.size()) {
       recipe = args[++i];
+    } else if (args[i] == "--generate-schemes" && i + 1 < args.size()) {
+      schemes = args[++i];
     } else if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
     } else if (args[i] == "--seed" && i + 1 < args.size()) {
@@ -61,10 +67,12 @@ int main(int argc, char** argv) {
       return Usage(argv[0]);
     }
   }
-  if (!recipe.empty()) {
-    if (out.empty()) return Usage(argv[0]);
+  if (!recipe.empty() || !schemes.empty()) {
+    if (out.empty() || (!recipe.empty() && !schemes.empty())) return Usage(argv[0]);
     std::string error;
-    if (!game::LevelRecipe::GenerateFile(recipe, out, seed, error)) {
+    const bool ok = recipe.empty() ? game::SchemeRecipe::GenerateFile(schemes, out, error)
+                                   : game::LevelRecipe::GenerateFile(recipe, out, seed, error);
+    if (!ok) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }

@@ -9,6 +9,7 @@
 
 #include "game/authoring/level_recipe.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -145,6 +146,59 @@ TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) 
   std::string error;
   EXPECT_FALSE(game::LevelRecipe::GenerateFile((dir_ / "missing.json").string(), (dir_ / "o.json").string(), {}, error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+
+// --- colour schemes ------------------------------------------------------------------
+
+#include "game/authoring/scheme_recipe.h"
+
+namespace {
+
+const std::string kSchemes = std::string(RS_SOURCE_DIR) + "/content/recipes/schemes.json";
+
+TEST_F(LevelRecipeTest, SchemesAreByteIdenticalAndLoadInPlaceOfTheShippedOnes) {
+  const fs::path content = dir_ / "content";
+  fs::copy(fs::path(RS_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  const fs::path out = content / "assets" / "game" / "schemes.json";
+  std::string error;
+  ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, out.string(), error)) << error;
+  ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, (dir_ / "again.json").string(), error)) << error;
+  EXPECT_EQ(ReadAll(out), ReadAll(dir_ / "again.json"));
+  platform::EngineConfig c;
+  c.contentRoot = content.string();
+  c.preferencesPath = (dir_ / "prefs.json").string();
+  platform::LogCapture log;
+  platform::Engine engine(c);
+  EXPECT_TRUE(engine.ContentOk()) << "the play scene's scheme list still resolves";
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Play"));
+  for (auto& e : log.Entries()) EXPECT_NE(e.kind, platform::LogKind::Error) << e.message;
+  for (const char* id : {"scheme.day", "scheme.dusk", "scheme.mint", "scheme.night"})
+    EXPECT_NE(engine.Assets().Find<platform::Asset>(id), nullptr) << id;
+}
+
+TEST_F(LevelRecipeTest, SchemeRecipeErrorsNameTheSchemeAndTheKey) {
+  struct Row {
+    std::string recipe;
+    const char* message;
+  };
+  const Row rows[] = {
+      {R"({"schemes": []})", "a non-empty 'schemes' list"},
+      {R"({"schemes": [{"hue": 10}]})", "schemes[0]: 'name' must be a non-empty string"},
+      {R"({"schemes": [{"name": "a"}, {"name": "a"}]})", "schemes[1]: the name 'a' is used twice"},
+      {R"({"schemes": [{"name": "a", "hue": 400}]})", "schemes[0]: 'hue' must be a number from 0 to 360"},
+      {R"({"schemes": [{"name": "a", "road": "grey"}]})", "schemes[0]: 'road' must be a colour \"#RRGGBB\""},
+      {R"({"schemes": [{"name": "a", "tint": 1}]})", "schemes[0]: unknown key 'tint'"},
+  };
+  for (const Row& r : rows) {
+    const fs::path file = dir_ / "s.json", out = dir_ / "out.json";
+    std::ofstream(file) << r.recipe;
+    std::string error;
+    EXPECT_FALSE(game::SchemeRecipe::GenerateFile(file.string(), out.string(), error)) << r.recipe;
+    EXPECT_NE(error.find(r.message), std::string::npos) << r.recipe << ": " << error;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 }  // namespace
