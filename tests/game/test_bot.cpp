@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,43 @@ TEST_F(BotLevelTest, PlayingStraightRunsIntoTheHazardAndTryingAgainShowsTheNextV
   ASSERT_TRUE(Gm()->curContentVariance);
   EXPECT_NE(Gm()->curContentVariance->Name(), variantBefore) << "the next try shows the next variant";
   engine_->SetInputSource(nullptr);
+}
+
+TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinuesAfterTheBossLevel) {
+  game::AutoplayBot bot(*engine_);
+  engine_->SetInputSource(&bot);
+  std::map<int, float> startZ;  // level -> the ball's z when it first rolls
+  bool endScreenAtLevel3 = false;
+  for (int k = 0; k < 60 * 60 && Gm() && Gm()->levelN.Value() < 4; ++k) {
+    Frames(1);
+    bot.Observe();
+    game::GameplayManager* gm = Gm();
+    if (!gm) continue;
+    if (game::PlayerBall* b = gm->CurrentPlayerBall(); b && b->IsActiveAndEnabled() && !startZ.count(gm->levelN.Value()))
+      startZ[gm->levelN.Value()] = b->GetTransform().Position().z;
+    endScreenAtLevel3 |= gm->levelN.Value() == 3 && gm->endScreen && gm->endScreen->ActiveInHierarchy();
+  }
+  ASSERT_GE(bot.Results().size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bot.Results()[i].outcome, Outcome::Won) << "level " << i + 1;
+  ASSERT_TRUE(startZ.count(1) && startZ.count(2));
+  EXPECT_NEAR(startZ[2] - startZ[1], Gm()->zedShift, 2.f) << "level 2 lies one zedShift further on";
+  EXPECT_TRUE(endScreenAtLevel3) << "the boss level ends on the end screen";
+  ASSERT_EQ(Gm()->levelN.Value(), 4) << "continuing reloads the play scene at level 4";
+  Frames(2);
+  engine_->SetInputSource(nullptr);
+
+  // A new application start reads level 4 from the preference store.
+  engine_.reset();
+  game::Quenta::Reset();
+  game::Quenta::init(game::QuentaConfig{});
+  platform::EngineConfig c;
+  c.contentRoot = kFixture;
+  c.preferencesPath = prefs_.string();
+  engine_ = std::make_unique<platform::Engine>(c);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_EQ(Gm()->levelN.Value(), 4);
 }
 
 // --- lane choice ----------------------------------------------------------------------
