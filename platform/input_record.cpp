@@ -127,6 +127,7 @@ void InputRecording::Write(std::ostream& out) const {
     }
     out << '\n';
   }
+  if (!finalDigest.empty()) out << "digest " << finalDigest << '\n';
   out << "end " << frames.size() << '\n';
 }
 
@@ -168,6 +169,14 @@ bool InputRecording::Read(std::istream& in, InputRecording& out, std::string& er
       ended = true;
       break;
     }
+    if (code == "digest") {
+      std::string d, rest;
+      if (!(words >> d) || (words >> rest) || !r.finalDigest.empty())
+        return error = "line " + std::to_string(line) + ": bad digest line", false;
+      r.finalDigest = d;
+      continue;
+    }
+    if (!r.finalDigest.empty()) return error = "line " + std::to_string(line) + ": frames after the digest line", false;
     if (code != "f") return error = "line " + std::to_string(line) + ": expected a frame line ('f STEP ...')", false;
     Frame f;
     std::string dt;

@@ -13,10 +13,13 @@
 //   f 0.0166666675
 //   f 0.0166666675 fd 0 360 200 mm 360 200
 //   f 0.0166666675 fm 0 380 200 kd left_shift
+//   digest 0c4d5e6f7a8b9c0d
 //   end 3
 //
 // Events: fd/fm/fu/fc FINGER X Y, md/mu BUTTON X Y, mm X Y, kd/ku KEY (key
 // names as in input.h, spaces written as '_'), rs W H, fl (focus lost).
+// The optional digest line holds the state digest the recorded run ended
+// with, so a replay can tell whether it reproduced the run.
 // Numbers are written with enough digits to read back the same float. The
 // closing "end N" line carries the frame count: a file without it, or with
 // another count, is truncated.
@@ -40,6 +43,7 @@ struct InputRecording {
   std::string content;  // ContentIdentity of the content folder
   glm::ivec2 screen{0};
   std::vector<Frame> frames;
+  std::string finalDigest;  // empty: not known
 
   void Write(std::ostream& out) const;
   // False with one message in `error` (naming the line) on a malformed,

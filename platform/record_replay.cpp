@@ -17,7 +17,11 @@ int RecordReplayOptions::ParseOption(const std::vector<std::string>& args, size_
 
 std::string RecordReplayOptions::Usage() const { return "          [--record FILE] [--replay FILE]"; }
 
-void RecordReplayOptions::Reset() { *this = RecordReplayOptions(); }
+void RecordReplayOptions::Reset() {
+  auto digest = std::move(stateDigest);
+  *this = RecordReplayOptions();
+  stateDigest = std::move(digest);
+}
 
 bool RecordReplayOptions::Prepare(RunOptions& options, std::string& error) {
   std::string root = options.contentRoot.empty() ? std::string(RS_SOURCE_DIR) + "/content" : options.contentRoot;
@@ -63,6 +67,7 @@ bool RecordReplayOptions::Begin(Engine&, InputSource*& source, std::string&) {
 }
 
 void RecordReplayOptions::BeforeFrame(Engine&, long frame, float& dt) {
+  framesRun_ = frame + 1;
   if (Replaying() && frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size())
     dt = replay_.frames[static_cast<size_t>(frame)].dt;
   if (recorder_) recorder_->SetFrameStep(dt);
@@ -70,7 +75,18 @@ void RecordReplayOptions::BeforeFrame(Engine&, long frame, float& dt) {
 
 int RecordReplayOptions::End(Engine& engine) {
   int status = 0;
+  const std::string digest = stateDigest && (recorder_ || Replaying()) ? stateDigest(engine) : "";
+  if (Replaying() && !digest.empty() && !replay_.finalDigest.empty() &&
+      static_cast<size_t>(framesRun_) == replay_.frames.size()) {
+    if (digest == replay_.finalDigest) {
+      Log::Info("replay reached the recorded state (digest " + digest + ")");
+    } else {
+      Log::Error("replay ended in another state than its recording: digest " + digest + ", recorded " + replay_.finalDigest);
+      status = 1;
+    }
+  }
   if (recorder_) {
+    recorder_->Recording().finalDigest = digest;
     std::string error;
     if (!recorder_->Recording().Save(recordPath_, error)) {
       Log::Error(error);

@@ -8,7 +8,11 @@
 //
 // A replay file that is malformed, of another version, truncated or made
 // from other content stops the run before anything starts, with one error.
+// With a state digest function set, a recording keeps the digest its run
+// ended with, and a replay that plays all of it compares its own: a
+// different digest is an error (exit status 1).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,8 +33,11 @@ class RecordReplayOptions : public RunExtension {
   const std::string& RecordPath() const { return recordPath_; }
   const std::string& ReplayPath() const { return replayPath_; }
   bool Replaying() const { return !replayPath_.empty(); }
-  // Forgets the paths and any state of a run (tests run several in one process).
+  // Forgets the paths and any state of a run (tests run several in one
+  // process); keeps the digest function.
   void Reset();
+
+  std::function<std::string(Engine&)> stateDigest;
 
  private:
   std::string recordPath_, replayPath_;
@@ -40,6 +47,7 @@ class RecordReplayOptions : public RunExtension {
   std::unique_ptr<ScriptedInput> replayInput_;
   std::unique_ptr<ReplacedInput> replaced_;
   std::unique_ptr<RecordingInput> recorder_;
+  long framesRun_ = 0;
 };
 
 }  // namespace platform

@@ -95,6 +95,7 @@ void GameRunOptions::Register() {
   done = true;
   // The bot's source comes first, so a recording wraps it.
   autoplay.replay = &recordReplay;
+  recordReplay.stateDigest = [](platform::Engine& e) { return StateDigest::Compute(e); };
   platform::AddRunExtension(&autoplay);
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);

@@ -73,6 +73,7 @@ class BotRunTest : public ::testing::Test {
     hadData_ = old != nullptr;
     game::ThreeFingersEnabler::menuEnabled = false;
     options_.autoplay.replay = &options_.recordReplay;
+    options_.recordReplay.stateDigest = [](platform::Engine& e) { return game::StateDigest::Compute(e); };
     platform::AddRunExtension(&options_.autoplay);
     platform::AddRunExtension(&options_.recordReplay);
     platform::AddRunExtension(&options_.digest);
@@ -161,6 +162,22 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
   ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
   ASSERT_EQ(Run("second", 1), 0) << "the recording's seed replaces the run's";
   EXPECT_EQ(options_.digest.lastDigest, recorded);
+
+  // The recording keeps its run's digest; a replay that ends elsewhere fails.
+  std::string text;
+  {
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = text.find("digest " + recorded + "\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 7, recorded.size(), std::string(recorded.size(), '0'));
+  std::ofstream(file, std::ios::trunc) << text;
+  options_.recordReplay.Reset();
+  args = {"--replay", file};
+  i = 0;
+  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  EXPECT_EQ(Run("fourth", 1), 1);
 
   // Another seed without the recording's input ends elsewhere: the digest
   // tells states apart.

@@ -25,6 +25,7 @@ InputRecording Sample() {
   r.frames.push_back({0.0171234f,
                       {InputEvent::FingerDown(0, {360.25f, 200.f}), InputEvent::MouseMove({1.f / 3.f, -2.5f}),
                        InputEvent::KeyDown(Key::LeftShift), InputEvent::MouseDown(2, {3, 4})}});
+  r.finalDigest = "0123456789abcdef";
   r.frames.push_back({0.02f,
                       {InputEvent::FingerMove(0, {361.f, 200.f}), InputEvent::FingerUp(0, {361.f, 201.f}),
                        InputEvent::FingerCancel(3, {0, 0}), InputEvent::MouseUp(2, {3, 4}), InputEvent::KeyUp(Key::F12),
@@ -46,6 +47,7 @@ TEST(InputRecording, WritesAndReadsBackEveryEventExactly) {
   EXPECT_EQ(back.seed, r.seed);
   EXPECT_EQ(back.content, r.content);
   EXPECT_EQ(back.screen, r.screen);
+  EXPECT_EQ(back.finalDigest, r.finalDigest);
   ASSERT_EQ(back.frames.size(), r.frames.size());
   for (size_t f = 0; f < r.frames.size(); ++f) {
     EXPECT_EQ(back.frames[f].dt, r.frames[f].dt) << "frame steps read back bit for bit";
@@ -86,6 +88,9 @@ TEST(InputRecording, BadFilesAreRefusedWithOneClearMessageAndLeaveTheTargetAlone
       {"an unknown key", replace("kd left_shift", "kd hyper"), "unknown key 'hyper'"},
       {"a negative step", replace("f 0.0171233993", "f -1"), "bad frame step"},
       {"text after the end", text + "f 0.1\n", "text after the end line"},
+      {"a frame after the digest", replace("digest 0123456789abcdef\n", "digest 0123456789abcdef\nf 0.1\n"),
+       "frames after the digest line"},
+      {"two digests", replace("digest 0123456789abcdef", "digest 1\ndigest 2"), "bad digest line"},
   };
   for (const Row& r : rows) {
     std::stringstream in(r.file);
