@@ -46,7 +46,7 @@ SceneObject* MakeTemplate(Engine& engine) {
   SceneObject* root = engine.CreateObject("Template");
   root->SetActive(false);
   std::vector<SceneObject*> all{root};
-  for (int i = 1; i < 500; ++i) all.push_back(engine.CreateObject("o" + std::to_string(i), &all[(i - 1) / 8]->GetTransform()));
+  for (int i = 1; i < 500; ++i) all.push_back(engine.CreateObject(std::string("o").append(std::to_string(i)), &all[(i - 1) / 8]->GetTransform()));
   for (SceneObject* o : all)
     for (int k = 0; k < 3; ++k) o->AddComponent<Empty>()->link = o->GetTransform().Parent() ? &o->GetTransform().Parent()->Object() : o;
   return root;

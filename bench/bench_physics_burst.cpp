@@ -5,6 +5,9 @@
 // and 99th-percentile step time of both and their ratio, and checks that
 // both simulated the same thing (bodies awake at the end, end positions:
 // the two worlds are configured alike, so these match exactly).
+// The same is printed for the burst once everything is asleep (a quiet
+// level), for the burst with continuous collision on the coins, and for a
+// scene of 2,000 bodies spread out over a wide ground (scale).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -38,6 +41,18 @@ struct Spot {
   bool coin;
 };
 
+// What one benchmark runs: the pieces, whether coins sweep (continuous
+// collision), how many steps are timed, and whether the timed steps start
+// once every piece has been put to sleep after the untimed burst.
+struct Scene {
+  const char* name;
+  std::vector<Spot> spots;
+  bool ccdCoins = false;
+  bool asleep = false;
+  int steps = kSteps;
+  float groundHalf = 30;
+};
+
 // A burst scatters the pieces: bricks in two loose layers over an 11 m
 // square, coins in one layer above them, all clear of each other.
 std::vector<Spot> Layout() {
@@ -51,6 +66,28 @@ std::vector<Spot> Layout() {
     spots.push_back({{(x - 7.f) * 0.75f + 0.15f, 3.5f, (z - 4.5f) * 1.1f + 0.3f}, true});
   }
   return spots;
+}
+
+// 2,000 pieces over a 90 m square, each in its own cell: they land, few
+// touch one another, and the broadphase and per-body work dominate.
+std::vector<Spot> SpreadLayout() {
+  std::vector<Spot> spots;
+  for (int i = 0; i < 2000; ++i) {
+    int x = i % 45, z = i / 45;
+    spots.push_back({{(x - 22.f) * 2.f, 0.6f + float(i % 3) * 0.3f, (z - 22.f) * 2.f}, i % 3 == 0});
+  }
+  return spots;
+}
+
+// The CCD settings the layer derives for a coin (kept in step with the
+// layer's rule so that both worlds sweep alike).
+void CoinCcd(btRigidBody& body) {
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 ext = hi - lo;
+  float m = std::max(std::min({ext.x(), ext.y(), ext.z()}), 0.001f);
+  body.setCcdMotionThreshold(m * 0.5f);
+  body.setCcdSweptSphereRadius(m * 0.4f);
 }
 
 std::vector<glm::vec3> DiscPoints() {
@@ -90,23 +127,27 @@ struct Outcome {
 // The burst through the engine: engine frames of exactly one fixed step.
 class LayerBurst {
  public:
-  LayerBurst() : engine_(Config()) {
+  explicit LayerBurst(const Scene& scene) : engine_(Config()) {
     engine_.GetTime().SetFixedDeltaTime(kStep);
     auto* ground = engine_.CreateObject("Ground");
     ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<platform::BoxCollider>()->SetSize({60, 1, 60});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({scene.groundHalf * 2, 1, scene.groundHalf * 2});
     auto disc = DiscPoints();
-    for (const Spot& s : Layout()) {
+    for (const Spot& s : scene.spots) {
       auto* o = engine_.CreateObject(s.coin ? "Coin" : "Brick");
       o->GetTransform().SetPosition(s.pos);
       if (s.coin) o->AddComponent<platform::MeshCollider>()->SetPoints(disc);
       else o->AddComponent<platform::BoxCollider>()->SetSize(kBrickSize);
       auto* body = o->AddComponent<platform::Rigidbody>();
       body->SetMass(s.coin ? 0.05f : 0.3f);
+      if (s.coin && scene.ccdCoins) body->SetCollisionDetection(platform::CollisionDetectionMode::Continuous);
       pieces_.push_back(body);
     }
   }
   void Step() { engine_.Frame(kStep); }
+  void SleepAll() {
+    for (platform::Rigidbody* b : pieces_) b->Sleep();
+  }
   Outcome End() const {
     Outcome out;
     for (platform::Rigidbody* b : pieces_) {
@@ -143,15 +184,21 @@ float SideFriction(float combined) {
 // tolerance, bounce threshold and step, bodies added in the same order.
 class DirectBurst {
  public:
-  DirectBurst() {
+  explicit DirectBurst(const Scene& scene) {
     world_.setGravity(btVector3(0, -9.81f, 0));
     world_.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
     // The layer's solver tolerance (1 mm/s, squared as the library wants it)
     // and time to sleep.
     world_.getSolverInfo().m_leastSquaresResidualThreshold = 1e-6f;
-    Add(Box({30, 0.5f, 30}), 0, {0, -0.5f, 0});
-    for (const Spot& s : Layout())
-      Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos);
+    Add(Box({scene.groundHalf, 0.5f, scene.groundHalf}), 0, {0, -0.5f, 0});
+    // The layer's continuous sweeps stop short of deep penetration. Its
+    // sweep filter groups steer only the sweeps: pairs pass its own filter
+    // (here every pair may touch).
+    world_.getDispatchInfo().m_allowedCcdPenetration = 0.005f;
+    if (scene.ccdCoins) world_.getPairCache()->setOverlapFilterCallback(&allPairs_);
+    for (const Spot& s : scene.spots)
+      Add(s.coin ? static_cast<btCollisionShape*>(Coin()) : Box(kBrickSize * 0.5f), s.coin ? 0.05f : 0.3f, s.pos,
+          s.coin && scene.ccdCoins);
   }
   ~DirectBurst() {
     for (auto& b : bodies_) world_.removeRigidBody(b.get());
@@ -159,6 +206,13 @@ class DirectBurst {
   void Step() {
     gDeactivationTime = 1.f;  // a global of the library, set before each step as the layer does
     world_.stepSimulation(kStep, 0, kStep);
+  }
+  void SleepAll() {
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+      bodies_[i]->setLinearVelocity(btVector3(0, 0, 0));
+      bodies_[i]->setAngularVelocity(btVector3(0, 0, 0));
+      bodies_[i]->setActivationState(ISLAND_SLEEPING);
+    }
   }
   int Awake() const {
     int n = 0;
@@ -181,7 +235,7 @@ class DirectBurst {
   }
 
  private:
-  void Add(btCollisionShape* shape, float mass, const glm::vec3& p) {
+  void Add(btCollisionShape* shape, float mass, const glm::vec3& p, bool ccd = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
@@ -194,7 +248,13 @@ class DirectBurst {
       body->setDamping(0, std::clamp(1.f - std::pow(f, 1.f / kStep), 0.f, 1.f));
       body->setSleepingThresholds(0.15f, 0.5f);
     }
-    world_.addRigidBody(body.get());
+    if (ccd) {
+      // Continuous: swept against static colliders only, as the layer does.
+      CoinCcd(*body);
+      world_.addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::StaticFilter);
+    } else {
+      world_.addRigidBody(body.get());
+    }
     bodies_.push_back(std::move(body));
   }
   btBoxShape* Box(const glm::vec3& half) {
@@ -213,6 +273,9 @@ class DirectBurst {
     return hull;
   }
 
+  struct AllPairs : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return true; }
+  } allPairs_;
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
@@ -234,7 +297,7 @@ void TimedStep(World& w, std::vector<double>& ms) {
 // load from other work on the machine falls on both alike.
 // BURST_ONLY=layer or =direct runs one world alone (for profiling);
 // BURST_TRACE=1 prints every step's times, awake bodies and contact points.
-void BM_Burst(benchmark::State& state) {
+void RunScene(benchmark::State& state, const Scene& scene) {
   const char* only = std::getenv("BURST_ONLY");
   bool runLayer = !only || std::string(only) != "direct";
   bool runDirect = !only || std::string(only) != "layer";
@@ -242,9 +305,18 @@ void BM_Burst(benchmark::State& state) {
   std::vector<double> layerMs, directMs;
   Outcome layer, direct;
   for (auto _ : state) {
-    std::unique_ptr<LayerBurst> l = runLayer ? std::make_unique<LayerBurst>() : nullptr;
-    std::unique_ptr<DirectBurst> d = runDirect ? std::make_unique<DirectBurst>() : nullptr;
-    for (int i = 0; i < kSteps; ++i) {
+    std::unique_ptr<LayerBurst> l = runLayer ? std::make_unique<LayerBurst>(scene) : nullptr;
+    std::unique_ptr<DirectBurst> d = runDirect ? std::make_unique<DirectBurst>(scene) : nullptr;
+    if (scene.asleep) {
+      // The burst itself, untimed, then everything put to sleep.
+      for (int i = 0; i < kSteps; ++i) {
+        if (l) l->Step();
+        if (d) d->Step();
+      }
+      if (l) l->SleepAll();
+      if (d) d->SleepAll();
+    }
+    for (int i = 0; i < scene.steps; ++i) {
       if (l && i % 2 == 0) TimedStep(*l, layerMs);
       if (d) TimedStep(*d, directMs);
       if (l && i % 2 == 1) TimedStep(*l, layerMs);
@@ -273,16 +345,41 @@ void BM_Burst(benchmark::State& state) {
   state.counters["ratio_mean"] = l.meanMs / d.meanMs;
   state.counters["ratio_median_step"] = medianRatio;
   std::printf(
-      "\npinata burst, %d bricks + %d coins, %d steps of %.0f ms, %d runs:\n"
+      "\n%s, %zu bodies, %d steps of %.0f ms, %d runs:\n"
       "  layer : mean %.3f ms  p99 %.3f ms  awake at end %d\n"
       "  direct: mean %.3f ms  p99 %.3f ms  awake at end %d\n"
-      "  ratio layer/direct: mean %.3f  p99 %.3f  median of step pairs %.3f   (targets: ratio <= 1.15, p99 <= 2 ms)\n"
+      "  ratio layer/direct: mean %.3f  p99 %.3f  median of step pairs %.3f   (target: <= 1.05)\n"
       "  largest end-position difference between the two worlds: %.6f m\n",
-      kBricks, kCoins, kSteps, kStep * 1000, int(state.iterations()), l.meanMs, l.p99Ms, layer.awake, d.meanMs,
-      d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, medianRatio, drift);
+      scene.name, scene.spots.size(), scene.steps, kStep * 1000, int(state.iterations()), l.meanMs, l.p99Ms,
+      layer.awake, d.meanMs, d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, medianRatio, drift);
+}
+
+void BM_Burst(benchmark::State& state) { RunScene(state, Scene{"pinata burst (300 bricks, 150 coins)", Layout()}); }
+
+void BM_BurstAsleep(benchmark::State& state) {
+  Scene scene{"pinata burst, everything asleep", Layout()};
+  scene.asleep = true;
+  scene.steps = 200;
+  RunScene(state, scene);
+}
+
+void BM_BurstCcd(benchmark::State& state) {
+  Scene scene{"pinata burst, continuous collision on the coins", Layout()};
+  scene.ccdCoins = true;
+  RunScene(state, scene);
+}
+
+void BM_Spread(benchmark::State& state) {
+  Scene scene{"2,000 bodies spread out", SpreadLayout()};
+  scene.steps = 250;
+  scene.groundHalf = 60;
+  RunScene(state, scene);
 }
 
 BENCHMARK(BM_Burst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BurstAsleep)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BurstCcd)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Spread)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

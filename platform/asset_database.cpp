@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <unordered_map>
 
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/json_fields.h"
 #include "platform/log.h"
@@ -27,7 +27,8 @@ bool AssetDatabase::LoadFolder(const std::string& folder) {
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+    if (std::error_code typeError; it->is_regular_file(typeError) && it->path().extension() == ".json")
+      files.push_back(it->path());
   if (ec) {
     Log::Error(folder + ": cannot list asset folder: " + ec.message());
     return false;
@@ -35,15 +36,13 @@ bool AssetDatabase::LoadFolder(const std::string& folder) {
   std::sort(files.begin(), files.end());  // same order on every machine
   bool ok = true;
   for (auto& path : files) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-      Log::Error(path.string() + ": cannot read file");
+    std::string text, error;
+    if (!ReadContentFile(path.string(), text, error)) {
+      Log::Error(error);
       ok = false;
       continue;
     }
-    ok = LoadDocument(ss.str(), path.string()) && ok;
+    ok = LoadDocument(text, path.string()) && ok;
   }
   return ok;
 }
@@ -71,6 +70,7 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
     std::string where;
   };
   std::vector<Made> made;
+  std::unordered_map<std::string, Asset*> madeById;  // this file's assets: a linear duplicate check
   auto fail = [&](const std::string& msg) {
     Log::Error(msg);
     return false;
@@ -87,8 +87,7 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
     std::string id = e["id"];
     where = file + ": asset '" + id + "'";
     if (Find(id)) return fail(where + ": id already used by another asset");
-    for (auto& m : made)
-      if (m.asset->Id() == id) return fail(where + ": id used twice in this file");
+    if (madeById.count(id)) return fail(where + ": id used twice in this file");
     if (!e.contains("class") || !e["class"].is_string()) return fail(where + ": field 'class': expected a class name");
     const TypeInfo* type = TypeRegistry::Find(e["class"].get<std::string>());
     if (!type) return fail(where + ": field 'class': unknown class '" + e["class"].get<std::string>() + "'");
@@ -98,6 +97,7 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
     asset->id_ = id;
     if (e.contains("name") && !e["name"].is_string()) return fail(where + ": field 'name': expected a string");
     asset->SetName(e.contains("name") ? e["name"].get<std::string>() : id);
+    madeById.emplace(id, asset.get());
     made.push_back({std::move(asset), e.contains("fields") ? &e["fields"] : nullptr, where});
   }
 
@@ -111,9 +111,8 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
     if (!v.contains("asset") || v.size() != 1 || !v["asset"].is_string())
       return fail(p.where + ": an asset can refer only to assets ({\"asset\": id})");
     std::string id = v["asset"];
-    Asset* target = Find(id);
-    for (auto& m : made)
-      if (m.asset->Id() == id) target = m.asset.get();
+    auto inFile = madeById.find(id);
+    Asset* target = inFile != madeById.end() ? inFile->second : Find(id);
     if (!target) return fail(p.where + ": no asset with id '" + id + "'");
     if (!target->IsA(*p.type))
       return fail(p.where + ": asset '" + id + "' is a " + target->Type().name + ", expected " + p.type->name);

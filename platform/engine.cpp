@@ -25,15 +25,25 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   scenes_->SetSceneFolder(config_.contentRoot + "/scenes");
   if (config_.loadContent) {
     std::string settingsPath = config_.contentRoot + "/project.json";
-    if (std::filesystem::exists(settingsPath)) {
+    // Non-throwing forms: a path too long or a folder the user cannot read
+    // is a content error, not a crash.
+    std::error_code ec;
+    if (std::filesystem::exists(settingsPath, ec)) {
       std::string error;
       if (!ProjectSettings::Load(settingsPath, settings_, error)) {
         Log::Error(error);
         contentOk_ = false;
       }
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+      Log::Error(settingsPath + ": cannot read: " + ec.message());
+      contentOk_ = false;
     }
     std::string assetFolder = config_.contentRoot + "/assets";
-    if (std::filesystem::is_directory(assetFolder) && !assets_.LoadFolder(assetFolder)) contentOk_ = false;
+    if (std::filesystem::is_directory(assetFolder, ec) && !assets_.LoadFolder(assetFolder)) contentOk_ = false;
+    else if (ec && ec != std::errc::no_such_file_or_directory) {
+      Log::Error(assetFolder + ": cannot read: " + ec.message());
+      contentOk_ = false;
+    }
   }
   time_.SetFixedDeltaTime(settings_.fixedDeltaTime);
   time_.SetMaximumDeltaTime(settings_.maximumDeltaTime);
@@ -221,12 +231,10 @@ void Engine::DestroyImmediate(EngineObject* target) {
 
 void Engine::DetachFromParent(SceneObject& o) {
   if (Transform* p = o.transform_.parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
+    EraseSearchingFromBack(p->children_, &o.transform_);
     o.transform_.parent_ = nullptr;
   } else if (o.scene_) {
-    auto& roots = o.scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &o), roots.end());
+    EraseSearchingFromBack(o.scene_->roots_, &o);
   }
 }
 
@@ -291,7 +299,11 @@ void Engine::DestroyComponentNow(Component& c) {
 }
 
 void Engine::DestroySceneObjects(Scene& scene) {
-  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.front());
+  // First root first, as always; the list is turned round so that each
+  // destroyed root leaves from its end, keeping the teardown linear in the
+  // number of roots. Roots made by OnDestroy callbacks go in the same loop.
+  std::reverse(scene.roots_.begin(), scene.roots_.end());
+  while (!scene.roots_.empty()) DestroyNow(*scene.roots_.back());
 }
 
 void Engine::ActivateScene(Scene& scene) {
@@ -397,8 +409,27 @@ void Engine::AddSystem(std::type_index type, std::unique_ptr<EngineSystem> syste
   EngineSystem* raw = system.get();
   systems_.emplace(type, std::move(system));
   systemOrder_.push_back(raw);
+  systemsUnsorted_ = true;
+  if (systemWalks_ == 0) SortSystems();
+}
+
+void Engine::SortSystems() {
   std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
                    [](EngineSystem* a, EngineSystem* b) { return a->Order() < b->Order(); });
+  systemsUnsorted_ = false;
+}
+
+// A system may be created from inside a stage (a contact callback starting
+// the first tween creates the tween system). The walk goes by index over the
+// systems present when it began, and a newcomer takes its place in the order
+// only once no walk is running, so the list never moves under a walk.
+template <class Fn>
+void Engine::ForEachSystem(Fn&& fn) {
+  if (systemsUnsorted_ && systemWalks_ == 0) SortSystems();
+  ++systemWalks_;
+  const size_t count = systemOrder_.size();
+  for (size_t i = 0; i < count; ++i) fn(*systemOrder_[i]);
+  --systemWalks_;
 }
 
 // --- the frame ------------------------------------------------------------------
@@ -424,7 +455,7 @@ void Engine::TickFixed() {
   RunStartPass();
   for (size_t i = 0; i < ticking_.size(); ++i)
     if (Component* c = ticking_[i]; c && !c->destroyPending_) c->FixedUpdate();
-  for (EngineSystem* s : systemOrder_) s->FixedStep(time_.fixedDeltaTime_);
+  ForEachSystem([&](EngineSystem& s) { s.FixedStep(time_.fixedDeltaTime_); });
   time_.fixedTime_ += time_.fixedDeltaTime_;
   time_.inFixedStep_ = false;
 }
@@ -481,7 +512,7 @@ void Engine::Frame(float realDeltaSeconds) {
   time_.deltaTime_ = time_.unscaledDeltaTime_ * time_.timeScale_;
   time_.time_ += time_.deltaTime_;
   PollInput();
-  for (EngineSystem* s : systemOrder_) s->BeginFrame();
+  ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
   // 2. Fixed steps: as many as the scaled time owes, up to the cap; time
   //    beyond the cap is dropped rather than owed forever.
@@ -501,13 +532,13 @@ void Engine::Frame(float realDeltaSeconds) {
   ResumeRoutines(false);
 
   // 4. Tweens and other after-update systems.
-  for (EngineSystem* s : systemOrder_) s->AfterUpdate(time_.deltaTime_);
+  ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(time_.deltaTime_); });
 
   // 5. Late ticks.
   TickLate();
 
   // 6. Rendering.
-  for (EngineSystem* s : systemOrder_) s->Render();
+  ForEachSystem([](EngineSystem& s) { s.Render(); });
 
   // 7. End of frame.
   ResumeRoutines(true);
@@ -515,7 +546,7 @@ void Engine::Frame(float realDeltaSeconds) {
   scenes_->EndOfFrame();
   ProcessDestroys();
   CompactTickList();
-  for (EngineSystem* s : systemOrder_) s->EndOfFrame();
+  ForEachSystem([](EngineSystem& s) { s.EndOfFrame(); });
   ++time_.frameCount_;
 }
 

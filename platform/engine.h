@@ -152,6 +152,9 @@ class Engine {
 
  private:
   void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);
+  void SortSystems();
+  template <class Fn>
+  void ForEachSystem(Fn&& fn);
   void PollInput();
   void RunStartPass();
   void TickFixed();
@@ -196,6 +199,8 @@ class Engine {
 
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;
+  int systemWalks_ = 0;
+  bool systemsUnsorted_ = false;
   bool quitRequested_ = false;
   InputSource* inputSource_ = nullptr;
   Engine* previousCurrent_ = nullptr;

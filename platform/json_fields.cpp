@@ -65,14 +65,31 @@ bool JsonFieldReader::ReadRecord(const json& fields, void (*visit)(void*, FieldV
 }
 
 namespace {
+// A JSON number as a float; false when it is not a number or lies beyond
+// float range (the check is on the double: 1e39 would become infinity).
+bool ReadFloat(const json& v, float& out) {
+  if (!v.is_number()) return false;
+  double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
 bool ReadFloats(const json& v, float* out, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-    if (!std::isfinite(out[i])) return false;
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!ReadFloat(v[i], out[i])) return false;
   return true;
+}
+
+// An integer JSON number in [lo, hi]; unsigned numbers past int64 range
+// are out of range, not wrapped.
+bool ReadInteger(const json& v, int64_t lo, int64_t hi, int64_t& out) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    return false;
+  out = v.get<int64_t>();
+  return out >= lo && out <= hi;
 }
 
 bool ReadColor(const json& v, Color& out) {
@@ -92,9 +109,7 @@ bool ReadColor(const json& v, Color& out) {
 bool ReadNumberField(const json& o, const char* key, float& out) {
   auto it = o.find(key);
   if (it == o.end()) return true;
-  if (!it->is_number()) return false;
-  out = it->get<float>();
-  return std::isfinite(out);
+  return ReadFloat(*it, out);
 }
 
 bool ReadKey(const json& k, Keyframe& key) {
@@ -121,24 +136,24 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
       return true;
     case FieldKind::Int: {
       if (!v.is_number_integer()) return Fail(where, "expected an integer");
-      auto n = v.get<int64_t>();
-      if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+      int64_t n = 0;
+      if (!ReadInteger(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), n))
         return Fail(where, "integer out of 32-bit range");
       *static_cast<int32_t*>(f.ptr) = static_cast<int32_t>(n);
       return true;
     }
     case FieldKind::UInt: {
-      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 0xffffffffll)
-        return Fail(where, "expected a non-negative 32-bit integer");
-      *static_cast<uint32_t*>(f.ptr) = static_cast<uint32_t>(v.get<int64_t>());
+      int64_t n = 0;
+      if (!ReadInteger(v, 0, 0xffffffffll, n)) return Fail(where, "expected a non-negative 32-bit integer");
+      *static_cast<uint32_t*>(f.ptr) = static_cast<uint32_t>(n);
       return true;
     }
     case FieldKind::Float:
-      if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(where, "expected a number");
-      *static_cast<float*>(f.ptr) = v.get<float>();
+      if (!v.is_number()) return Fail(where, "expected a number");
+      if (!ReadFloat(v, *static_cast<float*>(f.ptr))) return Fail(where, "number out of range " + v.dump());
       return true;
     case FieldKind::Double:
-      if (!v.is_number()) return Fail(where, "expected a number");
+      if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(where, "expected a number");
       *static_cast<double*>(f.ptr) = v.get<double>();
       return true;
     case FieldKind::String:
@@ -158,9 +173,13 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
       float q[4];
       auto& out = *static_cast<glm::quat*>(f.ptr);
       if (v.is_array() && v.size() == 4 && ReadFloats(v, q, 4)) {
-        glm::quat r(q[3], q[0], q[1], q[2]);
-        if (glm::length(r) < 1e-6f) return Fail(where, "rotation quaternion has zero length");
-        out = glm::normalize(r);
+        // The length in double: in float, components near 1e38 square to
+        // infinity and the rotation would silently turn into the identity.
+        glm::dquat r(q[3], q[0], q[1], q[2]);
+        double length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+        if (length < 1e-6) return Fail(where, "rotation quaternion has zero length");
+        if (length > 1e6) return Fail(where, "rotation quaternion is far from unit length (" + v.dump() + ")");
+        out = glm::quat(glm::normalize(r));
         return true;
       }
       if (v.is_array() && v.size() == 3 && ReadFloats(v, q, 3)) {
@@ -221,8 +240,8 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
     case FieldKind::LayerMask: {
       auto& mask = *static_cast<LayerMask*>(f.ptr);
       if (v.is_number_integer()) {
-        auto n = v.get<int64_t>();
-        if (n < std::numeric_limits<int32_t>::min() || n > 0xffffffffll) return Fail(where, "layer mask out of range");
+        int64_t n = 0;
+        if (!ReadInteger(v, std::numeric_limits<int32_t>::min(), 0xffffffffll, n)) return Fail(where, "layer mask out of range");
         mask.value = static_cast<uint32_t>(n);
         return true;
       }
@@ -243,7 +262,11 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
     case FieldKind::Enum: {
       const EnumOps& ops = *f.enumOps;
       if (v.is_number_integer()) {
-        ops.set(f.ptr, v.get<int>());
+        int64_t n = 0;
+        bool inRange = ReadInteger(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), n);
+        if (inRange && ops.info && !ops.info->NameOf(static_cast<int>(n))) inRange = false;
+        if (!inRange) return Fail(where, "enum value " + v.dump() + " is not one of its values");
+        ops.set(f.ptr, static_cast<int>(n));
         return true;
       }
       if (v.is_string() && ops.info) {

@@ -52,4 +52,6 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) {
 
 const std::vector<const TypeInfo*>& TypeRegistry::All() { return GetRegistry().all; }
 
+uint64_t EngineObject::NextInstanceId() { return g_nextInstanceId; }
+
 }  // namespace platform

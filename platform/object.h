@@ -31,6 +31,8 @@ class EngineObject {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   uint64_t InstanceId() const { return id_; }
+  // The id the next object made will get: unchanged means nothing was made.
+  static uint64_t NextInstanceId();
   virtual const TypeInfo& Type() const = 0;
   // Root of the class chain (name "Object", no base).
   static const TypeInfo& StaticType();

@@ -20,7 +20,11 @@
 #include <unistd.h>    // Required for: write(), fsync(), close(), unlink()
 #include <pwd.h>       // Required for: getpwuid() when HOME is unset
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,7 @@ namespace platform {
 namespace {
 
 constexpr int kFormatVersion = 1;
+constexpr size_t kKeptBadFiles = 3;  // files set aside as unreadable, newest kept
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -141,41 +146,50 @@ void PreferenceStore::Load() {
   entries_.clear();
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
-    // No file yet is the first run, not an error.
-    if (errno != ENOENT)
+    // No file yet is the first run, not an error; a file that exists but
+    // cannot be looked at is never saved over.
+    if (errno == ENOTDIR) {  // no file can be there
       Log::Error("Preferences: cannot read " + path_ + ": " + ErrnoText() + "; starting empty");
+    } else if (errno != ENOENT) {
+      Log::Error("Preferences: cannot read " + path_ + ": " + ErrnoText() + "; starting empty, and it is never saved over");
+      guarded_ = true;
+    }
     return;
   }
   if (!S_ISREG(st.st_mode)) {
-    Log::Error("Preferences: " + path_ + " is not a regular file; starting empty");
+    Log::Error("Preferences: " + path_ + " is not a regular file; starting empty, and it is never saved over");
+    guarded_ = true;
     return;
   }
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    Log::Error("Preferences: cannot open " + path_ + ": " + ErrnoText() + "; starting empty");
+    // Most often a file the user may not read: saving over it would lose
+    // progress that is still there for someone with the right to read it.
+    Log::Error("Preferences: cannot open " + path_ + ": " + ErrnoText() + "; starting empty, and it is never saved over");
+    guarded_ = true;
     return;
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
   if (in.bad()) {
-    Log::Error("Preferences: read error in " + path_ + "; starting empty");
+    Log::Error("Preferences: read error in " + path_ + "; starting empty, and it is never saved over");
+    guarded_ = true;
     return;
   }
 
+  // What cannot be read is kept, moved aside before anything is saved.
+  auto unreadable = [&](const std::string& why) {
+    std::string aside = SetAside(/*move=*/true);
+    Log::Error("Preferences: " + path_ + " " + why + "; starting empty" +
+               (aside.empty() ? ", and it is never saved over" : " (the file is kept as " + aside + ")"));
+  };
   nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    Log::Error("Preferences: " + path_ + " is not valid JSON; starting empty");
-    return;
-  }
-  if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object()) {
-    Log::Error("Preferences: " + path_ + " has no \"entries\" object; starting empty");
-    return;
-  }
+  if (doc.is_discarded()) return unreadable("is not valid JSON");
+  if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object())
+    return unreadable("has no \"entries\" object");
   if (!doc.contains("version") || !doc["version"].is_number_integer() ||
-      doc["version"].get<int64_t>() != kFormatVersion) {
-    Log::Error("Preferences: " + path_ + " has an unknown \"version\"; starting empty");
-    return;
-  }
+      doc["version"].get<int64_t>() != kFormatVersion)
+    return unreadable("has an unknown \"version\"");
 
   int skipped = 0;
   std::string firstSkipped;
@@ -200,9 +214,12 @@ void PreferenceStore::Load() {
     }
   }
   if (skipped > 0) {
+    // The next save drops the skipped entries, so a copy of the whole file
+    // is kept first.
+    std::string aside = SetAside(/*move=*/false);
     Log::Error("Preferences: " + path_ + ": skipped " + std::to_string(skipped) +
                " malformed entr" + (skipped == 1 ? "y" : "ies") + " (first: \"" + firstSkipped +
-               "\")");
+               "\")" + (aside.empty() ? "; the file is never saved over" : "; the file is kept as " + aside));
   }
 }
 
@@ -238,9 +255,50 @@ void PreferenceStore::SetString(const std::string& key, const std::string& value
 void PreferenceStore::DeleteKey(const std::string& key) { entries_.erase(key); }
 void PreferenceStore::DeleteAll() { entries_.clear(); }
 
+std::string PreferenceStore::SetAside(bool move) {
+  namespace fs = std::filesystem;
+  // prefs.json.bad-20261223-214500.123456: names sort by time.
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  char stamp[48];
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  size_t used = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::snprintf(stamp + used, sizeof stamp - used, ".%06lld", static_cast<long long>(micros));
+  std::string base = path_ + ".bad-" + stamp, aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec) && n < 100; ++n) aside = base + (n < 10 ? "-0" : "-") + std::to_string(n);
+  bool ok = false;
+  if (move) {
+    ok = ::rename(path_.c_str(), aside.c_str()) == 0;
+  } else {
+    ok = fs::copy_file(path_, aside, fs::copy_options::none, ec) && !ec;
+    if (!ok) fs::remove(aside, ec);
+  }
+  if (!ok) {
+    guarded_ = true;
+    return "";
+  }
+  // Only the newest few are kept; their names sort by time.
+  std::vector<fs::path> old;
+  fs::path folder = fs::path(path_).parent_path();
+  std::string prefix = fs::path(path_).filename().string() + ".bad-";
+  for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) old.push_back(it->path());
+  std::sort(old.begin(), old.end());
+  for (size_t i = 0; i + kKeptBadFiles < old.size(); ++i) fs::remove(old[i], ec);
+  return aside;
+}
+
 bool PreferenceStore::Save() {
   if (path_.empty()) {
     Log::Error("Preferences: no file location; not saved");
+    return false;
+  }
+  if (guarded_) {
+    Log::Error("Preferences: " + path_ + " could not be read and is kept as it is; not saved");
     return false;
   }
 

@@ -8,10 +8,15 @@
 // never a silent conversion). Setting a key with another kind replaces the
 // entry and its kind.
 //
-// Failures never throw: an unreadable or corrupt file gives an empty store
-// and one logged error; a failed Save logs, returns false and leaves the
-// previous file untouched (the new content is written to a temporary file in
-// the same folder, flushed to disk and renamed over the old one).
+// Failures never throw, and never lose what was saved: a corrupt file, or
+// one of an unknown version, gives an empty store and one logged error, and
+// is moved aside first (prefs.json.bad-<time>, the newest three kept); a
+// file with some malformed entries keeps the others and is copied aside. A
+// file that cannot be read at all (no permission, not a file), or cannot be
+// set aside, is never saved over: Save() then refuses. A failed Save logs,
+// returns false and leaves the previous file untouched (the new content is
+// written to a temporary file in the same folder, flushed to disk and
+// renamed over the old one).
 //
 // Depends on nlohmann_json and platform/log. Main thread only; one store per
 // file (two stores on the same file overwrite each other's saves).
@@ -49,15 +54,21 @@ class PreferenceStore {
   bool Save();
 
   const std::string& Path() const { return path_; }
+  // True when the file could not be read and may not be saved over.
+  bool Guarded() const { return guarded_; }
   size_t Count() const { return entries_.size(); }
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
 
   void Load();
+  // Moves (or copies) the file to a new prefs.json.bad-<time> and drops the
+  // oldest such files; the new name, or "" (and the store guarded) on failure.
+  std::string SetAside(bool move);
 
   std::string path_;
   std::map<std::string, Value> entries_;
+  bool guarded_ = false;  // the file on disk could not be read or set aside: never replace it
 };
 
 }  // namespace platform

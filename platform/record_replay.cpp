@@ -1,17 +1,30 @@
 #include "platform/record_replay.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "platform/engine.h"
 #include "platform/log.h"
 
 namespace platform {
+namespace {
+
+// Relative paths are the user's: taken from the folder the play script was
+// run from (RS_CALLER_DIR), as the runner does for its own paths.
+std::string FromCaller(const std::string& path) {
+  const char* caller = std::getenv("RS_CALLER_DIR");
+  if (!caller || caller[0] != '/' || path.empty() || std::filesystem::path(path).is_absolute()) return path;
+  return (std::filesystem::path(caller) / path).lexically_normal().string();
+}
+
+}  // namespace
 
 int RecordReplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
   const std::string& a = args[i];
   if (a != "--record" && a != "--replay") return 0;
   if (i + 1 >= args.size()) return error = a + " needs a file", -1;
-  (a == "--record" ? recordPath_ : replayPath_) = args[++i];
+  (a == "--record" ? recordPath_ : replayPath_) = FromCaller(args[++i]);
   return 1;
 }
 

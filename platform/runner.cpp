@@ -6,6 +6,7 @@
 #include "platform/runner.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -16,7 +17,12 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render/canvas.h"
+#include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
+#include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
+#include "platform/scene_object.h"
 
 namespace platform {
 namespace {
@@ -46,6 +52,63 @@ std::vector<RunExtension*>& Extensions() {
   return all;
 }
 
+// A full-screen canvas with the error text, above everything else.
+void ShowErrorOnScreen(Engine& engine, const std::string& message) {
+  SceneObject* root = engine.CreateObject("LoadError");
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->referenceResolution = {540, 960};
+  canvas->sortingOrder = 32767;
+  SceneObject* back = engine.CreateObject("Background", &root->GetTransform());
+  auto* backRect = back->AddComponent<RectTransform>();
+  backRect->anchorMin = {0, 0};
+  backRect->anchorMax = {1, 1};
+  backRect->sizeDelta = {0, 0};
+  back->AddComponent<UIImage>()->color = Color(0.1f, 0.02f, 0.02f, 0.92f);
+  SceneObject* label = engine.CreateObject("Message", &root->GetTransform());
+  auto* rect = label->AddComponent<RectTransform>();
+  rect->anchorMin = {0, 0};
+  rect->anchorMax = {1, 1};
+  rect->sizeDelta = {-40, -80};
+  auto* text = label->AddComponent<UIText>();
+  text->text = "The game could not load a scene:\n\n" + message;
+  text->fontSize = 22;
+  text->alignment = TextAnchor::MiddleCenter;
+  text->color = Color(1, 0.85f, 0.8f, 1);
+}
+
+}  // namespace
+
+const char* const kHelpText =
+    "  --headless              run with no window (chosen by itself when no display exists)\n"
+    "  --frames N              stop after N frames (headless runs default to 600)\n"
+    "  --seconds S             stop after S seconds (headless: simulated time, 1/60 s a frame)\n"
+    "  --seed N                seed of the random generator, 0 to 4294967295 (reproducible runs)\n"
+    "  --content DIR           content folder to run (default: content/ of the sources)\n"
+    "  --scene NAME            start in this scene instead of the loading scene\n"
+    "  --log FILE              also write the log to FILE\n"
+    "  --screenshot FILE       write a PNG of the last frame to FILE\n"
+    "  --screenshot-at N:FILE  write a PNG of frame N to FILE (may be repeated)\n"
+    "  --help, -h              show this help\n"
+    "Relative paths are taken from the folder ./play was run in.\n";
+
+std::string UsageText(const std::string& program) {
+  return "usage: " + program +
+         " [--headless] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
+         "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n";
+}
+
+std::string HelpText(const std::string& program) { return UsageText(program) + "\noptions:\n" + kHelpText; }
+
+namespace {
+// The play script changes folder before it builds, and passes the folder
+// the user ran it from in RS_CALLER_DIR; relative paths are the user's, so
+// they are taken from there. Without it they stay relative to the current
+// folder, which is then the user's own.
+void ResolveAgainstCaller(std::string& path) {
+  const char* caller = std::getenv("RS_CALLER_DIR");
+  if (!caller || caller[0] != '/' || path.empty() || std::filesystem::path(path).is_absolute()) return;
+  path = (std::filesystem::path(caller) / path).lexically_normal().string();
+}
 }  // namespace
 
 void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
@@ -54,27 +117,36 @@ void ClearRunExtensions() { Extensions().clear(); }
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // Every option value must be non-empty: an empty one is a slip of the
+    // shell (an unset variable), never a meaningful choice.
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return false;
       }
       out = args[++i];
+      if (out.empty()) {
+        error = a + " needs a value, not an empty one";
+        return false;
+      }
       return true;
     };
     std::string v;
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--frames") {
-      if (!value(v) || !ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a count of at least 0", false;
+      if (!value(v)) return false;
+      if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a count of at least 0", false;
     } else if (a == "--seconds") {
       if (!value(v)) return false;
       char* end = nullptr;
       o.seconds = std::strtod(v.c_str(), &end);
-      if (*end || !(o.seconds >= 0)) return error = "--seconds needs a number of at least 0", false;
+      if (*end || !std::isfinite(o.seconds) || !(o.seconds >= 0))
+        return error = "--seconds needs a finite number of at least 0", false;
     } else if (a == "--seed") {
+      if (!value(v)) return false;
       long s;
-      if (!value(v) || !ParseLong(v, s) || s < 0 || s > 0xffffffffl) return error = "--seed needs a number from 0 to 4294967295", false;
+      if (!ParseLong(v, s) || s < 0 || s > 0xffffffffl) return error = "--seed needs a number from 0 to 4294967295", false;
       o.seeded = true;
       o.seed = static_cast<uint32_t>(s);
     } else if (a == "--content") {
@@ -103,22 +175,38 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       if (taken == 0) return error = "unknown option " + a, false;
     }
   }
+  if (o.frames >= 0)
+    for (auto& [frame, file] : o.screenshots)
+      if (frame > o.frames) {
+        error = "--screenshot-at " + std::to_string(frame) + ":" + file + " is past the last frame (--frames " +
+                std::to_string(o.frames) + ")";
+        return false;
+      }
+  ResolveAgainstCaller(o.contentRoot);
+  ResolveAgainstCaller(o.logFile);
+  ResolveAgainstCaller(o.finalScreenshot);
+  for (auto& shot : o.screenshots) ResolveAgainstCaller(shot.second);
   return true;
 }
 
 int RunApplication(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const char* named = std::getenv("RS_PROGRAM");
+  std::string program = named && *named ? named : argc > 0 ? argv[0] : "rollsmash";
   RunOptions options;
   std::string error;
   if (!ParseRunOptions(args, options, error)) {
-    if (error != "help") std::fprintf(stderr, "%s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: %s [--headless] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
-                 "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n",
-                 argc > 0 ? argv[0] : "rollsmash");
+    if (error == "help") {
+      std::fputs(HelpText(program).c_str(), stdout);
+      for (RunExtension* x : Extensions())
+        if (!x->Usage().empty()) std::printf("%s\n", x->Usage().c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "%s\n%s", error.c_str(), UsageText(program).c_str());
     for (RunExtension* x : Extensions())
       if (!x->Usage().empty()) std::fprintf(stderr, "%s\n", x->Usage().c_str());
-    return error == "help" ? 0 : 2;
+    std::fprintf(stderr, "(%s --help describes each option)\n", program.c_str());
+    return 2;
   }
   return RunApplication(options);
 }
@@ -137,6 +225,13 @@ int RunApplication(const RunOptions& given) {
 
   EngineConfig config;
   config.contentRoot = options.contentRoot.empty() ? std::string(RS_SOURCE_DIR) + "/content" : options.contentRoot;
+  if (!options.contentRoot.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(config.contentRoot, ec)) {
+      Log::Error("--content: no such folder: " + config.contentRoot);
+      return 2;
+    }
+  }
   bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty();
   bool headless = options.headless || !Display::Available();
   config.headless = headless;
@@ -190,6 +285,8 @@ int RunApplication(const RunOptions& given) {
       return 1;
     }
     if (!engine.Scenes().LoadSceneNow(first)) return 1;
+    const int failedAtStart = engine.Scenes().FailedLoadCount();
+    bool errorShown = false;
 
     long frameLimit = options.frames;
     if (headless && frameLimit < 0 && options.seconds < 0) frameLimit = 600;
@@ -216,6 +313,18 @@ int RunApplication(const RunOptions& given) {
       for (auto& [at, file] : options.screenshots)
         if (at == frame && display && !display->SaveScreenshot(file)) status = 1;
       if (displayInput && displayInput->quit) break;
+      // A scene that cannot load (the play scene opened by the loading
+      // scene, say) would leave the last screen up for ever: a headless run
+      // ends with an error, a window shows it until closed.
+      if (engine.Scenes().FailedLoadCount() > failedAtStart && !errorShown) {
+        status = 1;
+        if (headless) {
+          Log::Error("stopping: a scene failed to load");
+          break;
+        }
+        ShowErrorOnScreen(engine, engine.Scenes().LastLoadError());
+        errorShown = true;
+      }
       int fps = engine.GetTime().TargetFrameRate();
       if (!headless && fps > 0) {
         auto budget = std::chrono::duration<double>(1.0 / fps);
@@ -224,6 +333,12 @@ int RunApplication(const RunOptions& given) {
       }
     }
     if (!options.finalScreenshot.empty() && display && !display->SaveScreenshot(options.finalScreenshot)) status = 1;
+    for (auto& [at, file] : options.screenshots)
+      if (at > frame) {
+        Log::Error("--screenshot-at " + std::to_string(at) + ":" + file + ": the run stopped after " +
+                   std::to_string(frame) + " frames; not written");
+        status = 1;
+      }
     Log::Info("stopped after " + std::to_string(frame) + " frames");
     for (RunExtension* x : Extensions())
       if (int s = x->End(engine); s != 0 && status == 0) status = s;

@@ -69,8 +69,15 @@ class RunExtension {
 void AddRunExtension(RunExtension* extension);
 void ClearRunExtensions();
 
-// Parses arguments; false with `error` set on a bad command line.
+// Parses arguments; false with `error` set on a bad command line ("help" for
+// --help). When RS_CALLER_DIR is set (the play script sets it to the folder
+// it was run from), relative paths are made absolute against it.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std::string& error);
+
+// The one-line usage and the full help (every option with what it does),
+// naming the program as the user called it.
+std::string UsageText(const std::string& program);
+std::string HelpText(const std::string& program);
 
 // Runs the application; returns the process exit status.
 int RunApplication(const RunOptions& options);

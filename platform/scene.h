@@ -2,6 +2,7 @@
 // Scene with a new load id, so a scene loaded again from the same file
 // counts as a different scene.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,18 @@
 namespace platform {
 
 class SceneObject;
+
+// Removes `item` from a list of roots or children. The search starts at the
+// end, where the newest (and, during a teardown, the next) entry is, so
+// building or tearing down a long list stays linear.
+template <class T>
+void EraseSearchingFromBack(std::vector<T*>& list, const T* item) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i] == item) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
 
 class Scene {
  public:

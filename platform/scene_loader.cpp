@@ -4,10 +4,9 @@
 #include "platform/scene_loader.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/json_fields.h"
 
@@ -15,18 +14,22 @@ namespace platform {
 using nlohmann::json;
 
 namespace {
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return true;
-}
-
 struct LoadFailure {
   std::string message;
 };
+
+// "#3": the path name of a child or root that has no name of its own.
+std::string IndexName(size_t i) {
+  std::string name = "#";
+  name += std::to_string(i);
+  return name;
+}
+
+std::string NodeName(const json& node, size_t i) {
+  if (node.is_object())
+    if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
+  return IndexName(i);
+}
 }  // namespace
 
 // One id space: a scene file, or one instance of a template file.
@@ -72,11 +75,12 @@ struct SceneLoader::Impl {
       o.SetTag(it->get<std::string>());
     }
     if (auto it = node.find("layer"); it != node.end()) {
-      int layer = -1;
+      int64_t layer = -1;
       if (it->is_string()) layer = engine.Settings().LayerIndex(it->get<std::string>());
-      else if (it->is_number_integer()) layer = it->get<int>();
+      else if (it->is_number_unsigned()) layer = it->get<uint64_t>() > 31 ? -1 : it->get<int64_t>();
+      else if (it->is_number_integer()) layer = it->get<int64_t>();
       if (layer < 0 || layer > 31) Fail(where + ": field 'layer': unknown layer " + it->dump());
-      o.SetLayer(layer);
+      o.SetLayer(static_cast<int>(layer));
     }
     if (auto it = node.find("active"); it != node.end()) {
       if (!it->is_boolean()) Fail(where + ": field 'active': expected true or false");
@@ -96,8 +100,13 @@ struct SceneLoader::Impl {
     }
     if (auto it = node.find("scale"); it != node.end()) {
       glm::vec3 s;
-      if (it->is_number()) s = glm::vec3(it->get<float>());
-      else if (!r.ReadValue(*it, MakeFieldRef(s), where + ": field 'scale'")) Fail(r.Error());
+      if (it->is_number()) {
+        float uniform = 0;
+        if (!r.ReadValue(*it, MakeFieldRef(uniform), where + ": field 'scale'")) Fail(r.Error());
+        s = glm::vec3(uniform);
+      } else if (!r.ReadValue(*it, MakeFieldRef(s), where + ": field 'scale'")) {
+        Fail(r.Error());
+      }
       t.SetLocalScale(s);
     }
   }
@@ -110,10 +119,14 @@ struct SceneLoader::Impl {
       Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another object of " + scope.file);
   }
 
-  SceneObject* BuildNode(const json& node, Scene& scene, Transform* parent, Scope& scope, const std::string& path) {
+  SceneObject* BuildNode(const json& node, Scene& scene, Transform* parent, Scope& scope, const std::string& path,
+                         int depth) {
     std::string where = scope.file + ": object '" + path + "'";
+    if (depth > kMaxSceneDepth)
+      Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
+           " levels (children and template instances)");
     if (!node.is_object()) Fail(where + ": expected an object");
-    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where);
+    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where, depth);
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
@@ -137,10 +150,7 @@ struct SceneLoader::Impl {
       if (!it->is_array()) Fail(where + ": field 'children': expected an array");
       for (size_t i = 0; i < it->size(); ++i) {
         const json& child = (*it)[i];
-        std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
-                                    ? child["name"].get<std::string>()
-                                    : "#" + std::to_string(i);
-        BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + childName);
+        BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + NodeName(child, i), depth + 1);
       }
     }
     return o;
@@ -174,7 +184,7 @@ struct SceneLoader::Impl {
   }
 
   SceneObject* BuildInstance(const json& node, Scene& scene, Transform* parent, Scope& outer, const std::string& path,
-                             const std::string& where) {
+                             const std::string& where, int depth) {
     static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
@@ -188,22 +198,22 @@ struct SceneLoader::Impl {
       for (auto& f : includeStack) chain += " > " + f;
       Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
     }
-    SceneObject* o = BuildTemplateFile(file, scene, parent, path, where);
+    SceneObject* o = BuildTemplateFile(file, scene, parent, path, where, depth + 1);
     ApplyCommon(node, *o, where);
     RegisterId(outer, node, *o, where);
     return o;
   }
 
   SceneObject* BuildTemplateFile(const std::string& file, Scene& scene, Transform* parent, const std::string& path,
-                                 const std::string& where) {
-    std::string text;
-    if (!ReadFile(file, text)) Fail(where + ": cannot read template file " + file);
-    json tj = json::parse(text, nullptr, false);
-    if (tj.is_discarded()) Fail(file + ": malformed JSON");
+                                 const std::string& where, int depth) {
+    std::string text, error;
+    if (!ReadContentFile(file, text, error)) Fail(where + ": cannot read template: " + error);
+    json tj;
+    if (!ParseContentJson(text, file, tj, error)) Fail(error);
     if (!tj.is_object() || !tj.contains("object") || tj.size() != 1) Fail(file + ": expected {\"object\": {...}}");
     includeStack.push_back(file);
     Scope& scope = NewScope(file);
-    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path);
+    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path, depth);
     scope.root = o;
     includeStack.pop_back();
     return o;
@@ -277,23 +287,8 @@ SceneLoader::~SceneLoader() = default;
 bool SceneLoader::Parse(const std::string& path) {
   impl_->path = path;
   std::string text;
-  if (!ReadFile(path, text)) {
-    error_ = path + ": cannot read scene file";
-    return false;
-  }
-  impl_->doc = json::parse(text, nullptr, false);
-  if (impl_->doc.is_discarded()) {
-    // Re-parse with exceptions only to get the position of the fault.
-    try {
-      json probe = json::parse(text);
-      (void)probe;
-    } catch (const json::parse_error& e) {
-      error_ = path + ": malformed JSON: " + e.what();
-      return false;
-    }
-    error_ = path + ": malformed JSON";
-    return false;
-  }
+  if (!ReadContentFile(path, text, error_)) return false;
+  if (!ParseContentJson(text, path, impl_->doc, error_)) return false;
   if (!impl_->doc.is_object() || !impl_->doc.contains("objects") || !impl_->doc["objects"].is_array()) {
     error_ = path + ": expected {\"objects\": [...]}";
     return false;
@@ -311,12 +306,7 @@ bool SceneLoader::Build(Scene& scene) {
   try {
     Scope& scope = m.NewScope(m.path);
     const json& objects = m.doc["objects"];
-    for (size_t i = 0; i < objects.size(); ++i) {
-      const json& node = objects[i];
-      std::string name = node.is_object() && node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
-                                                                                               : "#" + std::to_string(i);
-      m.BuildNode(node, scene, nullptr, scope, name);
-    }
+    for (size_t i = 0; i < objects.size(); ++i) m.BuildNode(objects[i], scene, nullptr, scope, NodeName(objects[i], i), 1);
     m.ResolveRefs();
   } catch (const LoadFailure& f) {
     error_ = f.message;
@@ -332,7 +322,7 @@ SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
   m.path = path;
   try {
     m.NewScope(path);  // for plain values
-    SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path);
+    SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path, 1);
     m.roots.push_back(o);
     m.ResolveRefs();
     made_ = m.made;

@@ -27,6 +27,10 @@ class Engine;
 class Scene;
 class SceneObject;
 
+// The deepest hierarchy a scene may describe, counting each child level and
+// each template instance (whose file may instance others) as one level.
+inline constexpr int kMaxSceneDepth = 256;
+
 class SceneLoader {
  public:
   explicit SceneLoader(Engine& engine);

@@ -101,6 +101,8 @@ void SceneManager::StepAsync(AsyncLoad& load) {
   auto fail = [&](const std::string& error) {
     load.failed_ = true;
     load.error_ = error;
+    ++failedLoads_;
+    lastLoadError_ = error;
     Log::Error(error);
   };
   AsyncLoad::Work& w = *load.work_;
@@ -108,7 +110,8 @@ void SceneManager::StepAsync(AsyncLoad& load) {
     case 0: {
       if (!ValidSceneName(load.name_)) return fail("invalid scene name '" + load.name_ + "'");
       std::string path = folder_ + "/" + load.name_ + ".json";
-      if (!std::filesystem::exists(path)) return fail("no scene named '" + load.name_ + "' (" + path + ")");
+      std::error_code ec;  // a name too long for the file system is just not there
+      if (!std::filesystem::exists(path, ec)) return fail("no scene named '" + load.name_ + "' (" + path + ")");
       if (!w.loader.Parse(path)) return fail(w.loader.Error());
       load.progress_ = 0.3f;
       w.stage = 1;

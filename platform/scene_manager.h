@@ -76,6 +76,11 @@ class SceneManager {
   bool ReloadActiveScene();
 
   Scene* ActiveScene() const { return active_; }
+  // Loads that failed (a missing, unreadable or bad scene file) since the
+  // engine started, and the error of the last one. The runner ends a
+  // headless run on one, and shows it in a window.
+  int FailedLoadCount() const { return failedLoads_; }
+  const std::string& LastLoadError() const { return lastLoadError_; }
   // Register a listener; returns an id for Unsubscribe.
   int SubscribeActiveSceneChanged(ChangeListener listener);
   void Unsubscribe(int id);
@@ -99,6 +104,8 @@ class SceneManager {
   std::map<int, ChangeListener> listeners_;
   int nextListener_ = 1;
   uint64_t nextLoadId_ = 1;
+  int failedLoads_ = 0;
+  std::string lastLoadError_;
 };
 
 }  // namespace platform

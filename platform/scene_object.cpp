@@ -28,7 +28,18 @@ void Component::SetEnabled(bool enabled) {
 SceneObject::SceneObject() = default;
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+namespace {
+uint64_t g_layerChanges = 0;
+}
+
+void SceneObject::SetLayer(int layer) {
+  layer = std::clamp(layer, 0, 31);
+  if (layer == layer_) return;
+  layer_ = layer;
+  ++g_layerChanges;
+}
+
+uint64_t SceneObject::LayerChanges() { return g_layerChanges; }
 
 void SceneObject::SetLayerRecursively(int layer) {
   ForEachInSubtree([&](SceneObject& o) { o.SetLayer(layer); });
@@ -61,11 +72,18 @@ Component* SceneObject::GetComponent(const TypeInfo& type) const {
   return nullptr;
 }
 
+// The searches below walk with a stack of their own, not recursion: code
+// may build deeper hierarchies than the call stack holds.
 Component* SceneObject::GetComponentInChildren(const TypeInfo& type, bool includeInactive) const {
-  if (!includeInactive && !activeInHierarchy_) return nullptr;
-  if (Component* c = GetComponent(type)) return c;
-  for (Transform* child : transform_.Children())
-    if (Component* c = child->Object().GetComponentInChildren(type, includeInactive)) return c;
+  std::vector<const SceneObject*> stack{this};
+  while (!stack.empty()) {
+    const SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!includeInactive && !o->activeInHierarchy_) continue;  // and so is everything below it
+    if (Component* c = o->GetComponent(type)) return c;
+    const auto& kids = o->transform_.Children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->Object());
+  }
   return nullptr;
 }
 
@@ -81,9 +99,15 @@ SceneObject* SceneObject::FindChild(std::string_view nameOrPath) const {
 }
 
 SceneObject* SceneObject::FindInDescendants(std::string_view name) const {
-  for (Transform* child : transform_.Children()) {
-    if (child->Object().Name() == name) return &child->Object();
-    if (SceneObject* found = child->Object().FindInDescendants(name)) return found;
+  std::vector<SceneObject*> stack;
+  const auto& kids = transform_.Children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->Object());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o->Name() == name) return o;
+    const auto& below = o->transform_.Children();
+    for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back(&(*it)->Object());
   }
   return nullptr;
 }

@@ -35,6 +35,8 @@ class SceneObject : public EngineObject {
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int Layer() const { return layer_; }
   void SetLayer(int layer);  // clamped to 0..31
+  // Counts layer changes of all objects: unchanged means no layer changed.
+  static uint64_t LayerChanges();
   // Sets the layer of this object and all its descendants.
   void SetLayerRecursively(int layer);
 
@@ -88,9 +90,16 @@ class SceneObject : public EngineObject {
   // Pre-order walk of this object and its descendants. The callback must
   // not change the hierarchy it walks.
   template <class F>
+  // A loop rather than recursion: code may build deeper hierarchies than the stack.
   void ForEachInSubtree(F&& f) const {
-    f(const_cast<SceneObject&>(*this));
-    for (Transform* child : transform_.Children()) child->Object().ForEachInSubtree(f);
+    std::vector<const SceneObject*> stack{this};
+    while (!stack.empty()) {
+      const SceneObject* o = stack.back();
+      stack.pop_back();
+      f(const_cast<SceneObject&>(*o));
+      const auto& kids = o->transform_.Children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->Object());
+    }
   }
   // Child (or path of children "a/b") by name; null when absent.
   SceneObject* FindChild(std::string_view nameOrPath) const;

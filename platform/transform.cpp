@@ -37,19 +37,34 @@ void Transform::Changed() {
   MarkDirty();
 }
 
+// Both walks below are loops, not recursion: a hierarchy built by code may be
+// deeper than the stack.
 void Transform::MarkDirty() {
   // A dirty transform's subtree is dirty already.
   if (dirty_) return;
-  dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  std::vector<Transform*> stack{this};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->dirty_ = true;
+    for (Transform* c : t->children_)
+      if (!c->dirty_) stack.push_back(c);
+  }
 }
 
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.f), localScale_);
-  world_ = parent_ ? parent_->LocalToWorld() * local : local;
-  dirty_ = false;
+  // A clean transform has clean ancestors (dirt spreads down), so the stale
+  // part of the chain ends at the first clean one; rebuild it top-down.
+  std::vector<const Transform*> chain;
+  for (const Transform* t = this; t && t->dirty_; t = t->parent_) chain.push_back(t);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform& t = **it;
+    glm::mat4 local = glm::translate(glm::mat4(1.f), t.localPosition_) * glm::mat4_cast(t.localRotation_) *
+                      glm::scale(glm::mat4(1.f), t.localScale_);
+    t.world_ = t.parent_ ? t.parent_->world_ * local : local;
+    t.dirty_ = false;
+  }
 }
 
 uint64_t Transform::Version() const {
@@ -228,13 +243,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   glm::vec3 lossy = LossyScale();
 
   // Leave the old place.
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-  } else if (Scene* s = object_->scene_) {
-    auto& roots = s->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), object_), roots.end());
-  }
+  if (parent_) EraseSearchingFromBack(parent_->children_, this);
+  else if (Scene* s = object_->scene_) EraseSearchingFromBack(s->roots_, object_);
   // Take the new one; the subtree follows the parent's scene.
   parent_ = parent;
   Scene* newScene = parent ? parent->object_->scene_ : object_->scene_;

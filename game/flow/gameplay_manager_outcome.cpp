@@ -163,6 +163,9 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
   platform::Collider* kc = nullptr;
   if (killer && killer->GetTransform().ChildCount() > 0)
     kc = killer->GetTransform().GetChild(0)->Object().GetComponent<platform::Collider>();
+  // The pieces are shown before they are thrown: a hidden piece is not in
+  // the physics world, so the killer's collider could not be ignored yet.
+  SetShown(pb->ballDestroyed, true);
   if (platform::SceneObject* pieces = pb->ballDestroyed.Get()) {
     for (platform::Transform* child : pieces->GetTransform().Children()) {
       platform::SceneObject& piece = child->Object();
@@ -184,7 +187,6 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
   }
   if (splash) SetShown(pb->perfectEffect, false);
   SetShown(pb->ballVisual, false);
-  SetShown(pb->ballDestroyed, true);
   if (platform::SceneObject* number = pb->numberUp.Get())
     if (platform::Transform* parent = number->GetTransform().Parent()) parent->Object().SetActive(false);
   if (platform::TrailRenderer* trail = pb->trail.Get()) trail->SetEnabled(false);

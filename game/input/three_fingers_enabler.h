@@ -1,7 +1,14 @@
-// ThreeFingersEnabler: opens the debug menu. Only the shared open flag the
-// game flow reads is here; the gesture lives with the debug menu.
+// Opens and closes a hidden menu (the debug panel, this object's first
+// child) with a gesture: a third finger touching down while two are down
+// (only the third touch of the list is looked at), or a click of the
+// secondary mouse button. While the menu is open game time can stand still
+// (`pauseInMenu`, the scale in force at opening comes back at closing) and
+// the saved variables can be loaded on opening and saved on closing
+// (`saveStartEnd`). `menuEnabled` tells the game flow to ignore the play
+// control while the menu is open.
 #pragma once
-#include "platform/engine.h"
+#include "havrik/blocks/typed_references.h"
+#include "platform/component.h"
 
 namespace game {
 
@@ -9,7 +16,19 @@ class ThreeFingersEnabler : public platform::Component {
   RS_OBJECT(ThreeFingersEnabler, platform::Component)
 
  public:
-  static inline bool menuEnabled = false;  // the debug menu is open
+  bool pauseInMenu = false;
+  bool saveStartEnd = false;
+  havrik::BooleanReference menuOpenedStart;
+  bool active = false;
+  float t0 = 1;
+
+  static inline bool menuEnabled = false;
+
+  void VisitFields(platform::FieldVisitor& v) override;
+  void Start() override;
+  void Update() override;
+  // Toggles the menu.
+  void GoChange();
 };
 
 }  // namespace game

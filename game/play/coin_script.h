@@ -1,9 +1,9 @@
-// CoinScript: one coin of a piñata's hoard. Only the state that the game
-// flow reads is here; the coin's behaviour lives with the piñata's coins.
+// One coin of a piñata's hoard. It waits frozen inside the shell, is let
+// loose when the ball approaches, and counts as fallen once it lies on the
+// ground, on coins that have fallen, or drops below the level's lost
+// height. Fallen coins are collected one by one by the piñata's suction.
 #pragma once
-#include <cstdint>
-
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace game {
 
@@ -12,17 +12,23 @@ class CoinScript : public platform::Component {
 
  public:
   int32_t value = 1;
+  bool unsuckable = false;
   bool gem = false;
-  bool added = false;       // collected by the piñata
-  bool unsuckable = false;  // never collected by suction
+  bool fallen = false;
+  bool added = false;
+  float timeOfFall = 0;  // seconds since the scene was loaded
 
-  void VisitFields(platform::FieldVisitor& v) override {
-    Super::VisitFields(v);
-    v.Field("value", value);
-    v.Field("gem", gem);
-    v.Field("added", added);
-    v.Field("unsuckable", unsuckable);
-  }
+  void VisitFields(platform::FieldVisitor& v) override;
+  void Update() override;
+  void OnCollisionEnter(const platform::Collision& collision) override;
+
+  // The fall-out test with its lost height given.
+  void CheckFallOut(float deadY);
+  // The landing test for a contact with `other`.
+  void OnContact(const platform::SceneObject& other);
+
+ private:
+  void Fall();
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/detail/audio_mixer.h"
+#include "platform/detail/wav_chunks.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -75,8 +76,20 @@ AudioClip AudioClip::LoadWav(const std::string& path) {
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
+  if (std::string error; !detail::WavChunksFit(path, error)) {
+    Log::Error("Audio: cannot load WAV " + error);
+    return clip;
+  }
   if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
     Log::Error("Audio: cannot load WAV " + path + ": " + SDL_GetError());
+    return clip;
+  }
+  // SDL decodes headers of any channel count and rate, but its converter
+  // breaks on absurd ones (a 5 MHz rate asks it for a negative buffer).
+  if (spec.channels < 1 || spec.channels > 8 || spec.freq < 1000 || spec.freq > 384000) {
+    Log::Error("Audio: cannot load WAV " + path + ": " + std::to_string(spec.channels) + " channels at " +
+               std::to_string(spec.freq) + " Hz is not a supported format");
+    SDL_FreeWAV(data);
     return clip;
   }
   SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq,

@@ -16,6 +16,36 @@ namespace platform {
 
 namespace {
 
+// SDL's offscreen and dummy drivers always start, so they say nothing about
+// a screen being there: they count only when SDL_VIDEODRIVER names them.
+bool IsScreenlessDriver(const char* name) {
+  return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
+
+bool DriverChosenByUser() {
+  const char* env = SDL_getenv("SDL_VIDEODRIVER");
+  return env && *env;
+}
+
+// The drivers to try when the user has not chosen one. Wayland is tried only
+// with a runtime folder: without one its probe prints an error of its own
+// ("XDG_RUNTIME_DIR is invalid or not set") on every run, and cannot connect
+// anyway. A hidden window for screenshots may fall back to offscreen.
+void ChooseDriverOrder(bool visible) {
+  if (DriverChosenByUser()) return;  // SDL reads the variable itself
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  std::string order;
+  if (runtime && *runtime) order = "wayland,";
+  order += "x11";
+  if (!visible) order += ",offscreen";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, order.c_str());
+}
+
+bool StartVideo(bool visible) {
+  ChooseDriverOrder(visible);
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 class SdlDisplay final : public Display {
  public:
   ~SdlDisplay() override {
@@ -28,7 +58,7 @@ class SdlDisplay final : public Display {
   }
 
   bool Open(const DisplayOptions& o) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!StartVideo(o.visible)) {
       Log::Error(std::string("Display: cannot start video: ") + SDL_GetError());
       return false;
     }
@@ -133,9 +163,13 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options) {
 }
 
 bool Display::Available() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  bool ok = SDL_GetNumVideoDisplays() > 0 || SDL_GetCurrentVideoDriver() != nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Video may already be up (a display open elsewhere in the process), and
+  // then its driver is the one to judge.
+  bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!wasUp && !StartVideo(true)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool ok = driver && SDL_GetNumVideoDisplays() > 0 && (!IsScreenlessDriver(driver) || DriverChosenByUser());
+  if (!wasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
 }
 

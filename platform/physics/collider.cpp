@@ -9,6 +9,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
+#include "platform/physics/detail/physics_world_impl.h"
+#include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
@@ -22,6 +24,12 @@ RS_REGISTER(MeshCollider);
 
 namespace {
 bool FiniteVec(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool SaneVec(const glm::vec3& v) {
+  return FiniteVec(v) && std::abs(v.x) <= kMaxPhysicsSize && std::abs(v.y) <= kMaxPhysicsSize &&
+         std::abs(v.z) <= kMaxPhysicsSize;
+}
+bool SaneSize(float f) { return std::isfinite(f) && f >= 0 && f <= kMaxPhysicsSize; }
+const std::string kSizeRange = "finite, not negative and at most 1e6";
 }  // namespace
 
 void Collider::VisitFields(FieldVisitor& v) {
@@ -55,7 +63,9 @@ void Collider::SetCenter(const glm::vec3& center) {
 
 void Collider::SetSharedMaterial(PhysicsMaterial* material) {
   material_ = Ref<PhysicsMaterial>(material);
-  // The world reads the material again before the next step.
+  // The world watches the values of the materials in use, not which
+  // material each collider has: tell it.
+  if (rec_) rec_->world->ReadMaterial(*rec_);
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
@@ -117,8 +127,8 @@ void BoxCollider::VisitFields(FieldVisitor& v) {
 }
 
 void BoxCollider::SetSize(const glm::vec3& size) {
-  if (!FiniteVec(size)) {
-    Log::Error("box collider '" + Object().Name() + "': non-finite size; not applied", this);
+  if (!SaneVec(size)) {
+    Log::Error("box collider '" + Object().Name() + "': size must be finite and at most 1e6; not applied", this);
     return;
   }
   size_ = size;
@@ -131,8 +141,8 @@ void SphereCollider::VisitFields(FieldVisitor& v) {
 }
 
 void SphereCollider::SetRadius(float radius) {
-  if (!std::isfinite(radius) || radius < 0) {
-    Log::Error("sphere collider '" + Object().Name() + "': radius must be finite and not negative", this);
+  if (!SaneSize(radius)) {
+    Log::Error("sphere collider '" + Object().Name() + "': radius must be " + kSizeRange + "; not applied", this);
     return;
   }
   radius_ = radius;
@@ -147,8 +157,8 @@ void CapsuleCollider::VisitFields(FieldVisitor& v) {
 }
 
 void CapsuleCollider::SetRadius(float radius) {
-  if (!std::isfinite(radius) || radius < 0) {
-    Log::Error("capsule collider '" + Object().Name() + "': radius must be finite and not negative", this);
+  if (!SaneSize(radius)) {
+    Log::Error("capsule collider '" + Object().Name() + "': radius must be " + kSizeRange + "; not applied", this);
     return;
   }
   radius_ = radius;
@@ -156,8 +166,8 @@ void CapsuleCollider::SetRadius(float radius) {
 }
 
 void CapsuleCollider::SetHeight(float height) {
-  if (!std::isfinite(height) || height < 0) {
-    Log::Error("capsule collider '" + Object().Name() + "': height must be finite and not negative", this);
+  if (!SaneSize(height)) {
+    Log::Error("capsule collider '" + Object().Name() + "': height must be " + kSizeRange + "; not applied", this);
     return;
   }
   height_ = height;
@@ -176,6 +186,10 @@ void MeshCollider::VisitFields(FieldVisitor& v) {
 
 void MeshCollider::SetPoints(std::vector<glm::vec3> points) {
   std::erase_if(points, [](const glm::vec3& p) { return !FiniteVec(p); });
+  if (!std::all_of(points.begin(), points.end(), SaneVec)) {
+    Log::Error("mesh collider '" + Object().Name() + "': point coordinates must be at most 1e6; not applied", this);
+    return;
+  }
   points_ = std::move(points);
   ShapeChanged();
 }

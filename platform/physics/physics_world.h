@@ -6,11 +6,15 @@
 // ticks) runs, in order:
 //   1. apply queued changes; push game-code moves of transforms (compared by
 //      Transform::Version), scale, layer and material changes to the library
+//      (layers and materials are read again only once some layer or a
+//      material in use has changed)
 //   2. step the simulation once by the fixed step
-//   3. write the poses of moved bodies to their transforms (parents first)
+//   3. write the poses of the bodies the library kept awake to their
+//      transforms (parents first), checking that they are finite
 //   4. compare this step's touching pairs with the last step's and deliver
 //      Enter / Stay / Exit (collision or trigger) to the components of both
-//      colliders' objects, and of the body's object for a child collider
+//      colliders' objects, and of the body's object for a child collider;
+//      only pairs with a side that may listen are tracked
 // Registration changes made from inside contact hooks are queued and applied
 // right after the dispatch; nothing changes the library's world while it
 // iterates. After the frame ticks (AfterUpdate) bodies with interpolation

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
+#include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"
 
 namespace platform {
@@ -18,11 +19,22 @@ using detail::ToBt;
 using detail::ToGlm;
 
 namespace {
+bool KnownMode(CollisionDetectionMode mode) {
+  return mode == CollisionDetectionMode::Discrete || mode == CollisionDetectionMode::Continuous ||
+         mode == CollisionDetectionMode::ContinuousDynamic;
+}
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
-bool CheckVec(const glm::vec3& v, const char* what, const Rigidbody& b) {
+bool CheckVec(const glm::vec3& v, const char* what, const Rigidbody& b, float limit) {
+  if (Finite(v) && glm::length(glm::dvec3(v)) <= double(limit)) return true;
+  Log::Error(std::string("rigidbody '") + b.Object().Name() + "': " + what + " not finite or longer than " +
+                 (limit == kMaxPhysicsSpeed ? "1e6" : "1e9") + "; not applied",
+             &b);
+  return false;
+}
+bool CheckPoint(const glm::vec3& v, const char* what, const Rigidbody& b) {
   if (Finite(v)) return true;
   Log::Error(std::string("rigidbody '") + b.Object().Name() + "': non-finite " + what + "; not applied", &b);
   return false;
@@ -50,12 +62,18 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
 
 void Rigidbody::OnEnable() {
   // Data may carry bad values; the library must never see them.
-  if (!std::isfinite(mass_) || mass_ <= 0) {
-    Log::Error("rigidbody '" + Object().Name() + "': mass must be finite and positive; 1 used", this);
+  if (!std::isfinite(mass_) || mass_ <= 0 || mass_ > kMaxPhysicsMass) {
+    Log::Error("rigidbody '" + Object().Name() + "': mass must be finite, positive and at most 1e6; 1 used", this);
     mass_ = 1;
   }
   if (!std::isfinite(drag_) || drag_ < 0) drag_ = 0;
   if (!std::isfinite(angularDrag_) || angularDrag_ < 0) angularDrag_ = 0.05f;
+  if (!KnownMode(collisionDetection_)) {
+    Log::Error("rigidbody '" + Object().Name() + "': unknown collision detection mode " +
+                   std::to_string(int(collisionDetection_)) + "; Discrete used",
+               this);
+    collisionDetection_ = CollisionDetectionMode::Discrete;
+  }
   GetEngine().System<PhysicsWorld>().AddBody(*this);
 }
 
@@ -71,6 +89,10 @@ void Rigidbody::Push() {
 
 void Rigidbody::SetMass(float mass) {
   if (!CheckFloat(mass, "mass", *this, true)) return;
+  if (mass > kMaxPhysicsMass) {
+    Log::Error("rigidbody '" + Object().Name() + "': mass beyond 1e6; not applied", this);
+    return;
+  }
   mass_ = mass;
   Push();
 }
@@ -109,6 +131,12 @@ void Rigidbody::SetInterpolation(RigidbodyInterpolation mode) {
 }
 
 void Rigidbody::SetCollisionDetection(CollisionDetectionMode mode) {
+  if (!KnownMode(mode)) {
+    Log::Error("rigidbody '" + Object().Name() + "': unknown collision detection mode " + std::to_string(int(mode)) +
+                   "; not applied",
+               this);
+    return;
+  }
   collisionDetection_ = mode;
   Push();
 }
@@ -116,7 +144,7 @@ void Rigidbody::SetCollisionDetection(CollisionDetectionMode mode) {
 glm::vec3 Rigidbody::Velocity() const { return rec_ ? ToGlm(rec_->rb->getLinearVelocity()) : velocity_; }
 
 void Rigidbody::SetVelocity(const glm::vec3& v) {
-  if (!CheckVec(v, "velocity", *this)) return;
+  if (!CheckVec(v, "velocity", *this, kMaxPhysicsSpeed)) return;
   if (!rec_) {
     velocity_ = v;
     return;
@@ -131,7 +159,7 @@ glm::vec3 Rigidbody::AngularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
-  if (!CheckVec(w, "angular velocity", *this)) return;
+  if (!CheckVec(w, "angular velocity", *this, kMaxPhysicsSpeed)) return;
   if (!rec_) {
     angularVelocity_ = w;
     return;
@@ -152,7 +180,7 @@ glm::quat Rigidbody::Rotation() const {
 }
 
 void Rigidbody::SetPosition(const glm::vec3& p) {
-  if (!CheckVec(p, "position", *this)) return;
+  if (!CheckPoint(p, "position", *this)) return;
   // Through the transform: the world pushes it to the library before the
   // next step and queries flush it sooner.
   GetTransform().SetPosition(p);
@@ -190,7 +218,7 @@ void Rigidbody::SetRotation(const glm::quat& q) {
 }
 
 void Rigidbody::MovePosition(const glm::vec3& p) {
-  if (!CheckVec(p, "position", *this)) return;
+  if (!CheckPoint(p, "position", *this)) return;
   if (!rec_) {
     GetTransform().SetPosition(p);
     return;
@@ -215,7 +243,7 @@ void Rigidbody::MoveRotation(const glm::quat& q) {
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
-  if (!CheckVec(force, "force", *this)) return;
+  if (!CheckVec(force, "force", *this, kMaxPhysicsForce)) return;
   if (isKinematic_) return;
   if (!rec_) {
     // Out of the world only instant changes are kept.
@@ -236,7 +264,7 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
-  if (!CheckVec(torque, "torque", *this)) return;
+  if (!CheckVec(torque, "torque", *this, kMaxPhysicsForce)) return;
   if (isKinematic_) return;
   if (!rec_) {
     if (mode == ForceMode::VelocityChange) angularVelocity_ += torque;
@@ -258,7 +286,7 @@ void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& position, ForceMode mode) {
-  if (!CheckVec(force, "force", *this) || !CheckVec(position, "position", *this)) return;
+  if (!CheckVec(force, "force", *this, kMaxPhysicsForce) || !CheckPoint(position, "position", *this)) return;
   if (isKinematic_) return;
   if (!rec_) {
     AddForce(force, mode);

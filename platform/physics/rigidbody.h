@@ -45,7 +45,13 @@ enum class ForceMode {
 };
 
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1 };
-enum class CollisionDetectionMode { Discrete = 0, Continuous = 1 };
+// How a fast body is kept from passing through thin things between steps.
+// Discrete: tested at each step's pose only (cheapest; a body moving more
+// than its own thickness in a step can step over a slab). Continuous: a
+// move of more than half the body's thinnest extent in a step is swept and
+// stopped at the first static or kinematic collider. ContinuousDynamic: the
+// same against every collider, other bodies included.
+enum class CollisionDetectionMode { Discrete = 0, Continuous = 1, ContinuousDynamic = 2 };
 
 class Rigidbody : public Component {
   RS_OBJECT(Rigidbody, Component)
@@ -122,5 +128,5 @@ class Rigidbody : public Component {
 }  // namespace platform
 
 RS_ENUM_NAMES(platform::RigidbodyInterpolation, {"None", 0}, {"Interpolate", 1});
-RS_ENUM_NAMES(platform::CollisionDetectionMode, {"Discrete", 0}, {"Continuous", 1});
+RS_ENUM_NAMES(platform::CollisionDetectionMode, {"Discrete", 0}, {"Continuous", 1}, {"ContinuousDynamic", 2});
 RS_ENUM_NAMES(platform::ForceMode, {"Force", 0}, {"Acceleration", 1}, {"Impulse", 2}, {"VelocityChange", 3});

@@ -33,12 +33,19 @@ void Canvas::VisitFields(FieldVisitor& v) {
   v.Field("matchWidthOrHeight", matchWidthOrHeight);
   v.Field("sortingOrder", sortingOrder);
 }
-void Canvas::OnEnable() { GetEngine().System<RenderSystem>().Register(this); }
+void Canvas::OnEnable() {
+  renderSystem_ = &GetEngine().System<RenderSystem>();
+  renderSystem_->Register(this);
+}
 void Canvas::OnDisable() {
+  renderSystem_ = nullptr;
   if (RenderSystem* rs = GetEngine().FindSystem<RenderSystem>()) rs->Unregister(this);
 }
 
-glm::vec2 Canvas::ScreenSize() const { return glm::vec2(GetEngine().System<RenderSystem>().ScreenSize()); }
+glm::vec2 Canvas::ScreenSize() const {
+  RenderSystem& rs = renderSystem_ ? *renderSystem_ : GetEngine().System<RenderSystem>();
+  return glm::vec2(rs.ScreenSize());
+}
 
 float Canvas::ScaleFactor(glm::vec2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.f;
@@ -66,15 +73,15 @@ void RectTransform::ParentFrame(RectF& parentRect, glm::mat4& parentToScreen) co
   for (Transform* p = GetTransform().Parent(); p; p = p->Parent()) {
     SceneObject& o = p->Object();
     if (Canvas* c = o.GetComponent<Canvas>()) {
-      float s = c->ScaleFactor();
-      glm::vec2 size = c->ScreenSize() / s;
+      glm::vec2 screen = c->ScreenSize();
+      float s = c->ScaleFactor(screen);
+      glm::vec2 size = screen / s;
       parentRect = {0, 0, size.x, size.y};
       parentToScreen = glm::scale(glm::mat4(1.f), glm::vec3(s, s, 1));
       return;
     }
     if (RectTransform* rt = o.GetComponent<RectTransform>()) {
-      parentRect = rt->Rect();
-      parentToScreen = rt->PivotToScreen();
+      rt->Layout(parentRect, parentToScreen);
       return;
     }
   }
@@ -83,24 +90,32 @@ void RectTransform::ParentFrame(RectF& parentRect, glm::mat4& parentToScreen) co
   parentToScreen = glm::mat4(1.f);
 }
 
-RectF RectTransform::Rect() const {
-  RectF parent;
-  glm::mat4 m;
-  ParentFrame(parent, m);
-  glm::vec2 size = (anchorMax - anchorMin) * glm::vec2(parent.width, parent.height) + sizeDelta;
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-}
-
-glm::mat4 RectTransform::PivotToScreen() const {
+void RectTransform::Layout(RectF& rect, glm::mat4& pivotToScreen) const {
   RectF parent;
   glm::mat4 parentToScreen;
   ParentFrame(parent, parentToScreen);
   glm::vec2 psize(parent.width, parent.height);
+  glm::vec2 size = (anchorMax - anchorMin) * psize + sizeDelta;
+  rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
   glm::vec2 aMin = parent.Min() + anchorMin * psize, aMax = parent.Min() + anchorMax * psize;
   glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
   const Transform& t = GetTransform();
-  return parentToScreen * glm::translate(glm::mat4(1.f), glm::vec3(pivotPos, 0)) * glm::mat4_cast(t.LocalRotation()) *
-         glm::scale(glm::mat4(1.f), t.LocalScale());
+  pivotToScreen = parentToScreen * glm::translate(glm::mat4(1.f), glm::vec3(pivotPos, 0)) *
+                  glm::mat4_cast(t.LocalRotation()) * glm::scale(glm::mat4(1.f), t.LocalScale());
+}
+
+RectF RectTransform::Rect() const {
+  RectF r;
+  glm::mat4 m;
+  Layout(r, m);
+  return r;
+}
+
+glm::mat4 RectTransform::PivotToScreen() const {
+  RectF r;
+  glm::mat4 m;
+  Layout(r, m);
+  return m;
 }
 
 void RectTransform::GetScreenCorners(glm::vec2 out[4]) const {
@@ -123,6 +138,18 @@ bool RectTransform::ContainsScreenPoint(glm::vec2 screen) const {
     else if ((cross > 0) != (sign > 0)) return false;
   }
   return sign != 0;
+}
+
+glm::vec3 RectTransform::WorldPosition() const { return glm::vec3(PivotToScreen() * glm::vec4(0, 0, 0, 1)); }
+
+void RectTransform::SetWorldPosition(glm::vec3 screen) {
+  RectF parent;
+  glm::mat4 parentToScreen;
+  ParentFrame(parent, parentToScreen);
+  glm::vec2 psize(parent.width, parent.height);
+  glm::vec2 aMin = parent.Min() + anchorMin * psize, aMax = parent.Min() + anchorMax * psize;
+  glm::vec2 inParent(glm::inverse(parentToScreen) * glm::vec4(screen.x, screen.y, 0, 1));
+  anchoredPosition = inParent - (aMin + (aMax - aMin) * pivot);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
@@ -180,10 +207,25 @@ void UIText::VisitFields(FieldVisitor& v) {
   v.Field("lineSpacing", lineSpacing);
 }
 
-std::vector<std::string> UIText::Lines(float width) const {
+const std::vector<std::string>& UIText::Lines(float width) const {
+  LinesCache& c = linesCache_;
+  const Font* f = &UsedFont();
+  if (!c.valid || c.text != text || c.width != width || c.font != f || c.fontSize != fontSize || c.wrap != wrap) {
+    c.lines.clear();
+    BuildLines(width, c.lines);
+    c.valid = true;
+    c.text = text;
+    c.width = width;
+    c.font = f;
+    c.fontSize = fontSize;
+    c.wrap = wrap;
+  }
+  return c.lines;
+}
+
+void UIText::BuildLines(float width, std::vector<std::string>& out) const {
   Font& f = UsedFont();
   float k = fontSize / Font::kBakeSize;  // canvas units per bake pixel
-  std::vector<std::string> out;
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
@@ -219,7 +261,6 @@ std::vector<std::string> UIText::Lines(float width) const {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  return out;
 }
 
 // --- Ray caster --------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+class RenderSystem;
+
 class Canvas : public Component {
   RS_OBJECT(Canvas, Component)
 
@@ -33,6 +35,10 @@ class Canvas : public Component {
   // Size of the canvas rectangle in reference units.
   glm::vec2 Size() const;
   glm::vec2 ScreenSize() const;
+
+ private:
+  // Cached while enabled: layout asks for the screen size per element.
+  RenderSystem* renderSystem_ = nullptr;
 };
 
 }  // namespace platform

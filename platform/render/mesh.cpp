@@ -250,6 +250,18 @@ Mesh& Mesh::Builtin(PrimitiveType type) {
 // --- glTF --------------------------------------------------------------------------
 
 namespace {
+// True when `count` elements of `size` bytes, `stride` apart, from byte
+// `viewOffset + offset` lie inside a buffer of `bufferSize` bytes. Written
+// without sums or products that could wrap: a file's counts and offsets are
+// anything up to 2^64.
+bool ElementsFit(size_t viewOffset, size_t offset, size_t stride, size_t size, size_t count, size_t bufferSize) {
+  if (count == 0) return true;
+  if (viewOffset > bufferSize || offset > bufferSize - viewOffset) return false;
+  size_t room = bufferSize - viewOffset - offset;  // bytes from the first element on
+  if (size > room) return false;
+  return count - 1 <= (room - size) / stride;
+}
+
 template <class T>
 bool ReadAccessor(const tinygltf::Model& m, int index, int components, std::vector<T>& out) {
   if (index < 0 || index >= static_cast<int>(m.accessors.size())) return false;
@@ -262,9 +274,9 @@ bool ReadAccessor(const tinygltf::Model& m, int index, int components, std::vect
   int nComp = tinygltf::GetNumComponentsInType(acc.type);
   if (compSize <= 0 || nComp != components) return false;
   size_t stride = view.byteStride ? view.byteStride : static_cast<size_t>(compSize * nComp);
-  size_t base = view.byteOffset + acc.byteOffset;
-  if (acc.count > 0 && base + stride * (acc.count - 1) + static_cast<size_t>(compSize * nComp) > data.size())
+  if (!ElementsFit(view.byteOffset, acc.byteOffset, stride, static_cast<size_t>(compSize * nComp), acc.count, data.size()))
     return false;
+  size_t base = view.byteOffset + acc.byteOffset;
   out.resize(acc.count);
   for (size_t i = 0; i < acc.count; ++i) {
     const unsigned char* p = data.data() + base + stride * i;
@@ -287,8 +299,9 @@ bool ReadIndices(const tinygltf::Model& m, int index, std::vector<int32_t>& out)
   int size = tinygltf::GetComponentSizeInBytes(acc.componentType);
   if (size != 1 && size != 2 && size != 4) return false;
   size_t stride = view.byteStride ? view.byteStride : static_cast<size_t>(size);
+  if (!ElementsFit(view.byteOffset, acc.byteOffset, stride, static_cast<size_t>(size), acc.count, data.size()))
+    return false;
   size_t base = view.byteOffset + acc.byteOffset;
-  if (acc.count > 0 && base + stride * (acc.count - 1) + size > data.size()) return false;
   out.resize(acc.count);
   for (size_t i = 0; i < acc.count; ++i) {
     const unsigned char* p = data.data() + base + stride * i;

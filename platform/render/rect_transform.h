@@ -61,10 +61,18 @@ class RectTransform : public Component {
   void GetScreenCorners(glm::vec2 out[4]) const;
   // True when the screen point lies inside the (possibly turned) rectangle.
   bool ContainsScreenPoint(glm::vec2 screen) const;
+  // The pivot in screen pixels: the element's world position on a
+  // screen-space canvas (z is 0).
+  glm::vec3 WorldPosition() const;
+  // Moves the element (its anchoredPosition) so that its pivot lands on the
+  // screen point; the anchors stay.
+  void SetWorldPosition(glm::vec3 screen);
 
  private:
   // Parent rectangle in its own pivot space, and that space's matrix to screen.
   void ParentFrame(RectF& parentRect, glm::mat4& parentToScreen) const;
+  // Rect() and PivotToScreen() from one walk up the parents.
+  void Layout(RectF& rect, glm::mat4& pivotToScreen) const;
 };
 
 }  // namespace platform

@@ -27,8 +27,21 @@ class UIText : public UIGraphic {
 
   void VisitFields(FieldVisitor& v) override;
   Font& UsedFont() const { return font ? *font.Get() : Font::Default(); }
-  // Lines after wrapping for a box `width` canvas units wide.
-  std::vector<std::string> Lines(float width) const;
+  // Lines after wrapping for a box `width` canvas units wide. Kept until the
+  // text, width, font, size or wrap change (labels redraw every frame).
+  const std::vector<std::string>& Lines(float width) const;
+
+ private:
+  void BuildLines(float width, std::vector<std::string>& out) const;
+  struct LinesCache {
+    bool valid = false;
+    std::string text;
+    float width = 0, fontSize = 0;
+    const Font* font = nullptr;
+    bool wrap = false;
+    std::vector<std::string> lines;
+  };
+  mutable LinesCache linesCache_;
 };
 
 }  // namespace platform

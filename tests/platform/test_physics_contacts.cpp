@@ -165,6 +165,30 @@ TEST_F(PhysicsContactTest, ListenersAddedByAHookHearContactsWithPoints) {
   }
 }
 
+// While nobody listens no pair is tracked; a listener added later to an
+// object that has long been touching hears Stay from its next step, never
+// a late Enter, and one added before a touch hears that touch begin.
+TEST_F(PhysicsContactTest, ListenerAddedToATouchingObjectHearsStayNotEnter) {
+  Ground();
+  auto* resting = Ball({-2, 0.5f, 0}, 0.5f, "Resting");
+  Run(0.5f);
+  auto* late = resting->AddComponent<ContactLog>();
+  auto* falling = Ball({2, 3, 0}, 0.5f, "Falling");
+  auto* early = falling->AddComponent<ContactLog>();
+  Run(0.3f);
+  EXPECT_EQ(late->enter, 0) << "the touch did not begin now";
+  EXPECT_GT(late->stay, 5);
+  EXPECT_EQ(early->enter, 0) << "still in the air";
+  Run(1.5f);
+  EXPECT_EQ(early->enter, 1);
+  EXPECT_EQ(late->enter, 0);
+  EXPECT_EQ(late->exit, 0);
+  // Lifted off: the late listener hears the end.
+  Body(resting).SetVelocity({0, 6, 0});
+  Run(0.3f);
+  EXPECT_EQ(late->exit, 1);
+}
+
 // Whatever takes the support away, a body asleep on it falls.
 TEST_F(PhysicsContactTest, SleepingBodyFallsWhenItsSupportGoes) {
   struct Case {

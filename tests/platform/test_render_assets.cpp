@@ -237,6 +237,19 @@ TEST_F(RenderAssets, BadGltfGivesOneErrorNamingTheMeshAndFileAndLeavesItEmpty) {
        [](RenderAssets& t) {
          t.WriteGltf("shortbuffer", Triangle(), [](nlohmann::json& d) { d["accessors"][0]["count"] = 300; });
        }},
+      // Counts whose byte span wraps around 2^64 back into the buffer.
+      {"hugecount",
+       [](RenderAssets& t) {
+         t.WriteGltf("hugecount", Triangle(), [](nlohmann::json& d) { d["accessors"][0]["count"] = 4611686018427387904ull; });
+       }},
+      {"hugeindexcount",
+       [](RenderAssets& t) {
+         t.WriteGltf("hugeindexcount", Triangle(), [](nlohmann::json& d) { d["accessors"][1]["count"] = 9223372036854775808ull; });
+       }},
+      {"hugeoffset",
+       [](RenderAssets& t) {
+         t.WriteGltf("hugeoffset", Triangle(), [](nlohmann::json& d) { d["accessors"][0]["byteOffset"] = 18446744073709551604ull; });
+       }},
       {"intpositions",
        [](RenderAssets& t) {
          t.WriteGltf("intpositions", Triangle(), [](nlohmann::json& d) { d["accessors"][0]["componentType"] = 5126 - 3; });

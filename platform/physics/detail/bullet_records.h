@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/object.h"
+#include "platform/physics/detail/body_pool.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
@@ -58,14 +59,15 @@ struct ColliderRec {
   Collider* collider = nullptr;
   Transform* transform = nullptr;  // the collider's object's, which outlives the record
   ListenerCache listeners;         // of the collider's object
-  uint32_t listenStamp = 0;        // step of `sideListens`
+  uint64_t listenMade = 0;         // EngineObject::NextInstanceId() when `sideListens` was found
   bool sideListens = false;        // its object's or its body's object's
+  uint32_t listenFrom = 0;         // step from which `sideListens` has held
   Ref<Collider> ref;
   uint32_t serial = 0;
   std::unique_ptr<btCollisionShape> shape;  // scaled; user pointer = this
   BodyRec* body = nullptr;                  // owning body, none when static
   // Static colliders and triggers have a library object of their own.
-  std::unique_ptr<btRigidBody> own;
+  BodyPool::Ptr own;
   ObjTag tag;
   btTransform local = btTransform::getIdentity();  // pose relative to the body
   glm::vec3 scale{1.f};
@@ -98,7 +100,7 @@ struct BodyRec {
   Transform* transform = nullptr;  // the body's object's, which outlives the record
   ListenerCache listeners;         // of the body's object
   Ref<Rigidbody> ref;
-  std::unique_ptr<btRigidBody> rb;
+  BodyPool::Ptr rb;
   std::unique_ptr<btCompoundShape> compound;  // used unless one plain shape fits
   std::vector<ColliderRec*> solids;           // shapes of the body, compound order
   std::vector<ColliderRec*> triggers;         // trigger volumes following the body
@@ -109,6 +111,7 @@ struct BodyRec {
   bool shapeDirty = true;
   bool propsDirty = true;
   bool badInputLogged = false;
+  bool libraryFaultLogged = false;
   uint64_t version = 0;
   glm::vec3 scale{1.f};
   int depth = 0;
@@ -119,6 +122,7 @@ struct BodyRec {
   glm::vec3 prevPos{0.f}, curPos{0.f};
   glm::quat prevRot{1, 0, 0, 0}, curRot{1, 0, 0, 0};
   bool interpolating = false;
+  bool frozen = false;  // dynamic with frozen axes
   // Kinematic target set by MovePosition / MoveRotation.
   bool hasTarget = false;
   btTransform target;

@@ -1,0 +1,164 @@
+// The strike on a full piñata, headless: a shell of 386 bricks around 160
+// coins (made here with the authoring routines: the neighbour graph from
+// the physics queries, the coins settled in the frozen shell) on the short
+// test road. Every frame from the first strike until the piñata drops is
+// timed as a whole (game logic and physics), and, in the same frames, the
+// time spent inside the physics library's own step, taken from the
+// library's profile zones.
+//
+// Prints, per run: frames, mean / p99 / max frame time, mean library step
+// time per frame, and the frame-to-library ratio. Run it pinned to one
+// core (taskset -c N) for the one-core figures.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <LinearMath/btQuickprof.h>
+
+#include "game/content/transform_array.h"
+#include "game/flow/gameplay_manager.h"
+#include "game/play/pinjatta_script.h"
+#include "game/publisher/quenta.h"
+#include "havrik/blocks/simple_trigger.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene_manager.h"
+#include "tools/pinata_authoring.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// --- the library's own step, from its profile zones -----------------------------
+// Every outermost zone is library work (the single simulation step with its
+// collision detection, islands and solver; state synchronisation): its time
+// is summed. The little the step does outside any zone (gravity, clearing
+// forces) is missed, so the library figure is a slight underestimate and
+// the ratio a slight overestimate.
+int gDepth = 0;
+Clock::time_point gZoneBegan;
+double gLibrarySeconds = 0;
+
+void EnterZone(const char*) {
+  if (gDepth++ == 0) gZoneBegan = Clock::now();
+}
+
+void LeaveZone() {
+  if (gDepth > 0 && --gDepth == 0) gLibrarySeconds += std::chrono::duration<double>(Clock::now() - gZoneBegan).count();
+}
+
+// --- the content: the test road with a full piñata -------------------------------
+std::string MakeContent() {
+  const fs::path src = fs::path(RS_SOURCE_DIR) / "tests/game/data/pinata";
+  const fs::path dst = fs::temp_directory_path() / "bench_game_strike";
+  fs::remove_all(dst);
+  fs::copy(src, dst, fs::copy_options::recursive);
+  pinata_tools::ShellSpec spec;
+  spec.bricksPerEdge = 9;  // 9³ − 7³ = 386 bricks
+  spec.brickSize = 0.3f;
+  spec.coins = 160;
+  spec.coinMaterial = "coinMat";
+  nlohmann::json tpl = pinata_tools::MakeShellTemplate(spec);
+  const std::string path = (dst / "templates/pinata_small.json").string();
+  std::ofstream(path) << tpl.dump();
+  std::string error;
+  platform::EngineConfig c;
+  c.contentRoot = dst.string();
+  c.preferencesPath = (dst / "prefs.json").string();
+  {
+    platform::Engine engine(c);
+    if (pinata_tools::ConnectShards(engine, path, tpl, error) < 0) std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  std::ofstream(path) << tpl.dump();
+  {
+    platform::Engine engine(c);
+    auto* store = engine.Assets().Create<game::TransformArray>();
+    if (pinata_tools::GetCoinPositions(engine, path, 2.f, *store, error) < 0 ||
+        pinata_tools::SetCoinPositions(engine, path, *store, tpl, error) < 0)
+      std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  std::ofstream(path) << tpl.dump();
+  return dst.string();
+}
+
+struct Figures {
+  int bricks = 0, coins = 0, frames = 0;
+  double mean = 0, p99 = 0, max = 0, library = 0;
+  bool dropped = false;
+};
+
+Figures Run(const std::string& root, uint32_t seed) {
+  Figures f;
+  game::Quenta::Reset();
+  platform::Random::Global().Seed(seed);
+  platform::EngineConfig c;
+  c.contentRoot = root;
+  c.preferencesPath = root + "/prefs.json";
+  platform::Engine engine(c);
+  if (!engine.Scenes().LoadSceneNow("Strike")) return f;
+  constexpr float kFrame = 1.f / 60.f;
+  for (int i = 0; i < 30; ++i) engine.Frame(kFrame);
+  if (auto* play = engine.Assets().Find<havrik::SimpleTrigger>("onPlayPressed")) play->Raise();
+  game::GameplayManager* gm = game::GameplayManager::Existing();
+  game::PinjattaScript* pig = gm ? gm->piggy.Get() : nullptr;
+  if (!pig) return f;
+  f.bricks = static_cast<int>(pig->bricks.size());
+  f.coins = static_cast<int>(pig->coins.size());
+  // Every frame is timed; the figures start with the frame of the strike.
+  std::vector<double> frames;
+  std::vector<double> library;
+  btEnterProfileZoneFunc* oldEnter = btGetCurrentEnterProfileZoneFunc();
+  btLeaveProfileZoneFunc* oldLeave = btGetCurrentLeaveProfileZoneFunc();
+  btSetCustomEnterProfileZoneFunc(&EnterZone);
+  btSetCustomLeaveProfileZoneFunc(&LeaveZone);
+  const bool trace = std::getenv("STRIKE_TRACE") != nullptr;
+  for (int i = 0; i < 60 * 40 && !gm->ended; ++i) {
+    gLibrarySeconds = 0;
+    const auto t0 = Clock::now();
+    engine.Frame(kFrame);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!pig->collisionHappened) continue;
+    frames.push_back(seconds);
+    library.push_back(gLibrarySeconds);
+    if (trace) std::fprintf(stderr, "frame %zu %.3f ms, library %.3f ms\n", frames.size() - 1, seconds * 1e3,
+                            gLibrarySeconds * 1e3);
+  }
+  btSetCustomEnterProfileZoneFunc(oldEnter);  // the library calls them unchecked
+  btSetCustomLeaveProfileZoneFunc(oldLeave);
+  f.dropped = gm->ended;
+  f.frames = static_cast<int>(frames.size());
+  if (frames.empty()) return f;
+  f.mean = std::accumulate(frames.begin(), frames.end(), 0.0) / frames.size();
+  f.library = std::accumulate(library.begin(), library.end(), 0.0) / library.size();
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  f.p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * sorted.size()))];
+  f.max = sorted.back();
+  return f;
+}
+
+}  // namespace
+
+int main() {
+  platform::Log::SetMinimumKind(platform::LogKind::Warning);
+  const std::string root = MakeContent();
+  std::printf("strike on a full piñata, frames from the first strike until the drop (ms)\n");
+  std::printf("%4s %6s %5s %6s %8s %8s %8s %10s %7s %s\n", "run", "bricks", "coins", "frames", "mean", "p99", "max",
+              "library", "ratio", "");
+  for (uint32_t run = 0; run < 3; ++run) {
+    Figures f = Run(root, 11 + run);
+    std::printf("%4u %6d %5d %6d %8.3f %8.3f %8.3f %10.3f %7.3f %s\n", run, f.bricks, f.coins, f.frames,
+                f.mean * 1e3, f.p99 * 1e3, f.max * 1e3, f.library * 1e3, f.library > 0 ? f.mean / f.library : 0.0,
+                f.dropped ? "dropped" : "NOT DROPPED");
+  }
+  std::filesystem::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,223 @@
+// The runner as a new user meets it: bad command lines are usage errors,
+// --help explains every option, relative paths are the caller's, no display
+// means a capped headless run, and a scene that cannot load ends the run.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "platform/component.h"
+#include "platform/display.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/runner.h"
+#include "platform/scene_manager.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens another scene in the background when it starts, as a loading scene does.
+class SceneOpener : public Component {
+  RS_OBJECT(SceneOpener, Component)
+
+ public:
+  std::string scene;
+  void VisitFields(FieldVisitor& v) override {
+    Super::VisitFields(v);
+    v.Field("scene", scene);
+  }
+  void Start() override { Engine::Current().Scenes().LoadSceneAsync(scene); }
+};
+RS_REGISTER(SceneOpener);
+
+// Sets (or, with nullopt, removes) environment variables for one scope.
+class ScopedEnv {
+ public:
+  void Set(const char* name, std::optional<std::string> value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() / ("rs_runner_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    fs::create_directories(path_ / "scenes");
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  void Write(const std::string& relative, const std::string& text) const { std::ofstream(path_ / relative) << text; }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(RunnerCommandLine, SlipsOfTheShellAreUsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--seconds", ""},
+      {"--seconds", "inf"},
+      {"--seconds", "1e999"},
+      {"--screenshot", ""},
+      {"--log", ""},
+      {"--content", ""},
+      {"--scene", ""},
+      {"--frames", "10", "--screenshot-at", "11:a.png"},
+      {"--screenshot-at", "11:a.png", "--frames", "10"},
+  };
+  for (auto& args : bad) {
+    RunOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseRunOptions(args, o, error)) << args[0] << " " << args[1];
+    EXPECT_FALSE(error.empty());
+  }
+  RunOptions o;
+  std::string error;
+  EXPECT_TRUE(ParseRunOptions({"--frames", "10", "--screenshot-at", "10:a.png"}, o, error)) << error;
+  EXPECT_FALSE(ParseRunOptions({"--help"}, o, error));
+  EXPECT_EQ(error, "help");
+}
+
+TEST(RunnerCommandLine, HelpDescribesEveryOptionAndUsageNamesTheProgram) {
+  std::string help = HelpText("./play");
+  EXPECT_EQ(help.rfind("usage: ./play ", 0), 0u) << help;
+  for (const char* option : {"--headless", "--frames", "--seconds", "--seed", "--content", "--scene", "--log",
+                             "--screenshot ", "--screenshot-at", "--help"}) {
+    size_t line = help.find(std::string("\n  ") + option);
+    ASSERT_NE(line, std::string::npos) << option << " has no line of its own";
+    std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);
+    EXPECT_GT(text.size(), 30u) << option << " is not described: " << text;
+  }
+}
+
+TEST(RunnerCommandLine, RelativePathsAreTakenFromTheCallersFolder) {
+  ScopedEnv env;
+  env.Set("RS_CALLER_DIR", "/home/player/shots");
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseRunOptions({"--screenshot", "a.png", "--log", "../run.log", "--content", "mine",
+                               "--screenshot-at", "3:b.png", "--screenshot-at", "4:/abs/c.png"},
+                              o, error))
+      << error;
+  EXPECT_EQ(o.finalScreenshot, "/home/player/shots/a.png");
+  EXPECT_EQ(o.logFile, "/home/player/run.log");
+  EXPECT_EQ(o.contentRoot, "/home/player/shots/mine");
+  EXPECT_EQ(o.screenshots[0].second, "/home/player/shots/b.png");
+  EXPECT_EQ(o.screenshots[1].second, "/abs/c.png") << "absolute paths stay";
+
+  env.Set("RS_CALLER_DIR", std::nullopt);
+  ASSERT_TRUE(ParseRunOptions({"--log", "x.log"}, o, error));
+  EXPECT_EQ(o.logFile, "x.log") << "without the variable the current folder is the caller's";
+}
+
+TEST(RunnerRun, AMissingContentFolderSaysSo) {
+  LogCapture log;
+  RunOptions o;
+  o.headless = true;
+  o.frames = 1;
+  o.contentRoot = "/no/such/folder/anywhere";
+  EXPECT_NE(RunApplication(o), 0);
+  EXPECT_TRUE(log.Contains("no such folder: /no/such/folder/anywhere"));
+}
+
+TEST(RunnerRun, OffscreenAndDummyDriversAreNoDisplayUnlessAskedFor) {
+  ScopedEnv env;
+  env.Set("DISPLAY", std::nullopt);
+  env.Set("WAYLAND_DISPLAY", std::nullopt);
+  env.Set("SDL_VIDEODRIVER", std::nullopt);
+  EXPECT_FALSE(Display::Available());
+  env.Set("SDL_VIDEODRIVER", "offscreen");
+  EXPECT_TRUE(Display::Available());
+  env.Set("SDL_VIDEODRIVER", "dummy");
+  EXPECT_TRUE(Display::Available());
+}
+
+// In a fresh process (video may already be up in this one), with stderr in
+// a file: probing for a display without a runtime folder prints nothing.
+TEST(RunnerRunDeathTest, ProbingForADisplayWithoutARuntimeFolderPrintsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string errFile = (fs::temp_directory_path() / ("rs_probe_" + std::to_string(::getpid()) + ".txt")).string();
+  EXPECT_EXIT(
+      {
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("DISPLAY");
+        ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+        if (!std::freopen(errFile.c_str(), "w", stderr)) std::exit(3);
+        bool available = Display::Available();
+        std::fflush(stderr);
+        std::ifstream in(errFile);
+        std::string printed((std::istreambuf_iterator<char>(in)), {});
+        std::exit(available ? 2 : printed.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove(errFile);
+}
+
+TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json", R"({"objects": [{"name": "A"}]})");
+  ScopedEnv env;
+  env.Set("DISPLAY", std::nullopt);
+  env.Set("WAYLAND_DISPLAY", std::nullopt);
+  env.Set("SDL_VIDEODRIVER", std::nullopt);
+  LogCapture log;
+  RunOptions o;
+  o.contentRoot = content.Path();
+  EXPECT_EQ(RunApplication(o), 0);
+  EXPECT_TRUE(log.Contains("stopped after 600 frames"));
+}
+
+TEST(RunnerRun, APlaySceneThatCannotLoadEndsAHeadlessRunWithAnError) {
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json",
+                R"({"objects": [{"name": "Loader", "components": [{"class": "SceneOpener", "fields": {"scene": "Play"}}]}]})");
+  for (const char* play : {"", R"({"objects": [{"name": "P", "position": [1e39, 0, 0]}]})"}) {
+    if (*play) content.Write("scenes/Play.json", play);  // first round: no play scene at all
+    LogCapture log;
+    RunOptions o;
+    o.headless = true;
+    o.contentRoot = content.Path();
+    EXPECT_EQ(RunApplication(o), 1) << (*play ? "broken" : "missing") << " play scene";
+    EXPECT_TRUE(log.Contains("stopping: a scene failed to load"));
+    EXPECT_FALSE(log.Contains("stopped after 600 frames"));
+  }
+}
+
+TEST(RunnerRun, AScreenshotFrameThatNeverComesIsAnError) {
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json", R"({"objects": [{"name": "A"}]})");
+  LogCapture log;
+  RunOptions o;
+  o.headless = true;
+  o.seconds = 0.05;  // three frames
+  o.contentRoot = content.Path();
+  o.screenshots.emplace_back(50, content.Path() + "/late.png");
+  EXPECT_EQ(RunApplication(o), 1);
+  EXPECT_TRUE(log.Contains("--screenshot-at 50:"));
+  EXPECT_TRUE(log.Contains("frames; not written"));
+  EXPECT_FALSE(fs::exists(content.Path() + "/late.png"));
+}
+
+}  // namespace

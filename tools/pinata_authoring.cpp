@@ -1,0 +1,286 @@
+#include "tools/pinata_authoring.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "game/content/transform_array.h"
+#include "game/play/brick_script.h"
+#include "game/play/pinjatta_script.h"
+#include "havrik/core/singleton_host.h"
+#include "platform/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene_loader.h"
+#include "platform/scene_manager.h"
+
+namespace pinata_tools {
+
+using nlohmann::json;
+
+namespace {
+
+json Vec(float x, float y, float z) { return json::array({x, y, z}); }
+
+// Written out rather than "B" + std::to_string(i): GCC 12 warns wrongly
+// about overlapping copies in that form when optimising.
+std::string Numbered(char prefix, int i) {
+  std::string name(1, prefix);
+  name += std::to_string(i);
+  return name;
+}
+
+json Component(const char* cls, json fields = json::object()) {
+  return json{{"class", cls}, {"fields", std::move(fields)}};
+}
+
+json* FindChild(json& node, const std::string& name) {
+  if (!node.contains("children")) return nullptr;
+  for (json& c : node["children"])
+    if (c.value("name", "") == name) return &c;
+  return nullptr;
+}
+
+json* FindComponent(json& node, const std::string& cls) {
+  if (!node.contains("components")) return nullptr;
+  for (json& c : node["components"])
+    if (c.value("class", "") == cls) return &c;
+  return nullptr;
+}
+
+platform::SceneObject* FormOf(platform::SceneObject* root) { return root ? root->FindChild("Form") : nullptr; }
+
+// Writes `j` to a scratch file next to `like` (so relative template paths
+// of the content still resolve) and returns its path.
+std::string ScratchCopy(const std::string& like, const json& j) {
+  std::filesystem::path p(like);
+  std::string out = (p.parent_path() / (".authoring_" + p.filename().string())).string();
+  std::ofstream(out) << j.dump();
+  return out;
+}
+
+bool ReadJson(const std::string& path, json& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  out = json::parse(in, nullptr, false);
+  if (out.is_discarded()) {
+    error = path + ": not valid JSON";
+    return false;
+  }
+  return true;
+}
+
+json* FormNode(json& templateJson, std::string& error) {
+  if (!templateJson.contains("object")) {
+    error = "template has no \"object\"";
+    return nullptr;
+  }
+  json* form = FindChild(templateJson["object"], "Form");
+  if (!form) error = "template has no child \"Form\"";
+  return form;
+}
+
+}  // namespace
+
+json MakeShellTemplate(const ShellSpec& spec) {
+  const int n = spec.bricksPerEdge;
+  const float s = spec.brickSize;
+  const float half = (n - 1) * s * 0.5f;
+  json bricks = json::array();
+  int id = 0;
+  for (int y = 0; y < n; ++y)
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        const bool surface = x == 0 || y == 0 || z == 0 || x == n - 1 || y == n - 1 || z == n - 1;
+        if (!surface) continue;
+        json fields{{"brickMask", json::array({"Brick"})}, {"size", Vec(s, s, s)}, {"basis", y == n - 1}};
+        bricks.push_back({{"name", Numbered('B', id++)},
+                          {"layer", "Brick"},
+                          {"position", Vec(x * s - half, y * s - half, z * s - half)},
+                          {"components",
+                           json::array({Component("BoxCollider", {{"size", Vec(s * 0.98f, s * 0.98f, s * 0.98f)}}),
+                                        Component("BrickScript", fields)})}});
+      }
+  // Coins in a grid filling the hollow, a little apart.
+  json coins = json::array();
+  const float inner = (n - 2) * s;
+  const float step = spec.coinRadius * 2.2f;
+  const int across = std::max(1, static_cast<int>(inner / step));
+  for (int i = 0; i < spec.coins; ++i) {
+    const int gx = i % across, gz = (i / across) % across, gy = i / (across * across);
+    const float d = spec.coinRadius * 2;
+    json collider{{"size", Vec(d, spec.coinThickness, d)}};
+    if (!spec.coinMaterial.empty()) collider["material"] = {{"asset", spec.coinMaterial}};
+    coins.push_back(
+        {{"name", Numbered('C', i)},
+         {"tag", "Coin"},
+         {"layer", "Coin"},
+         {"position", Vec((gx + 0.5f) * step - inner / 2, -inner / 2 + (gy + 0.5f) * spec.coinThickness * 3,
+                          (gz + 0.5f) * step - inner / 2)},
+         {"components", json::array({Component("BoxCollider", collider),
+                                     Component("Rigidbody", {{"mass", 0.05f},
+                                                             {"angularDrag", 0.5f},
+                                                             {"collisionDetection", "Continuous"}}),
+                                     Component("CoinScript")})}});
+  }
+  json rope = json::array();
+  const float top = half + s * 0.5f;
+  for (int i = 0; i < spec.ropeSegments; ++i) {
+    const float y = top + spec.ropeLength * (i + 0.5f) / spec.ropeSegments;
+    rope.push_back({{"name", Numbered('R', i)},
+                    {"layer", "Collision3"},
+                    {"position", Vec(0, y, 0)},
+                    {"components", json::array({Component("SphereCollider", {{"radius", 0.05f}})})}});
+  }
+  const float anchor = top + spec.ropeLength;
+  json form{{"name", "Form"},
+            {"layer", "Pinata"},
+            {"components",
+             json::array({Component("Rigidbody", {{"mass", spec.mass}, {"drag", 0.5f}, {"angularDrag", 2.f}}),
+                          Component("ConfigurableJoint", {{"anchor", Vec(0, anchor, 0)},
+                                                          {"xMotion", "Locked"},
+                                                          {"yMotion", "Locked"},
+                                                          {"zMotion", "Locked"}}),
+                          Component("PinjattaScript")})},
+            {"children", json::array({{{"name", "Shards"}, {"children", bricks}},
+                                      {{"name", "Coins"}, {"active", false}, {"children", coins}},
+                                      {{"name", "Rope"}, {"children", rope}}})}};
+  return {{"object", {{"name", "Pinata"}, {"children", json::array({form})}}}};
+}
+
+platform::SceneObject* BuildTemplate(platform::Engine& engine, const std::string& path, std::string& error) {
+  // The framework's per-scene services (debug drawing) live on a host.
+  if (!engine.FindObjectOfType<havrik::SingletonHost>())
+    engine.CreateObject("SingletonHost")->AddComponent<havrik::SingletonHost>();
+  platform::Scene& scene = engine.Scenes().EnsureActiveScene();
+  platform::SceneLoader loader(engine);
+  platform::SceneObject* root = loader.BuildTemplate(path, scene);
+  if (!root) {
+    error = loader.Error();
+    return nullptr;
+  }
+  // Built held: it wakes once the engine sees it in its (active) scene.
+  engine.NotifyActiveChanged(*root);
+  if (!FormOf(root) || !FormOf(root)->GetComponent<game::PinjattaScript>()) {
+    error = path + ": no child \"Form\" with a PinjattaScript";
+    return nullptr;
+  }
+  return root;
+}
+
+int ConnectShards(platform::Engine& engine, const std::string& templatePath, json& templateJson, std::string& error) {
+  json* formNode = FormNode(templateJson, error);
+  if (!formNode) return -1;
+  json* shardsNode = FindChild(*formNode, "Shards");
+  if (!shardsNode) {
+    error = "template has no \"Form/Shards\"";
+    return -1;
+  }
+  std::set<std::string> names;
+  for (const json& b : (*shardsNode)["children"])
+    if (!names.insert(b.value("name", "")).second) {
+      error = "two bricks are named \"" + b.value("name", "") + "\": links could not be stored";
+      return -1;
+    }
+  platform::SceneObject* root = BuildTemplate(engine, templatePath, error);
+  if (!root) return -1;
+  platform::SceneObject* form = FormOf(root);
+  // Hold it still in its authored pose while the graph is found.
+  if (auto* body = form->GetComponent<platform::Rigidbody>()) body->SetConstraints(platform::kFreezeAll);
+  form->GetTransform().SetLocalPose(glm::vec3(0.f), glm::quat(1, 0, 0, 0));
+  engine.Frame(engine.GetTime().FixedDeltaTime());
+  form->GetComponent<game::PinjattaScript>()->ConnectShards();
+  int links = 0;
+  platform::SceneObject* shards = form->FindChild("Shards");
+  for (json& b : (*shardsNode)["children"]) {
+    platform::SceneObject* brick = shards->FindChild(b.value("name", ""));
+    auto* bs = brick ? brick->GetComponent<game::BrickScript>() : nullptr;
+    json* comp = FindComponent(b, "BrickScript");
+    if (!bs || !comp) continue;
+    json side = json::array();
+    for (const auto& s : bs->sideBricks)
+      if (s) side.push_back({{"object", "Form/Shards/" + s->Object().Name()}});
+    links += static_cast<int>(side.size());
+    (*comp)["fields"]["sideBricks"] = side;
+  }
+  engine.DestroyImmediate(root);
+  return links;
+}
+
+int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, float seconds,
+                     game::TransformArray& store, std::string& error) {
+  json j;
+  if (!ReadJson(templatePath, j, error)) return -1;
+  json* formNode = FormNode(j, error);
+  if (!formNode) return -1;
+  json* pig = FindComponent(*formNode, "PinjattaScript");
+  if (!pig) {
+    error = "template's Form has no PinjattaScript";
+    return -1;
+  }
+  (*pig)["fields"]["coinSetMode"] = true;  // frozen shell, coins falling freely into it
+  const std::string scratch = ScratchCopy(templatePath, j);
+  platform::SceneObject* root = BuildTemplate(engine, scratch, error);
+  std::filesystem::remove(scratch);
+  if (!root) return -1;
+  auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
+  const float dt = engine.GetTime().FixedDeltaTime();
+  for (float t = 0; t < seconds; t += dt) engine.Frame(dt);
+  platform::SceneObject* coins = script->coinsParent.Get();
+  if (!coins) {
+    error = "template has no \"Coins\"";
+    return -1;
+  }
+  store.LoadFromParent(coins->GetTransform());
+  const int n = static_cast<int>(store.positions.size());
+  engine.DestroyImmediate(coins);
+  engine.DestroyImmediate(root);
+  return n;
+}
+
+int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, const game::TransformArray& store,
+                     json& templateJson, std::string& error) {
+  json* formNode = FormNode(templateJson, error);
+  if (!formNode) return -1;
+  json* coinsNode = FindChild(*formNode, "Coins");
+  if (!coinsNode || !coinsNode->contains("children")) {
+    error = "template has no \"Form/Coins\"";
+    return -1;
+  }
+  const size_t count = (*coinsNode)["children"].size();
+  if (store.positions.size() < count || store.rotations.size() < count) {
+    error = "the pose store holds " + std::to_string(std::min(store.positions.size(), store.rotations.size())) +
+            " poses for " + std::to_string(count) + " coins";
+    return -1;
+  }
+  json probe = templateJson;
+  if (json* pig = FindComponent(*FindChild(probe["object"], "Form"), "PinjattaScript"))
+    (*pig)["fields"]["coinSetMode"] = true;  // no tilt: the shell stays as authored
+  const std::string scratch = ScratchCopy(templatePath, probe);
+  platform::SceneObject* root = BuildTemplate(engine, scratch, error);
+  std::filesystem::remove(scratch);
+  if (!root) return -1;
+  auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
+  platform::SceneObject* coins = script->coinsParent.Get();
+  if (coins) {
+    if (auto* body = script->_rb.Get()) body->SetConstraints(platform::kFreezeAll);
+    store.SaveToParent(coins->GetTransform());
+    // Local poses under "Coins", which kept its authored world pose.
+    for (size_t i = 0; i < count; ++i) {
+      platform::Transform* c = coins->GetTransform().GetChild(static_cast<int>(i));
+      const glm::vec3 p = c->LocalPosition();
+      const glm::quat q = c->LocalRotation();
+      json& node = (*coinsNode)["children"][i];
+      node["position"] = Vec(p.x, p.y, p.z);
+      node["rotation"] = json::array({q.x, q.y, q.z, q.w});
+    }
+    engine.DestroyImmediate(coins);
+  }
+  engine.DestroyImmediate(root);
+  return coins ? static_cast<int>(count) : -1;
+}
+
+}  // namespace pinata_tools
