@@ -47,6 +47,11 @@ class DisplayInput : public InputSource {
   Display& display_;
 };
 
+std::vector<RunExtension*>& Extensions() {
+  static std::vector<RunExtension*> all;
+  return all;
+}
+
 #ifndef __EMSCRIPTEN__  // the page shows load errors itself
 // A full-screen canvas with the error text, above everything else.
 void ShowErrorOnScreen(Engine& engine, const std::string& message) {
@@ -108,6 +113,9 @@ void ResolveAgainstCaller(std::string& path) {
 }
 }  // namespace
 
+void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
+void ClearRunExtensions() { Extensions().clear(); }
+
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -162,8 +170,11 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       error = "help";
       return false;
     } else {
-      error = "unknown option " + a;
-      return false;
+      int taken = 0;
+      for (RunExtension* x : Extensions())
+        if ((taken = x->ParseOption(args, i, error)) != 0) break;
+      if (taken < 0) return false;
+      if (taken == 0) return error = "unknown option " + a, false;
     }
   }
   if (o.frames >= 0)
@@ -189,19 +200,33 @@ int RunApplication(int argc, char** argv) {
   if (!ParseRunOptions(args, options, error)) {
     if (error == "help") {
       std::fputs(HelpText(program).c_str(), stdout);
+      for (RunExtension* x : Extensions())
+        if (!x->Usage().empty()) std::printf("%s\n", x->Usage().c_str());
       return 0;
     }
-    std::fprintf(stderr, "%s\n%s(%s --help describes each option)\n", error.c_str(), UsageText(program).c_str(),
-                 program.c_str());
+    std::fprintf(stderr, "%s\n%s", error.c_str(), UsageText(program).c_str());
+    for (RunExtension* x : Extensions())
+      if (!x->Usage().empty()) std::fprintf(stderr, "%s\n", x->Usage().c_str());
+    std::fprintf(stderr, "(%s --help describes each option)\n", program.c_str());
     return 2;
   }
   return RunApplication(options);
 }
 
+const std::vector<RunExtension*>& RunExtensions() { return Extensions(); }
+
 // In the browser the page's animation frames drive the engine instead of
 // this loop: platform/backend/web_runner.cpp.
 #ifndef __EMSCRIPTEN__
-int RunApplication(const RunOptions& options) {
+int RunApplication(const RunOptions& given) {
+  RunOptions options = given;
+  for (RunExtension* x : Extensions()) {
+    std::string error;
+    if (!x->Prepare(options, error)) {
+      Log::Error(error);
+      return 1;
+    }
+  }
   if (!options.logFile.empty()) Log::SetFile(options.logFile);
   Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
 
@@ -250,6 +275,16 @@ int RunApplication(const RunOptions& options) {
       displayInput = std::make_unique<DisplayInput>(*display);
       engine.SetInputSource(displayInput.get());
     }
+    InputSource* source = engine.GetInputSource();
+    for (RunExtension* x : Extensions()) {
+      std::string error;
+      if (!x->Begin(engine, source, error)) {
+        Log::Error(error);
+        engine.SetInputSource(nullptr);
+        return 1;
+      }
+    }
+    engine.SetInputSource(source);
 
     std::string first = options.scene.empty() ? engine.Settings().loadingScene : options.scene;
     if (first.empty()) {
@@ -276,7 +311,9 @@ int RunApplication(const RunOptions& options) {
         dt = frame == 0 ? headlessStep : std::chrono::duration<float>(now - clock).count();
         clock = now;
       }
+      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
+      for (RunExtension* x : Extensions()) x->AfterFrame(engine, frame);
       elapsed += dt;
       ++frame;
       if (display && !headless) display->Present();
@@ -310,6 +347,8 @@ int RunApplication(const RunOptions& options) {
         status = 1;
       }
     Log::Info("stopped after " + std::to_string(frame) + " frames");
+    for (RunExtension* x : Extensions())
+      if (int s = x->End(engine); s != 0 && status == 0) status = s;
     engine.SetInputSource(nullptr);
   }
   Audio::Shutdown();

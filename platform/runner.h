@@ -24,6 +24,7 @@ namespace platform {
 
 class Engine;
 class Display;
+class InputSource;
 
 struct RunOptions {
   bool headless = false;
@@ -37,6 +38,38 @@ struct RunOptions {
   std::vector<std::pair<long, std::string>> screenshots;  // frame (1-based) -> file
   std::string finalScreenshot;
 };
+
+// A plug-in of the runner, registered by the executable before the run
+// (record and replay, the bot, the state digest): extra options and hooks
+// around the frame loop. Extensions are asked in registration order.
+class RunExtension {
+ public:
+  virtual ~RunExtension() = default;
+  // Takes args[i] (and its values, moving i past them) when it is this
+  // extension's option: 1 taken, 0 not this extension's, -1 bad (error set).
+  virtual int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) = 0;
+  virtual std::string Usage() const { return ""; }
+  // Before the engine exists; may adjust the options (a replay's seed).
+  virtual bool Prepare(RunOptions& options, std::string& error) { (void)options, (void)error; return true; }
+  // After the engine and display exist, before the first scene. `source` is
+  // the input source so far (the window's, or null); an extension may
+  // replace it with its own (which may wrap it).
+  virtual bool Begin(Engine& engine, InputSource*& source, std::string& error) {
+    (void)engine, (void)source, (void)error;
+    return true;
+  }
+  // Before each frame: may change the frame's step (a replay's recorded step).
+  virtual void BeforeFrame(Engine& engine, long frame, float& dt) { (void)engine, (void)frame, (void)dt; }
+  // After each frame; may ask the engine to quit.
+  virtual void AfterFrame(Engine& engine, long frame) { (void)engine, (void)frame; }
+  // After the loop, with the engine alive; a non-zero result becomes the exit status.
+  virtual int End(Engine& engine) { (void)engine; return 0; }
+};
+// The runner does not own extensions; they must outlive every run.
+void AddRunExtension(RunExtension* extension);
+void ClearRunExtensions();
+// The registered extensions, in order (the browser's runner calls them too).
+const std::vector<RunExtension*>& RunExtensions();
 
 // Parses arguments; false with `error` set on a bad command line ("help" for
 // --help). When RS_CALLER_DIR is set (the play script sets it to the folder

@@ -109,6 +109,8 @@ struct PageRun {
 PageRun* g_run = nullptr;
 
 void Stop(PageRun* run) {
+  for (RunExtension* x : RunExtensions())
+    if (int s = x->End(*run->engine); s != 0 && run->status == 0) run->status = s;
   Log::Info("stopped after " + std::to_string(run->frame) + " frames");
   run->engine->SetInputSource(nullptr);
   run->engine.reset();  // lets go of the display's GPU objects first
@@ -125,12 +127,14 @@ EM_BOOL OnAnimationFrame(double now, void* user) {
   Engine& engine = *run->engine;
   // The first frame has no previous one to measure from; a page that was
   // hidden comes back with a long gap, which the engine's clock clamps.
-  const double dt = run->lastTime < 0 ? 1.0 / 60.0 : (now - run->lastTime) / 1000.0;
+  float dt = static_cast<float>(run->lastTime < 0 ? 1.0 / 60.0 : (now - run->lastTime) / 1000.0);
   run->lastTime = now;
+  for (RunExtension* x : RunExtensions()) x->BeforeFrame(engine, run->frame, dt);
   const double started = emscripten_get_now();
-  engine.Frame(static_cast<float>(dt));
+  engine.Frame(dt);
   const double frameMs = emscripten_get_now() - started;
   run->elapsed += dt;
+  for (RunExtension* x : RunExtensions()) x->AfterFrame(engine, run->frame);
   ++run->frame;
   if (run->traceInput) TraceInput(Input::Current());
   for (auto& [at, file] : run->options.screenshots)
@@ -155,10 +159,18 @@ EM_BOOL OnAnimationFrame(double now, void* user) {
 
 }  // namespace
 
-int RunApplication(const RunOptions& options) {
+int RunApplication(const RunOptions& given) {
   if (g_run) {
     Log::Error("the page already runs the game");
     return 1;
+  }
+  RunOptions options = given;
+  for (RunExtension* x : RunExtensions()) {
+    std::string error;
+    if (!x->Prepare(options, error)) {
+      Log::Error(error);
+      return 1;
+    }
   }
   if (!options.logFile.empty()) Log::SetFile(options.logFile);
   Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
@@ -187,7 +199,15 @@ int RunApplication(const RunOptions& options) {
   Input::Current().SetScreenSize(run->display->Width(), run->display->Height());
   engine.System<RenderSystem>().AttachDisplay(run->display.get());
   run->input = std::make_unique<PageInput>(*run->display);
-  engine.SetInputSource(run->input.get());
+  InputSource* source = run->input.get();
+  for (RunExtension* x : RunExtensions()) {
+    std::string error;
+    if (!x->Begin(engine, source, error)) {
+      Log::Error(error);
+      return 1;
+    }
+  }
+  engine.SetInputSource(source);
 
   const std::string first = options.scene.empty() ? engine.Settings().loadingScene : options.scene;
   if (first.empty()) {

@@ -1,6 +1,6 @@
 // Runs before the program in the page (linked with --pre-js):
 // - the address's query becomes the command line, for the options a page
-//   may set (?seed=7&scene=Play&frames=600);
+//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2);
 // - the log's lines go to the console by their level, errors as errors;
 // - /persist (the engine's data folder here) is kept in the browser's
 //   IndexedDB: loaded before the program starts, and written back after
@@ -12,7 +12,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function() {
   // Options the page may pass, and whether each takes a value.
-  var pageOptions = {seed: true, scene: true, frames: true, seconds: true};
+  var pageOptions = {seed: true, scene: true, frames: true, seconds: true, autoplay: false, levels: true};
   var args = [];
   var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   query.forEach(function(value, key) {

@@ -1,0 +1,282 @@
+#include "game/authoring/content_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kMinVariants = 3;
+constexpr size_t kSmileyFaces = 6;
+constexpr float kPoleClearance = 1.f;
+
+// A scene object with its template instances expanded.
+struct Node {
+  std::string name, id, path;
+  const json* components = nullptr;  // array or null
+  std::vector<std::unique_ptr<Node>> children;
+  Node* parent = nullptr;
+
+  const json* Component(const std::string& cls) const {
+    if (!components || !components->is_array()) return nullptr;
+    for (const json& c : *components)
+      if (c.is_object() && c.value("class", "") == cls) return &c;
+    return nullptr;
+  }
+  Node* Child(const std::string& n) const {
+    for (auto& c : children)
+      if (c->name == n) return c.get();
+    return nullptr;
+  }
+};
+
+std::string Str(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+class FileCheck {
+ public:
+  FileCheck(const fs::path& root, std::string file, std::vector<ContentProblem>& out)
+      : root_(root), file_(std::move(file)), out_(out) {}
+
+  void Problem(const Node* n, const std::string& field, const std::string& message) {
+    out_.push_back({file_, n ? n->path : "", field, message});
+  }
+
+  bool Load(json& doc) {
+    std::ifstream in(root_ / file_, std::ios::binary);
+    if (!in) return Problem(nullptr, "", "cannot be read"), false;
+    doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded()) return Problem(nullptr, "", "is not valid JSON"), false;
+    return true;
+  }
+
+  // Expands one node (and a template instance into its template's object).
+  std::unique_ptr<Node> Build(const json& j, Node* parent, int depth) {
+    auto n = std::make_unique<Node>();
+    n->parent = parent;
+    const json* body = &j;
+    std::string tpl = j.is_object() ? Str(j, "template") : "";
+    if (!tpl.empty()) {
+      const json* t = Template(tpl);
+      if (!t || depth > 16) {
+        n->name = Str(j, "name").empty() ? tpl : Str(j, "name");
+        n->path = parent ? parent->path + "/" + n->name : n->name;
+        Problem(n.get(), "template", t ? "templates nest too deep" : "template '" + tpl + "' not found");
+        return n;
+      }
+      body = t;
+    }
+    if (!body->is_object()) return n;
+    n->name = Str(j, "name").empty() ? Str(*body, "name") : Str(j, "name");
+    n->id = Str(j, "id").empty() ? Str(*body, "id") : Str(j, "id");
+    n->path = parent ? parent->path + "/" + n->name : n->name;
+    if (auto it = body->find("components"); it != body->end()) n->components = &*it;
+    if (auto it = body->find("children"); it != body->end() && it->is_array())
+      for (const json& c : *it) n->children.push_back(Build(c, n.get(), depth + 1));
+    return n;
+  }
+
+  const json* Template(const std::string& name) {
+    auto it = templates_.find(name);
+    if (it == templates_.end()) {
+      json doc;
+      std::ifstream in(root_ / "templates" / (name + ".json"), std::ios::binary);
+      if (in) doc = json::parse(in, nullptr, false);
+      it = templates_.emplace(name, std::move(doc)).first;
+    }
+    const json& doc = it->second;
+    if (!doc.is_object() || !doc.contains("object")) return nullptr;
+    return &doc["object"];
+  }
+
+  void Walk(Node& n, const std::function<void(Node&)>& f) {
+    f(n);
+    for (auto& c : n.children) Walk(*c, f);
+  }
+
+  Node* Resolve(const std::vector<std::unique_ptr<Node>>& roots, const json& ref) {
+    if (!ref.is_object()) return nullptr;
+    std::string key = Str(ref, "object");
+    if (key.empty()) return nullptr;
+    Node* found = nullptr;
+    for (auto& r : roots)
+      Walk(*r, [&](Node& n) {
+        if (!found && (n.id == key || n.path == key)) found = &n;
+      });
+    return found;
+  }
+
+  void CheckFieldsOfView(Node& n) {
+    auto check = [&](const char* cls, const char* field) {
+      const json* c = n.Component(cls);
+      if (!c || !c->contains("fields") || !(*c)["fields"].is_object()) return;
+      const json& f = (*c)["fields"];
+      auto it = f.find(field);
+      if (it == f.end() || !it->is_number()) return;
+      float v = it->get<float>();
+      float d = ContentCheck::DistanceToPole(v);
+      if (d < kPoleClearance) {
+        char msg[200];
+        std::snprintf(msg, sizeof msg,
+                      "%s field of view %.2f is %.2f from a pole of the follow camera's tangent; keep it at least %.0f away",
+                      cls, static_cast<double>(v), static_cast<double>(d), static_cast<double>(kPoleClearance));
+        Problem(&n, field, msg);
+      }
+    };
+    check("PlayerBall", "fov0");
+    check("PlayerBall", "fov1");
+    check("CameraThirdPerson", "fov");
+  }
+
+  void CheckShards(Node& n) {
+    if (n.name != "Shards") return;
+    for (auto& c : n.children)
+      if (!c->Component("BrickScript")) Problem(c.get(), "BrickScript", "a child of \"Shards\" without a BrickScript");
+  }
+
+  void CheckPinata(Node& pinata) {
+    Node* form = pinata.Child("Form");
+    if (!form) return Problem(&pinata, "Form", "a piñata template without a \"Form\" child");
+    if (!form->Component("PinjattaScript")) Problem(form, "PinjattaScript", "\"Form\" has no PinjattaScript");
+  }
+
+  void CheckManager(const std::vector<std::unique_ptr<Node>>& roots, Node& owner, const json& gm) {
+    const json empty = json::object();
+    const json& f = gm.contains("fields") && gm["fields"].is_object() ? gm["fields"] : empty;
+    // The rig: the one camera mover of the scene.
+    std::vector<Node*> rigs, movers;
+    for (auto& r : roots)
+      Walk(*r, [&](Node& n) {
+        if (n.Component("CameraThirdPerson")) rigs.push_back(&n);
+        else if (n.Component("CameraMover")) movers.push_back(&n);
+      });
+    if (rigs.empty() && movers.empty())
+      Problem(&owner, "CameraThirdPerson", "the scene has no camera rig (an object with a CameraThirdPerson)");
+    for (Node* m : movers) Problem(m, "CameraMover", "the camera rig is a CameraMover; the game needs a CameraThirdPerson");
+
+    int groups = -1;
+    if (Node* cp = Resolve(roots, f.value("contentParent", json())); !cp) {
+      Problem(&owner, "contentParent", "not set or names no object");
+    } else {
+      groups = static_cast<int>(cp->children.size());
+      if (groups == 0) Problem(cp, "children", "no difficulty groups");
+      for (auto& g : cp->children)
+        for (auto& content : g->children) {
+          if (!content->Child("StartPos")) Problem(content.get(), "StartPos", "a level content without a \"StartPos\" child");
+          int variants = 0;
+          for (auto& c : content->children) variants += c->name.find("Var") != std::string::npos;
+          if (variants < kMinVariants)
+            Problem(content.get(), "Var", "a level content with " + std::to_string(variants) + " variants (children named with \"Var\"); at least " +
+                                              std::to_string(kMinVariants) + " are needed");
+        }
+    }
+    if (Node* la = Resolve(roots, f.value("levelsArray", json())); !la) {
+      Problem(&owner, "levelsArray", "not set or names no object");
+    } else {
+      if (la->children.empty()) Problem(la, "children", "no piñata templates");
+      for (auto& p : la->children) CheckPinata(*p);
+    }
+    size_t faces = 0;
+    if (auto it = f.find("smilesWin"); it != f.end() && it->is_array())
+      for (const json& s : *it) faces += !s.is_null();
+    if (faces != kSmileyFaces)
+      Problem(&owner, "smilesWin", "lists " + std::to_string(faces) + " smiley faces; the game needs " + std::to_string(kSmileyFaces));
+    CheckHardness(groups);
+  }
+
+  void CheckHardness(int groups) {
+    const std::string file = "publisher/remote_defaults.json";
+    std::ifstream in(root_ / file, std::ios::binary);
+    auto problem = [&](const std::string& m) { out_.push_back({file, "", "game_hardness", m}); };
+    if (!in) return problem("the release defaults are missing");
+    json d = json::parse(in, nullptr, false);
+    if (d.is_discarded() || !d.is_object()) return problem("the release defaults are not a JSON object");
+    auto it = d.find("game_hardness");
+    if (it == d.end() || !it->is_number_integer()) return problem("missing or not an integer");
+    long v = it->get<long>();
+    if (v < 1 || v > 99) return problem(std::to_string(v) + " is outside 1..99");
+    if (groups >= 0 && v > groups)
+      problem(std::to_string(v) + " names no difficulty group (" + file_ + " has " + std::to_string(groups) + ")");
+  }
+
+  void CheckScene() {
+    json doc;
+    if (!Load(doc)) return;
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+      return Problem(nullptr, "objects", "a scene needs an \"objects\" list");
+    std::vector<std::unique_ptr<Node>> roots;
+    for (const json& o : doc["objects"]) roots.push_back(Build(o, nullptr, 0));
+    for (auto& r : roots)
+      Walk(*r, [&](Node& n) {
+        CheckFieldsOfView(n);
+        CheckShards(n);
+        if (const json* gm = n.Component("GameplayManager")) CheckManager(roots, n, *gm);
+      });
+  }
+
+  void CheckTemplate() {
+    json doc;
+    if (!Load(doc)) return;
+    if (!doc.is_object() || !doc.contains("object")) return Problem(nullptr, "object", "a template needs an \"object\"");
+    auto root = Build(doc["object"], nullptr, 0);
+    if (root->Child("Form") || root->Child("Shards")) CheckPinata(*root);
+    Walk(*root, [&](Node& n) {
+      CheckFieldsOfView(n);
+      CheckShards(n);
+    });
+  }
+
+ private:
+  fs::path root_;
+  std::string file_;
+  std::vector<ContentProblem>& out_;
+  std::map<std::string, json> templates_;
+};
+
+std::vector<std::string> JsonFiles(const fs::path& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::string ContentProblem::Text() const {
+  std::string s = file + ":";
+  if (!objectPath.empty()) s += " object '" + objectPath + "':";
+  if (!field.empty()) s += " field '" + field + "':";
+  return s + " " + message;
+}
+
+float ContentCheck::DistanceToPole(float fov) {
+  const double pi = 3.14159265358979323846;
+  // Poles of tan(x / 2): x = (2k + 1) π.
+  const double k = std::round((fov / pi - 1.0) / 2.0);
+  return static_cast<float>(std::abs(fov - (2.0 * k + 1.0) * pi));
+}
+
+std::vector<ContentProblem> ContentCheck::Run() {
+  std::vector<ContentProblem> out;
+  const fs::path root(root_);
+  if (!fs::is_directory(root / "scenes")) out.push_back({"scenes", "", "", "no scenes folder in " + root_});
+  for (const std::string& f : JsonFiles(root / "scenes")) FileCheck(root, "scenes/" + f, out).CheckScene();
+  for (const std::string& f : JsonFiles(root / "templates")) FileCheck(root, "templates/" + f, out).CheckTemplate();
+  return out;
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+// ContentCheck: validates the scenes and templates of a content folder
+// against what the game relies on without checking at run time:
+//   - a scene with a GameplayManager has a camera rig, and it is a
+//     CameraThirdPerson;
+//   - every level content (child of a difficulty group under the manager's
+//     contentParent) has a "StartPos" child and at least 3 variants (children
+//     whose names contain "Var");
+//   - the manager's smilesWin lists six faces;
+//   - every piñata template (child of levelsArray, or a template file with
+//     a "Form" or "Shards" child) has a "Form" child with a PinjattaScript;
+//   - every child of a "Shards" object has a BrickScript;
+//   - the release default of game_hardness (publisher/remote_defaults.json)
+//     names an existing difficulty group;
+//   - camera fields of view (PlayerBall fov0 / fov1, CameraThirdPerson fov)
+//     stay at least a degree from the poles of the follow camera's tangent
+//     (the number handed to it as radians: odd multiples of pi, 53.41, 59.69,
+//     65.97, 72.26, ...).
+// Template instances ({"template": name}) are checked as they are expanded.
+// Every problem names the file, the object path and the field.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace game {
+
+struct ContentProblem {
+  std::string file;        // relative to the content folder
+  std::string objectPath;  // "Contents/Difficulty1/Content1", empty for the file itself
+  std::string field;       // field, child or key concerned
+  std::string message;
+  std::string Text() const;  // "file: object 'path': field 'f': message"
+};
+
+class ContentCheck {
+ public:
+  explicit ContentCheck(std::string contentRoot) : root_(std::move(contentRoot)) {}
+  // Checks every scenes/*.json and templates/*.json, in sorted order.
+  std::vector<ContentProblem> Run();
+
+  // Distance (in the field's own units) from `fov` to the nearest pole of
+  // tan(fov / 2) with fov read as radians.
+  static float DistanceToPole(float fov);
+
+ private:
+  std::string root_;
+};
+
+}  // namespace game

@@ -1,0 +1,42 @@
+// Level contents generated from short recipes. A recipe is a JSON object:
+//
+//   {"name": "Content1", "seed": 7,
+//    "road":    [{"piece": "straight", "length": 30}, {"piece": "narrow", "length": 10}],
+//    "hazards": [{"pattern": "zigzag", "count": 4, "at": 14, "every": 6},
+//                {"pattern": "gate", "at": 44}, {"pattern": "line", "count": 3, "at": 50},
+//                {"pattern": "random", "count": 2, "from": 20, "to": 50}],
+//    "pickups": {"count": 2, "from": 10, "to": 40},
+//    "variants": {"count": 3, "hazards": 1}}
+//
+// Road pieces (straight: 10 wide, narrow: 6 wide, each `length` long) are laid
+// one after the other from z 0; the finish line closes the road. Hazard
+// patterns: "line" (count hazards across the road at `at`, one lane left
+// free at a seeded place), "zigzag" (count hazards from `at`, `every` apart,
+// alternating sides), "gate" (a pair at `at` with a seeded gap), "random"
+// (count hazards seeded between `from` and `to`). Pickups are seeded between
+// `from` and `to`. Each of the `variants` (at least 3, named Var1..) holds
+// `hazards` seeded hazards of its own. Every place on the road is seeded by
+// the recipe's seed (or the one given), so the same recipe and seed always
+// give the same content, byte for byte.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+class LevelRecipe {
+ public:
+  // The level content as a template file ({"object": ...}); nullopt with
+  // `error` naming the recipe's field on a bad recipe.
+  static std::optional<nlohmann::json> Generate(const nlohmann::json& recipe, std::optional<uint32_t> seed,
+                                                std::string& error);
+  // Reads `recipePath`, generates, and writes `outPath` (a temporary file
+  // renamed into place, so on any error nothing is written).
+  static bool GenerateFile(const std::string& recipePath, const std::string& outPath, std::optional<uint32_t> seed,
+                           std::string& error);
+};
+
+}  // namespace game

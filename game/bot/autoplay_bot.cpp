@@ -1,0 +1,198 @@
+#include "game/bot/autoplay_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game/flow/gameplay_manager.h"
+#include "game/play/deadly_trap.h"
+#include "game/play/player_ball.h"
+#include "game/play/size_increase.h"
+#include "platform/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+
+namespace game {
+namespace {
+
+constexpr float kRoadHalf = 4.2f;        // lanes stay inside the ball's x bound
+constexpr float kMaxStepPerFrame = 0.3f; // world units of steering per frame
+constexpr float kSteerGain = 0.35f;      // share of the gap to the lane closed per frame
+constexpr float kHazardMargin = 0.6f;    // clearance kept beside a hazard
+// An attempt with no outcome after this much game time is reported as
+// unfinished (a level that cannot end, or a ball stuck on the road).
+constexpr double kStuckSeconds = 90;
+constexpr int kRetryCooldownFrames = 180;  // a retry's white fade takes about a second
+constexpr int kRetriesBeforeGivingUp = 3;
+
+bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+
+// The footprint of an object on the road: its collider's (or a child's)
+// world bounds, else a unit box at its position.
+AutoplayBot::Obstacle Footprint(platform::SceneObject& o) {
+  const platform::Collider* c = o.GetComponent<platform::Collider>();
+  if (!c) c = o.GetComponentInChildren<platform::Collider>();
+  platform::Bounds b;
+  if (c && c->IsActiveAndEnabled()) {
+    b = c->GetBounds();
+  } else {
+    b.center = o.GetTransform().Position();
+    b.extents = glm::vec3(0.5f) * o.GetTransform().LossyScale();
+  }
+  return {b.center.x, std::abs(b.extents.x), b.center.z - std::abs(b.extents.z), b.center.z + std::abs(b.extents.z)};
+}
+
+}  // namespace
+
+float AutoplayBot::ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
+                              const std::vector<Obstacle>& pickups, float lookAhead) {
+  float best = std::clamp(ballX, -kRoadHalf, kRoadHalf);
+  float bestCost = 1e30f;
+  // Nearer things weigh far more: the ball can still change lanes for the
+  // far ones once it has passed the near ones.
+  auto weight = [&](float zMin) { return std::exp(-std::max(0.f, zMin - ballZ) / (0.3f * lookAhead)); };
+  for (float x = -kRoadHalf; x <= kRoadHalf + 1e-3f; x += 0.1f) {
+    float cost = 0.05f * std::abs(x - ballX);
+    for (const Obstacle& h : hazards) {
+      if (h.zMax < ballZ - ballRadius || h.zMin > ballZ + lookAhead) continue;
+      const float gap = std::abs(x - h.x) - (h.halfWidth + ballRadius + kHazardMargin);
+      if (gap < 0) cost += 100.f * weight(h.zMin) * (1.f - gap);
+      else if (gap < 0.5f) cost += 2.f * weight(h.zMin) * (0.5f - gap);
+    }
+    for (const Obstacle& p : pickups) {
+      if (p.zMax < ballZ || p.zMin > ballZ + lookAhead) continue;
+      const float reach = p.halfWidth + ballRadius + 0.5f;
+      cost -= 5.f * weight(p.zMin) * std::max(0.f, 1.f - std::abs(x - p.x) / reach);
+    }
+    if (cost < bestCost - 1e-4f) bestCost = cost, best = x;
+  }
+  return best;
+}
+
+const char* AutoplayBot::OutcomeName(Outcome o) {
+  return o == Outcome::Won ? "won" : o == Outcome::Lost ? "lost" : "unfinished";
+}
+
+std::string AutoplayBot::Describe(const LevelResult& r) {
+  char line[160];
+  std::snprintf(line, sizeof line, "level %d: %s, money %.0f%%, coins %d, %.1f s", r.level, OutcomeName(r.outcome),
+                static_cast<double>(r.moneyPercentage), r.coins, r.seconds);
+  return line;
+}
+
+void AutoplayBot::PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown) {
+  if (keyCooldown_ > 0) return;
+  out.push_back(platform::InputEvent::KeyDown(key));
+  keyHeld_ = key;
+  keyCooldown_ = cooldown;
+}
+
+void AutoplayBot::Lift(std::vector<platform::InputEvent>& out) {
+  if (!fingerDown_) return;
+  out.push_back(platform::InputEvent::FingerUp(0, fingerPixels_));
+  fingerDown_ = false;
+}
+
+void AutoplayBot::Poll(std::vector<platform::InputEvent>& out) {
+  if (keyHeld_ != platform::Key::Unknown) {
+    out.push_back(platform::InputEvent::KeyUp(keyHeld_));
+    keyHeld_ = platform::Key::Unknown;
+  }
+  if (keyCooldown_ > 0) --keyCooldown_;
+  GameplayManager* gm = GameplayManager::Existing();
+  if (!gm) return Lift(out);
+  if (gm->endedLost) {
+    Lift(out);
+    if (!Shown(gm->looseScreen)) return;
+    // A retry rebuilds the level behind the white fade; the manager stays
+    // lost for the rest of the scene's run unless the content's try-again
+    // control also restarts the scene. After a few tries without a new
+    // attempt the bot gives up.
+    if (keyCooldown_ == 0 && retriesWithoutAttempt_ >= kRetriesBeforeGivingUp) {
+      gaveUp_ = true;
+      return;
+    }
+    if (keyCooldown_ == 0) ++retriesWithoutAttempt_;
+    PressKey(platform::Key::Return, out, kRetryCooldownFrames);
+    return;
+  }
+  if (gm->ended) {
+    Lift(out);
+    if (Shown(gm->endScreen)) PressKey(platform::Key::Return, out);
+    return;
+  }
+  if (Shown(gm->mainMenu)) {
+    Lift(out);
+    PressKey(platform::Key::Space, out);
+    return;
+  }
+  Steer(out);
+}
+
+void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
+  GameplayManager* gm = GameplayManager::Existing();
+  PlayerBall* ball = gm->CurrentPlayerBall();
+  platform::Camera* cam = platform::Camera::Main();
+  if (!ball || !ball->IsActiveAndEnabled() || ball->finished || !cam || ball->sensitivity == 0) return Lift(out);
+
+  const glm::vec3 pos = ball->GetTransform().Position();
+  const Obstacle self = Footprint(ball->Object());
+  std::vector<Obstacle> hazards, pickups;
+  // The flow switches a level's hazards off by their component.
+  for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>())
+    if (t->IsActiveAndEnabled()) hazards.push_back(Footprint(t->Object()));
+  for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>())
+    if (s->IsActiveAndEnabled()) pickups.push_back(Footprint(s->Object()));
+  const float target = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups);
+
+  // The ball moves by the finger's viewport movement × sensitivity.
+  // The body follows a drag a step late, so the drag closes only part of
+  // the gap each frame: a full step would overshoot and swing.
+  const float step = std::clamp(kSteerGain * (target - pos.x), -kMaxStepPerFrame, kMaxStepPerFrame);
+  const float nextViewportX = fingerViewportX_ + step / ball->sensitivity;
+  if (!fingerDown_ || nextViewportX < 0.05f || nextViewportX > 0.95f) {
+    if (fingerDown_) return Lift(out);  // put down again at the centre next frame
+    fingerViewportX_ = 0.5f;
+    const glm::vec3 p = cam->ViewportToScreenPoint(glm::vec3(fingerViewportX_, 0.3f, 0));
+    fingerPixels_ = {p.x, p.y};
+    out.push_back(platform::InputEvent::FingerDown(0, fingerPixels_));
+    fingerDown_ = true;
+    return;
+  }
+  if (std::abs(step) < 1e-4f) return;
+  fingerViewportX_ = nextViewportX;
+  const glm::vec3 p = cam->ViewportToScreenPoint(glm::vec3(fingerViewportX_, 0.3f, 0));
+  fingerPixels_ = {p.x, p.y};
+  out.push_back(platform::InputEvent::FingerMove(0, fingerPixels_));
+}
+
+bool AutoplayBot::Observe() {
+  GameplayManager* gm = GameplayManager::Existing();
+  if (!gm) return false;
+  const double now = engine_.GetTime().GameTime();
+  if (!attemptOpen_) {
+    PlayerBall* ball = gm->CurrentPlayerBall();
+    if (!gm->ended && !gm->endedLost && ball && ball->IsActiveAndEnabled()) {
+      attemptOpen_ = true;
+      retriesWithoutAttempt_ = 0;
+      attemptLevel_ = gm->levelN.Value();
+      attemptStart_ = now;
+    }
+    return false;
+  }
+  const bool stuck = now - attemptStart_ > kStuckSeconds;
+  if (!gm->ended && !gm->endedLost && !stuck) return false;
+  LevelResult r;
+  r.level = attemptLevel_;
+  r.outcome = gm->ended ? Outcome::Won : gm->endedLost ? Outcome::Lost : Outcome::Unfinished;
+  r.moneyPercentage = gm->moneyPercentage.Value() * 100.f;
+  r.coins = gm->coinsAmount.Value();
+  r.seconds = now - attemptStart_;
+  results_.push_back(r);
+  attemptOpen_ = false;
+  return true;
+}
+
+}  // namespace game
+
+

@@ -1,0 +1,84 @@
+// AutoplayBot: plays the game by itself through synthesized input, as a
+// player would: it presses play, steers the ball by dragging one finger
+// across the screen, and presses try-again or continue on the lose and end
+// screens. It reads the level each frame: the ball's position, the road's
+// bound, the hazards (`DeadlyTrap`) and size pickups (`SizeIncrease`) ahead,
+// and drags towards the lane that keeps clear of hazards and collects
+// pickups.
+//
+// The shipped play scene starts on Space and retries or continues on Return
+// (its `TriggerOnButton`), so those two presses are keys; steering is touch.
+//
+// Level results: an attempt opens when a live ball rolls with the level not
+// yet ended, and closes as won when the manager's `ended` turns true
+// (`PinjattaDropped`) or lost when `endedLost` does; one with neither after
+// 90 s of game time closes as unfinished, and the bot stops playing.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace platform {
+class Engine;
+}
+
+namespace game {
+
+class AutoplayBot : public platform::InputSource {
+ public:
+  enum class Outcome { Won, Lost, Unfinished };
+  struct LevelResult {
+    int level = 0;
+    Outcome outcome = Outcome::Unfinished;
+    float moneyPercentage = 0;  // 0..100
+    int coins = 0;
+    double seconds = 0;  // game time of the attempt
+  };
+  // Something on the road, seen from above: its x centre, half width, and z span.
+  struct Obstacle {
+    float x = 0, halfWidth = 0, zMin = 0, zMax = 0;
+  };
+
+  explicit AutoplayBot(platform::Engine& engine) : engine_(engine) {}
+
+  void Poll(std::vector<platform::InputEvent>& out) override;
+  // Call after each frame: closes an attempt whose outcome arrived.
+  // Returns true when an attempt closed this frame.
+  bool Observe();
+  const std::vector<LevelResult>& Results() const { return results_; }
+
+  // The x the ball should head for: clear of every hazard ahead (the
+  // nearer, the more it weighs), towards pickups ahead, and not far from
+  // where it is. Lanes stay within the road bound.
+  static float ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
+                          const std::vector<Obstacle>& pickups, float lookAhead = 22.f);
+  static const char* OutcomeName(Outcome o);
+  static std::string Describe(const LevelResult& r);
+  // True once the bot cannot go on: an unfinished attempt, or retries on the
+  // lose screen that bring no new attempt.
+  bool Stuck() const {
+    return gaveUp_ || (!results_.empty() && results_.back().outcome == Outcome::Unfinished);
+  }
+
+ private:
+  static constexpr int kKeyCooldownFrames = 20;  // between presses
+  void PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown = kKeyCooldownFrames);
+  void Steer(std::vector<platform::InputEvent>& out);
+  void Lift(std::vector<platform::InputEvent>& out);
+
+  platform::Engine& engine_;
+  std::vector<LevelResult> results_;
+  bool attemptOpen_ = false;
+  int attemptLevel_ = 0;
+  double attemptStart_ = 0;
+  platform::Key keyHeld_ = platform::Key::Unknown;
+  int keyCooldown_ = 0;
+  int retriesWithoutAttempt_ = 0;
+  bool gaveUp_ = false;
+  bool fingerDown_ = false;
+  float fingerViewportX_ = 0.5f;
+  glm::vec2 fingerPixels_{0.f};
+};
+
+}  // namespace game

@@ -1,0 +1,109 @@
+#include "game/bot/run_options.h"
+
+#include <cstdio>
+
+#include "game/bot/state_digest.h"
+#include "platform/engine.h"
+
+namespace game {
+namespace {
+
+bool ParseCount(const std::string& s, long& out) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || v < 1) return false;
+  out = v;
+  return true;
+}
+
+// The cap of a bot run: two minutes of game time a level at 60 frames a
+// second, so a stuck level cannot run for ever.
+constexpr long kFramesPerLevelCap = 120 * 60;
+
+}  // namespace
+
+int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
+  const std::string& a = args[i];
+  if (a == "--autoplay") return enabled = true, 1;
+  if (a != "--levels") return 0;
+  if (i + 1 >= args.size() || !ParseCount(args[i + 1], levels)) return error = "--levels needs a count of at least 1", -1;
+  ++i;
+  return 1;
+}
+
+std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N]]"; }
+
+bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
+  results.clear();
+  if (!enabled) {
+    if (levels > 0) return error = "--levels needs --autoplay", false;
+    return true;
+  }
+  if (replay && replay->Replaying()) return error = "--autoplay and --replay cannot be used together", false;
+  if (options.frames < 0 && options.seconds < 0) options.frames = kFramesPerLevelCap * (levels > 0 ? levels : 12);
+  return true;
+}
+
+bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
+  if (!enabled) return true;
+  bot_ = std::make_unique<AutoplayBot>(engine);
+  replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
+  source = replaced_.get();
+  return true;
+}
+
+void AutoplayOptions::AfterFrame(platform::Engine& engine, long) {
+  if (!bot_ || !bot_->Observe()) return;
+  std::printf("%s\n", AutoplayBot::Describe(bot_->Results().back()).c_str());
+  std::fflush(stdout);
+  if (bot_->Stuck() || (levels > 0 && static_cast<long>(bot_->Results().size()) >= levels)) engine.Quit();
+}
+
+int AutoplayOptions::End(platform::Engine& engine) {
+  if (!bot_) return 0;
+  results = bot_->Results();
+  int won = 0, coins = 0;
+  double seconds = 0;
+  int lost = 0;
+  for (const auto& r : results) {
+    won += r.outcome == AutoplayBot::Outcome::Won;
+    lost += r.outcome == AutoplayBot::Outcome::Lost;
+    coins += r.coins;
+    seconds += r.seconds;
+  }
+  const int unfinished = static_cast<int>(results.size()) - won - lost;
+  std::printf("autoplay: %zu levels, %d won, %d lost, %d unfinished, %d coins, %.1f s of game time%s\n", results.size(),
+              won, lost, unfinished, coins, seconds,
+              levels > 0 && static_cast<long>(results.size()) < levels ? " (stopped before the levels asked)" : "");
+  std::fflush(stdout);
+  if (engine.GetInputSource() == replaced_.get()) engine.SetInputSource(nullptr);
+  replaced_.reset();
+  bot_.reset();
+  return unfinished > 0 || (levels > 0 && static_cast<long>(results.size()) < levels) ? 3 : 0;
+}
+
+int DigestOption::End(platform::Engine& engine) {
+  lastDigest = StateDigest::Compute(engine);
+  std::printf("digest: %s\n", lastDigest.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+void GameRunOptions::Register() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The bot's source comes first, so a recording wraps it.
+  autoplay.replay = &recordReplay;
+  recordReplay.stateDigest = [](platform::Engine& e) { return StateDigest::Compute(e); };
+  platform::AddRunExtension(&autoplay);
+  platform::AddRunExtension(&recordReplay);
+  platform::AddRunExtension(&digest);
+}
+
+GameRunOptions& TheGameRunOptions() {
+  static GameRunOptions options;
+  return options;
+}
+
+}  // namespace game

@@ -1,0 +1,56 @@
+// The game's own runner options, registered by game/main.cpp:
+//
+//   --autoplay     the bot plays (see autoplay_bot.h); each finished level
+//                  prints one line, the run ends with a summary line
+//   --levels N     with --autoplay: stop after N levels (attempts, won or
+//                  lost); the run exits 3 when it stops before that
+//
+// and, with them, --record / --replay (platform/record_replay.h). Every run
+// prints "digest: <hex>" (state_digest.h) when it ends.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "game/bot/autoplay_bot.h"
+#include "platform/record_replay.h"
+#include "platform/runner.h"
+
+namespace game {
+
+class AutoplayOptions : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override;
+  bool Prepare(platform::RunOptions& options, std::string& error) override;
+  bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
+  void AfterFrame(platform::Engine& engine, long frame) override;
+  int End(platform::Engine& engine) override;
+
+  bool enabled = false;
+  long levels = -1;
+  const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
+  // Results of the last run (kept after it ends, for tests and benchmarks).
+  std::vector<AutoplayBot::LevelResult> results;
+
+ private:
+  std::unique_ptr<AutoplayBot> bot_;
+  std::unique_ptr<platform::ReplacedInput> replaced_;
+};
+
+class DigestOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
+  int End(platform::Engine& engine) override;
+  std::string lastDigest;  // of the last run
+};
+
+// The options of one executable; Register adds them to the runner once.
+struct GameRunOptions {
+  AutoplayOptions autoplay;
+  platform::RecordReplayOptions recordReplay;
+  DigestOption digest;
+  void Register();
+};
+GameRunOptions& TheGameRunOptions();
+
+}  // namespace game

@@ -1,0 +1,353 @@
+// The autoplay bot, the state digest and record / replay on a small play
+// scene (tests/game/data/bot): every level content has a hazard in the
+// ball's straight path in each variant, and two more on the content itself
+// (on from level 3). The piñata that ends a level in the full game is not
+// part of this fixture: its finish line carries BotFixtureGoal, which calls
+// the manager's PinjattaDropped as the piñata does when it drops, and every
+// hazard carries BotFixtureKill, which calls SetToLoose on contact.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "game/bot/autoplay_bot.h"
+#include "game/bot/run_options.h"
+#include "game/bot/state_digest.h"
+#include "game/flow/gameplay_manager.h"
+#include "game/input/three_fingers_enabler.h"
+#include "game/play/player_ball.h"
+#include "game/publisher/quenta.h"
+#include "game/publisher/quenta_app.h"
+#include "havrik/blocks/input_helper.h"
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics/collider.h"
+#include "platform/runner.h"
+#include "platform/scene_object.h"
+
+namespace {
+
+game::PlayerBall* BallOf(platform::Collider& c) {
+  if (auto* b = c.Object().GetComponent<game::PlayerBall>()) return b;
+  return c.Object().GetComponentInParent<game::PlayerBall>();
+}
+
+class BotFixtureGoal : public platform::Component {
+  RS_OBJECT(BotFixtureGoal, platform::Component)
+ public:
+  void OnTriggerEnter(platform::Collider& other) override {
+    game::GameplayManager* gm = game::GameplayManager::Existing();
+    if (gm && !gm->ended && !gm->endedLost && BallOf(other)) gm->PinjattaDropped();
+  }
+};
+RS_REGISTER(BotFixtureGoal);
+
+class BotFixtureKill : public platform::Component {
+  RS_OBJECT(BotFixtureKill, platform::Component)
+ public:
+  void OnTriggerEnter(platform::Collider& other) override {
+    game::GameplayManager* gm = game::GameplayManager::Existing();
+    if (gm && !gm->ended && BallOf(other)) gm->SetToLoose(&Object());
+  }
+};
+RS_REGISTER(BotFixtureKill);
+
+const std::string kFixture = std::string(RS_TEST_DATA) + "/game/data/bot";
+
+using Outcome = game::AutoplayBot::Outcome;
+
+// One executable's worth of run options, added to the runner for one test.
+class BotRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("rs_bot_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldData_ = old ? old : "";
+    hadData_ = old != nullptr;
+    game::ThreeFingersEnabler::menuEnabled = false;
+    options_.autoplay.replay = &options_.recordReplay;
+    options_.recordReplay.stateDigest = [](platform::Engine& e) { return game::StateDigest::Compute(e); };
+    platform::AddRunExtension(&options_.autoplay);
+    platform::AddRunExtension(&options_.recordReplay);
+    platform::AddRunExtension(&options_.digest);
+  }
+  void TearDown() override {
+    platform::ClearRunExtensions();
+    if (hadData_) setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    game::Quenta::Reset();
+    platform::Input::Current().Reset();
+    havrik::InputHelper::lastFakeTouch.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A fresh application start on a profile folder of its own.
+  int Run(const std::string& profile, uint32_t seed = 4, const std::string& content = kFixture, long frames = -1) {
+    setenv("XDG_DATA_HOME", (dir_ / profile).c_str(), 1);
+    game::Quenta::Reset();
+    game::QuentaApp::init(content);
+    platform::Input::Current().Reset();
+    havrik::InputHelper::lastFakeTouch.reset();
+    platform::RunOptions o;
+    o.headless = true;
+    o.seeded = true;
+    o.seed = seed;
+    o.frames = frames;
+    o.contentRoot = content;
+    return platform::RunApplication(o);
+  }
+
+  std::filesystem::path dir_;
+  std::string oldData_;
+  bool hadData_ = false;
+  game::GameRunOptions options_;
+};
+
+TEST_F(BotRunTest, BotWinsTheFirstLevelsSteeringAroundHazardsAndContinuesAfterTheBossLevel) {
+  options_.autoplay.enabled = true;
+  options_.autoplay.levels = 4;
+  ASSERT_EQ(Run("fresh"), 0);
+  const auto& r = options_.autoplay.results;
+  ASSERT_EQ(r.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r[i].level, i + 1) << "one attempt per level, in order";
+    EXPECT_EQ(r[i].outcome, Outcome::Won) << "level " << i + 1;
+    EXPECT_FLOAT_EQ(r[i].moneyPercentage, 100.f);
+    EXPECT_GT(r[i].seconds, 1.0);
+    EXPECT_LT(r[i].seconds, 30.0);
+  }
+}
+
+TEST_F(BotRunTest, StopsWithAnErrorStatusWhenTheLevelsAskedAreNotReached) {
+  options_.autoplay.enabled = true;
+  options_.autoplay.levels = 3;
+  platform::RunOptions o;
+  setenv("XDG_DATA_HOME", (dir_ / "p").c_str(), 1);
+  game::Quenta::Reset();
+  game::QuentaApp::init(kFixture);
+  o.headless = true;
+  o.frames = 10;  // too short for one level
+  o.contentRoot = kFixture;
+  EXPECT_EQ(platform::RunApplication(o), 3);
+  EXPECT_TRUE(options_.autoplay.results.empty());
+}
+
+TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
+  const std::string file = (dir_ / "run.rec").string();
+  options_.autoplay.enabled = true;
+  options_.autoplay.levels = 2;
+  options_.recordReplay.Reset();
+  std::vector<std::string> args = {"--record", file};
+  size_t i = 0;
+  std::string error;
+  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_EQ(Run("first", 9), 0);
+  const std::string recorded = options_.digest.lastDigest;
+  const auto results = options_.autoplay.results;
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  options_.autoplay.enabled = false;
+  options_.autoplay.levels = -1;
+  options_.recordReplay.Reset();
+  args = {"--replay", file};
+  i = 0;
+  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_EQ(Run("second", 1), 0) << "the recording's seed replaces the run's";
+  EXPECT_EQ(options_.digest.lastDigest, recorded);
+
+  // The recording keeps its run's digest; a replay that ends elsewhere fails.
+  std::string text;
+  {
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = text.find("digest " + recorded + "\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 7, recorded.size(), std::string(recorded.size(), '0'));
+  std::ofstream(file, std::ios::trunc) << text;
+  options_.recordReplay.Reset();
+  args = {"--replay", file};
+  i = 0;
+  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  EXPECT_EQ(Run("fourth", 1), 1);
+
+  // Another seed without the recording's input ends elsewhere: the digest
+  // tells states apart.
+  options_.recordReplay.Reset();
+  ASSERT_EQ(Run("third", 9), 0);
+  EXPECT_NE(options_.digest.lastDigest, recorded);
+}
+
+void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::string& file) {
+  rr.Reset();
+  std::vector<std::string> args = {option, file};
+  size_t i = 0;
+  std::string error;
+  ASSERT_EQ(rr.ParseOption(args, i, error), 1);
+}
+
+TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOtherContentIsRefused) {
+  const std::string shipped = std::string(RS_SOURCE_DIR) + "/content";
+  const std::string file = (dir_ / "shipped.rec").string();
+  options_.autoplay.enabled = true;
+  UseFile(options_.recordReplay, "--record", file);
+  ASSERT_EQ(Run("a", 21, shipped, 900), 0);  // 15 s: play, roll, steer, past the finish
+  const std::string recorded = options_.digest.lastDigest;
+  options_.autoplay.enabled = false;
+  UseFile(options_.recordReplay, "--replay", file);
+  ASSERT_EQ(Run("b", 0, shipped), 0);
+  EXPECT_EQ(options_.digest.lastDigest, recorded);
+
+  // The same recording against the fixture's content is refused before the run.
+  const auto before = std::filesystem::last_write_time(file);
+  options_.digest.lastDigest.clear();
+  EXPECT_EQ(Run("c", 0, kFixture), 1);
+  EXPECT_TRUE(options_.digest.lastDigest.empty()) << "nothing ran";
+  EXPECT_EQ(std::filesystem::last_write_time(file), before);
+}
+
+TEST_F(BotRunTest, AutoplayAndReplayTogetherAreRefused) {
+  options_.autoplay.enabled = true;
+  const std::string file = (dir_ / "x.rec").string();
+  std::ofstream(file) << "rollsmash input recording\nversion 1\nseed 1\ncontent x\nscreen 1 1\nend 0\n";
+  std::vector<std::string> args = {"--replay", file};
+  size_t i = 0;
+  std::string error;
+  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  EXPECT_EQ(Run("p"), 1);
+}
+
+// --- a level played by hand: the hazard really is in the straight path -------------
+
+class BotLevelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs_ = std::filesystem::temp_directory_path() / ("rs_bot_level_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(prefs_);
+    game::ThreeFingersEnabler::menuEnabled = false;
+    game::Quenta::Reset();
+    game::Quenta::init(game::QuentaConfig{});
+    platform::Input::Current().Reset();
+    platform::Input::Current().SetScreenSize(1000, 2000);
+    platform::EngineConfig c;
+    c.contentRoot = kFixture;
+    c.preferencesPath = prefs_.string();
+    engine_ = std::make_unique<platform::Engine>(c);
+    ASSERT_TRUE(engine_->ContentOk());
+    ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  }
+  void TearDown() override {
+    engine_.reset();
+    game::Quenta::Reset();
+    platform::Input::Current().Reset();
+    havrik::InputHelper::lastFakeTouch.reset();
+    std::filesystem::remove(prefs_);
+  }
+  game::GameplayManager* Gm() { return game::GameplayManager::Existing(); }
+  void Frames(int n) {
+    for (int k = 0; k < n; ++k) engine_->Frame(1.f / 60.f);
+  }
+  std::filesystem::path prefs_;
+  std::unique_ptr<platform::Engine> engine_;
+};
+
+TEST_F(BotLevelTest, PlayingStraightRunsIntoTheHazardAndTryingAgainShowsTheNextVariant) {
+  platform::ScriptedInput script;
+  script.Push(2, platform::InputEvent::KeyDown(platform::Key::Space));
+  script.Push(3, platform::InputEvent::KeyUp(platform::Key::Space));
+  engine_->SetInputSource(&script);
+  for (int k = 0; k < 60 * 20 && !Gm()->endedLost; ++k) Frames(1);
+  ASSERT_TRUE(Gm()->endedLost) << "a ball kept straight meets the variant's hazard";
+  EXPECT_FALSE(Gm()->ended);
+  Frames(60 * 6);  // the loss runs slowed down
+  ASSERT_TRUE(Gm()->looseScreen && Gm()->looseScreen->ActiveInHierarchy()) << "the lose screen shows";
+  const int tryBefore = Gm()->levelTry.Value();
+  const std::string variantBefore = Gm()->curContentVariance ? Gm()->curContentVariance->Name() : "";
+
+  // The bot takes over on the lose screen and tries again: the level is
+  // rebuilt with the next variant.
+  game::AutoplayBot bot(*engine_);
+  engine_->SetInputSource(&bot);
+  for (int k = 0; k < 60 * 4 && Gm()->levelTry.Value() == tryBefore; ++k) Frames(1);
+  EXPECT_EQ(Gm()->levelTry.Value(), tryBefore + 1);
+  ASSERT_TRUE(Gm()->curContentVariance);
+  EXPECT_NE(Gm()->curContentVariance->Name(), variantBefore) << "the next try shows the next variant";
+  engine_->SetInputSource(nullptr);
+}
+
+TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinuesAfterTheBossLevel) {
+  game::AutoplayBot bot(*engine_);
+  engine_->SetInputSource(&bot);
+  std::map<int, float> startZ;  // level -> the ball's z when it first rolls
+  bool endScreenAtLevel3 = false;
+  for (int k = 0; k < 60 * 60 && Gm() && Gm()->levelN.Value() < 4; ++k) {
+    Frames(1);
+    bot.Observe();
+    game::GameplayManager* gm = Gm();
+    if (!gm) continue;
+    if (game::PlayerBall* b = gm->CurrentPlayerBall(); b && b->IsActiveAndEnabled() && !startZ.count(gm->levelN.Value()))
+      startZ[gm->levelN.Value()] = b->GetTransform().Position().z;
+    endScreenAtLevel3 |= gm->levelN.Value() == 3 && gm->endScreen && gm->endScreen->ActiveInHierarchy();
+  }
+  ASSERT_GE(bot.Results().size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bot.Results()[i].outcome, Outcome::Won) << "level " << i + 1;
+  ASSERT_TRUE(startZ.count(1) && startZ.count(2));
+  EXPECT_NEAR(startZ[2] - startZ[1], Gm()->zedShift, 2.f) << "level 2 lies one zedShift further on";
+  EXPECT_TRUE(endScreenAtLevel3) << "the boss level ends on the end screen";
+  ASSERT_EQ(Gm()->levelN.Value(), 4) << "continuing reloads the play scene at level 4";
+  Frames(2);
+  engine_->SetInputSource(nullptr);
+
+  // A new application start reads level 4 from the preference store.
+  engine_.reset();
+  game::Quenta::Reset();
+  game::Quenta::init(game::QuentaConfig{});
+  platform::EngineConfig c;
+  c.contentRoot = kFixture;
+  c.preferencesPath = prefs_.string();
+  engine_ = std::make_unique<platform::Engine>(c);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  Frames(1);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_EQ(Gm()->levelN.Value(), 4);
+}
+
+// --- lane choice ----------------------------------------------------------------------
+
+TEST(AutoplayLane, KeepsClearOfHazardsAheadAndHeadsForPickups) {
+  using O = game::AutoplayBot::Obstacle;
+  struct Row {
+    const char* what;
+    float ballX;
+    std::vector<O> hazards, pickups;
+    float minX, maxX;  // the chosen lane lies in [minX, maxX]
+  };
+  const Row rows[] = {
+      {"an empty road keeps the lane", 1.f, {}, {}, 0.95f, 1.05f},
+      {"a hazard straight ahead is passed by", 0.f, {{0.f, 0.75f, 10.f, 11.f}}, {}, -10.f, 10.f},
+      {"a hazard behind is ignored", 0.f, {{0.f, 0.75f, -6.f, -5.f}}, {}, -0.05f, 0.05f},
+      {"a hazard beyond the look-ahead is ignored", 0.f, {{0.f, 0.75f, 40.f, 41.f}}, {}, -0.05f, 0.05f},
+      {"a pickup ahead draws the ball", 0.f, {}, {{3.f, 0.5f, 8.f, 9.f}}, 2.5f, 3.5f},
+      {"a pickup behind a hazard is left", 3.f, {{3.f, 0.75f, 5.f, 6.f}}, {{3.f, 0.5f, 8.f, 9.f}}, -10.f, 10.f},
+      {"lanes stay on the road", 4.4f, {}, {{6.f, 0.5f, 8.f, 9.f}}, -4.2f, 4.2f},
+  };
+  for (const Row& r : rows) {
+    const float x = game::AutoplayBot::ChooseLane(r.ballX, 0.f, 0.5f, r.hazards, r.pickups);
+    EXPECT_GE(x, r.minX) << r.what;
+    EXPECT_LE(x, r.maxX) << r.what;
+    for (const O& h : r.hazards)
+      if (h.zMin > 0 && h.zMin < 22) {
+        EXPECT_GT(std::abs(x - h.x), h.halfWidth + 0.5f) << r.what << ": clear of it";
+      }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The content checker: a good fixture passes, each kind of break in a copy
+// of it is reported with file, object path and field, and the shipped
+// content is held to what it can pass today.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "game/authoring/content_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kGood = fs::path(RS_TEST_DATA) / "game/data/content_check/good";
+
+std::string All(const std::vector<game::ContentProblem>& ps) {
+  std::string s;
+  for (auto& p : ps) s += p.Text() + "\n";
+  return s;
+}
+
+TEST(ContentCheck, TheGoodFixturePasses) {
+  auto problems = game::ContentCheck(kGood.string()).Run();
+  EXPECT_TRUE(problems.empty()) << All(problems);
+}
+
+TEST(ContentCheck, FieldsOfViewNearTheTangentsPolesAreMeasured) {
+  struct Row {
+    float fov, distance;
+  };
+  const Row rows[] = {{59.69f, 0.0f}, {53.41f, 0.0f}, {65.97f, 0.0f}, {72.26f, 0.0f}, {47.12f, 0.0f},
+                      {3.1416f, 0.0f}, {60.69f, 1.0f}, {56.55f, 3.14f}, {38.f, 2.84f}};
+  for (const Row& r : rows) EXPECT_NEAR(game::ContentCheck::DistanceToPole(r.fov), r.distance, 0.01f) << r.fov;
+}
+
+class BrokenContent : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rs_check_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  json Read(const std::string& file) {
+    std::ifstream in(dir_ / file);
+    return json::parse(in);
+  }
+  void Write(const std::string& file, const json& j) { std::ofstream(dir_ / file) << j.dump(1); }
+  fs::path dir_;
+};
+
+// Objects of the good fixture's play scene.
+json& Obj(json& scene, int i) { return scene["objects"][i]; }
+json& Content1(json& scene) { return Obj(scene, 3)["children"][0]["children"][0]; }
+
+TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
+  struct Row {
+    const char* what;
+    std::function<void(BrokenContent&)> breakIt;
+    std::string expected;  // the whole problem line
+  };
+  auto scene = [](std::function<void(json&)> f) {
+    return [f](BrokenContent& t) {
+      json s = t.Read("scenes/Play.json");
+      f(s);
+      t.Write("scenes/Play.json", s);
+    };
+  };
+  const Row rows[] = {
+      {"the rig is a plain mover",
+       scene([](json& s) { Obj(s, 0)["components"][0]["class"] = "CameraMover"; }),
+       "scenes/Play.json: object 'Rig': field 'CameraMover': the camera rig is a CameraMover; the game needs a "
+       "CameraThirdPerson"},
+      {"no rig at all", scene([](json& s) { Obj(s, 0)["components"] = json::array(); }),
+       "scenes/Play.json: object 'Flow': field 'CameraThirdPerson': the scene has no camera rig (an object with a "
+       "CameraThirdPerson)"},
+      {"no StartPos", scene([](json& s) { Content1(s)["children"][0]["name"] = "Start"; }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'StartPos': a level content without a "
+       "\"StartPos\" child"},
+      {"two variants", scene([](json& s) { Content1(s)["children"].erase(3); }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'Var': a level content with 2 variants (children "
+       "named with \"Var\"); at least 3 are needed"},
+      {"five faces", scene([](json& s) { Obj(s, 4)["components"][0]["fields"]["smilesWin"].erase(5); }),
+       "scenes/Play.json: object 'Flow': field 'smilesWin': lists 5 smiley faces; the game needs 6"},
+      {"a Form without its script",
+       scene([](json& s) { Obj(s, 2)["children"][1]["children"][0]["components"] = json::array(); }),
+       "scenes/Play.json: object 'Levels/Pinata2/Form': field 'PinjattaScript': \"Form\" has no PinjattaScript"},
+      {"a piñata without a Form",
+       scene([](json& s) { Obj(s, 2)["children"][1]["children"][0]["name"] = "Body"; }),
+       "scenes/Play.json: object 'Levels/Pinata2': field 'Form': a piñata template without a \"Form\" child"},
+      {"a brick without its script in a template",
+       [](BrokenContent& t) {
+         json p = t.Read("templates/pinata_a.json");
+         p["object"]["children"][0]["children"][0]["children"][1]["components"] = json::array();
+         t.Write("templates/pinata_a.json", p);
+       },
+       "templates/pinata_a.json: object 'PinataA/Form/Shards/B1': field 'BrickScript': a child of \"Shards\" "
+       "without a BrickScript"},
+      {"the same brick seen through the scene's instance",
+       [](BrokenContent& t) {
+         json p = t.Read("templates/pinata_a.json");
+         p["object"]["children"][0]["children"][0]["children"][1]["components"] = json::array();
+         t.Write("templates/pinata_a.json", p);
+       },
+       "scenes/Play.json: object 'Levels/Pinata1/Form/Shards/B1': field 'BrickScript': a child of \"Shards\" "
+       "without a BrickScript"},
+      {"a hardness past the groups",
+       [](BrokenContent& t) { t.Write("publisher/remote_defaults.json", {{"game_hardness", 3}}); },
+       "publisher/remote_defaults.json: field 'game_hardness': 3 names no difficulty group (scenes/Play.json has 2)"},
+      {"a hardness that is no integer",
+       [](BrokenContent& t) { t.Write("publisher/remote_defaults.json", {{"game_hardness", "hard"}}); },
+       "publisher/remote_defaults.json: field 'game_hardness': missing or not an integer"},
+      {"a ball field of view on a pole",
+       scene([](json& s) { Obj(s, 1)["components"][0]["fields"]["fov1"] = 59.5; }),
+       "scenes/Play.json: object 'Ball': field 'fov1': PlayerBall field of view 59.50 is 0.19 from a pole of the "
+       "follow camera's tangent; keep it at least 1 away"},
+      {"a rig field of view on a pole",
+       scene([](json& s) { Obj(s, 0)["components"][0]["fields"]["fov"] = 66.5; }),
+       "scenes/Play.json: object 'Rig': field 'fov': CameraThirdPerson field of view 66.50 is 0.53 from a pole of "
+       "the follow camera's tangent; keep it at least 1 away"},
+      {"a missing template", scene([](json& s) { Obj(s, 2)["children"][0]["template"] = "nope"; }),
+       "scenes/Play.json: object 'Levels/Pinata1': field 'template': template 'nope' not found"},
+      {"a scene that is no JSON", [](BrokenContent& t) { std::ofstream(t.dir_ / "scenes/Play.json") << "{\"objects\": ["; },
+       "scenes/Play.json: is not valid JSON"},
+  };
+  for (const Row& r : rows) {
+    fs::remove_all(dir_);
+    fs::copy(kGood, dir_, fs::copy_options::recursive);
+    r.breakIt(*this);
+    auto problems = game::ContentCheck(dir_.string()).Run();
+    bool found = false;
+    for (auto& p : problems) found |= p.Text() == r.expected;
+    EXPECT_TRUE(found) << r.what << "; reported:\n" << All(problems);
+  }
+}
+
+// The shipped content passes every rule but the smiley faces: the play
+// scene's canvas has no smiley yet (its widgets come with the interface
+// work), so that one problem is expected until it lands.
+TEST(ContentCheck, ShippedContentPassesEveryRuleItCanToday) {
+  auto problems = game::ContentCheck(std::string(RS_SOURCE_DIR) + "/content").Run();
+  std::vector<game::ContentProblem> other;
+  for (auto& p : problems)
+    if (!(p.file == "scenes/Play.json" && p.field == "smilesWin")) other.push_back(p);
+  EXPECT_TRUE(other.empty()) << All(other);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Level contents from recipes: seeded and byte-identical, laid out as the
+// game expects, and bad recipes refused with the field named and nothing
+// written.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "game/authoring/level_recipe.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kRecipe = std::string(RS_TEST_DATA) + "/game/data/recipes/level.json";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LevelRecipeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("rs_recipe_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(LevelRecipeTest, TheSameRecipeAndSeedGiveTheSameBytesAndAnotherSeedAnotherLayout) {
+  std::string error;
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(kRecipe, (dir_ / "a.json").string(), std::nullopt, error)) << error;
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(kRecipe, (dir_ / "b.json").string(), std::nullopt, error)) << error;
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(kRecipe, (dir_ / "c.json").string(), 8u, error)) << error;
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(kRecipe, (dir_ / "d.json").string(), 7u, error)) << error;
+  const std::string a = ReadAll(dir_ / "a.json");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(ReadAll(dir_ / "b.json"), a);
+  EXPECT_NE(ReadAll(dir_ / "c.json"), a) << "another seed";
+  EXPECT_EQ(ReadAll(dir_ / "d.json"), a) << "the recipe's own seed given again";
+}
+
+TEST_F(LevelRecipeTest, TheContentHasWhatTheGameNeedsOnTheRoad) {
+  std::ifstream in(kRecipe);
+  std::string error;
+  auto out = game::LevelRecipe::Generate(json::parse(in), std::nullopt, error);
+  ASSERT_TRUE(out) << error;
+  const json& root = (*out)["object"];
+  EXPECT_EQ(root["name"], "Content1");
+  int variants = 0, traps = 0, pickups = 0;
+  bool start = false, finish = false;
+  for (const json& c : root["children"]) {
+    const std::string name = c["name"];
+    start |= name == "StartPos";
+    if (name.rfind("Var", 0) == 0) {
+      ++variants;
+      EXPECT_EQ(c["active"], false) << "variants are cloned per try";
+      EXPECT_EQ(c["children"].size(), 1u);
+    }
+    if (name.rfind("Trap", 0) == 0) {
+      ++traps;
+      EXPECT_EQ(c["components"][0]["class"], "DeadlyTrap");
+      const float x = c["position"][0], z = c["position"][2];
+      EXPECT_LE(std::abs(x), 4.4f) << name << " on the road";
+      EXPECT_GE(z, 0.f);
+      EXPECT_LE(z, 60.f);
+    }
+    if (name.rfind("Size", 0) == 0) {
+      ++pickups;
+      EXPECT_EQ(c["components"][0]["class"], "SizeIncrease");
+    }
+    if (name == "Finish") {
+      finish = true;
+      EXPECT_FLOAT_EQ(c["position"][2].get<float>(), 60.f) << "the finish closes the road";
+    }
+  }
+  EXPECT_TRUE(start);
+  EXPECT_TRUE(finish);
+  EXPECT_EQ(variants, 3);
+  EXPECT_EQ(traps, 4 + 2 + 3) << "zigzag, gate, line";
+  EXPECT_EQ(pickups, 2);
+}
+
+TEST_F(LevelRecipeTest, TheGeneratedTemplateLoadsWithTheShippedAssets) {
+  const fs::path content = dir_ / "content";
+  fs::copy(fs::path(RS_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  fs::create_directories(content / "templates");
+  std::string error;
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(kRecipe, (content / "templates" / "Gen.json").string(), {}, error)) << error;
+  std::ofstream(content / "scenes" / "GenTest.json") << R"({"objects": [{"template": "Gen", "name": "Level"}]})";
+  platform::EngineConfig c;
+  c.contentRoot = content.string();
+  c.preferencesPath = (dir_ / "prefs.json").string();
+  platform::Engine engine(c);
+  ASSERT_TRUE(engine.ContentOk());
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("GenTest"));
+  EXPECT_NE(engine.Find("Finish"), nullptr);
+  EXPECT_NE(engine.Find("Trap1"), nullptr);
+}
+
+TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) {
+  struct Row {
+    std::string recipe;
+    const char* message;
+  };
+  const std::string road = R"("road": [{"piece": "straight", "length": 40}])";
+  const Row rows[] = {
+      {"[1, 2]", "a recipe is a JSON object"},
+      {"{" + road + "}", "recipe: 'name' must be a non-empty string"},
+      {R"({"name": "C"})", "recipe: 'road' must list at least one piece"},
+      {R"({"name": "C", "road": [{"piece": "bridge", "length": 5}]})", "road[0]: unknown piece 'bridge' (straight, narrow)"},
+      {R"({"name": "C", "road": [{"piece": "straight", "length": -5}]})", "road[0]: 'length' must be from 2 to 500"},
+      {R"({"name": "C", "road": [{"piece": "straight"}]})", "road[0]: 'length' is missing"},
+      {R"({"name": "C", "colour": 1, )" + road + "}", "recipe: unknown key 'colour'"},
+      {R"({"name": "C", "hazards": [{"pattern": "spiral", "at": 3}], )" + road + "}",
+       "hazards[0]: unknown pattern 'spiral' (line, zigzag, gate, random)"},
+      {R"({"name": "C", "hazards": [{"pattern": "line", "at": 90}], )" + road + "}", "hazards[0]: 'at' must be from 0 to 40"},
+      {R"({"name": "C", "hazards": [{"pattern": "line", "count": 5, "at": 9}], )" + road + "}",
+       "hazards[0]: a line holds at most 4 hazards"},
+      {R"({"name": "C", "hazards": [{"pattern": "zigzag", "count": 2.5, "at": 9}], )" + road + "}",
+       "hazards[0]: 'count' must be a whole number"},
+      {R"({"name": "C", "hazards": [{"pattern": "random", "from": 30, "to": 10}], )" + road + "}",
+       "hazards[0]: 'to' is before 'from'"},
+      {R"({"name": "C", "variants": {"count": 2}, )" + road + "}", "variants: 'count' must be from 3 to 50"},
+      {R"({"name": "C", "pickups": {"count": "two"}, )" + road + "}", "pickups: 'count' must be a number"},
+  };
+  for (const Row& r : rows) {
+    const fs::path file = dir_ / "recipe.json", out = dir_ / "out.json";
+    std::ofstream(file) << r.recipe;
+    std::string error;
+    EXPECT_FALSE(game::LevelRecipe::GenerateFile(file.string(), out.string(), std::nullopt, error)) << r.recipe;
+    EXPECT_NE(error.find(r.message), std::string::npos) << r.recipe << ": " << error;
+    EXPECT_EQ(error.find(file.string()), 0u) << "the recipe file is named";
+    EXPECT_FALSE(fs::exists(out)) << r.recipe;
+    EXPECT_FALSE(fs::exists(out.string() + ".part"));
+  }
+  std::string error;
+  EXPECT_FALSE(game::LevelRecipe::GenerateFile((dir_ / "missing.json").string(), (dir_ / "o.json").string(), {}, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+
+// --- colour schemes ------------------------------------------------------------------
+
+#include "game/authoring/scheme_recipe.h"
+
+namespace {
+
+const std::string kSchemes = std::string(RS_SOURCE_DIR) + "/content/recipes/schemes.json";
+
+TEST_F(LevelRecipeTest, SchemesAreByteIdenticalAndLoadInPlaceOfTheShippedOnes) {
+  const fs::path content = dir_ / "content";
+  fs::copy(fs::path(RS_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  const fs::path out = content / "assets" / "game" / "schemes.json";
+  std::string error;
+  ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, out.string(), error)) << error;
+  ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, (dir_ / "again.json").string(), error)) << error;
+  EXPECT_EQ(ReadAll(out), ReadAll(dir_ / "again.json"));
+  platform::EngineConfig c;
+  c.contentRoot = content.string();
+  c.preferencesPath = (dir_ / "prefs.json").string();
+  platform::LogCapture log;
+  platform::Engine engine(c);
+  EXPECT_TRUE(engine.ContentOk()) << "the play scene's scheme list still resolves";
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Play"));
+  for (auto& e : log.Entries()) EXPECT_NE(e.kind, platform::LogKind::Error) << e.message;
+  for (const char* id : {"scheme.day", "scheme.dusk", "scheme.mint", "scheme.night"})
+    EXPECT_NE(engine.Assets().Find<platform::Asset>(id), nullptr) << id;
+}
+
+TEST_F(LevelRecipeTest, SchemeRecipeErrorsNameTheSchemeAndTheKey) {
+  struct Row {
+    std::string recipe;
+    const char* message;
+  };
+  const Row rows[] = {
+      {R"({"schemes": []})", "a non-empty 'schemes' list"},
+      {R"({"schemes": [{"hue": 10}]})", "schemes[0]: 'name' must be a non-empty string"},
+      {R"({"schemes": [{"name": "a"}, {"name": "a"}]})", "schemes[1]: the name 'a' is used twice"},
+      {R"({"schemes": [{"name": "a", "hue": 400}]})", "schemes[0]: 'hue' must be a number from 0 to 360"},
+      {R"({"schemes": [{"name": "a", "road": "grey"}]})", "schemes[0]: 'road' must be a colour \"#RRGGBB\""},
+      {R"({"schemes": [{"name": "a", "tint": 1}]})", "schemes[0]: unknown key 'tint'"},
+  };
+  for (const Row& r : rows) {
+    const fs::path file = dir_ / "s.json", out = dir_ / "out.json";
+    std::ofstream(file) << r.recipe;
+    std::string error;
+    EXPECT_FALSE(game::SchemeRecipe::GenerateFile(file.string(), out.string(), error)) << r.recipe;
+    EXPECT_NE(error.find(r.message), std::string::npos) << r.recipe << ": " << error;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+}  // namespace
