@@ -405,3 +405,19 @@ describe('offline', () => {
     }
   });
 });
+
+describe('autoplay', () => {
+  test('the bot plays a level in the page and prints its level lines', async () => {
+    const {page, log} = await openPage();
+    await page.goto(base + '?autoplay=1&levels=1&seed=7&nosw');
+    await page.waitForFunction(() => window.rsStopped !== undefined, {timeout: 180000});
+    const lines = log.map((m) => m.text);
+    const level = lines.find((t) => /^level 1: (won|lost|unfinished)/.test(t));
+    assert.ok(level, `a level line: ${lines.slice(-10).join(' | ')}`);
+    assert.ok(lines.some((t) => /^autoplay: 1 levels/.test(t)), 'the summary line');
+    assert.ok(lines.some((t) => /^digest: [0-9a-f]+$/.test(t)), 'the state digest');
+    console.log(`# autoplay in the page: ${level}`);
+    assert.deepEqual(errorsOf(log), []);
+    await page.close();
+  });
+});
