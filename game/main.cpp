@@ -6,7 +6,7 @@
 #include "platform/runner.h"
 
 int main(int argc, char** argv) {
-  game::QuentaApp::init();
+  game::QuentaApp::StartWithTheRun();
   game::TheGameRunOptions().Register();
   return platform::RunApplication(argc, argv);
 }

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "game/publisher/quenta.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
+#include "platform/runner.h"
 
 namespace game {
 
@@ -101,6 +103,26 @@ QuentaConfig QuentaApp::BuildConfig(const std::string& contentRoot, const std::s
 
 void QuentaApp::init(const std::string& contentRoot, const std::string& appName) {
   Quenta::init(BuildConfig(contentRoot, appName));
+}
+
+namespace {
+
+class PublisherStart : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
+  bool Begin(platform::Engine& engine, platform::InputSource*&, std::string&) override {
+    QuentaApp::init(engine.Config().contentRoot, engine.Settings().appName);
+    return true;
+  }
+};
+
+}  // namespace
+
+void QuentaApp::StartWithTheRun() {
+  static PublisherStart start;
+  for (platform::RunExtension* e : platform::RunExtensions())
+    if (e == &start) return;
+  platform::AddRunExtension(&start);
 }
 
 }  // namespace game

@@ -19,6 +19,11 @@ namespace game {
 class QuentaApp {
  public:
   static void init(const std::string& contentRoot = "content", const std::string& appName = "rollsmash");
+  // Has the application's run call init once the engine exists, with the
+  // run's content folder (the default or --content) and app name, before
+  // the loading scene first polls the SDK: wherever the user starts the
+  // program from, the settings file is found.
+  static void StartWithTheRun();
   // The configuration from these sources (exposed for tests).
   static QuentaConfig BuildConfig(const std::string& contentRoot, const std::string& appName);
   // Shape rules of the keys.

@@ -142,4 +142,29 @@ TEST(Runner, HeadlessScreenshotShowsThePlaySceneMenu) {
   std::filesystem::remove(file);
 }
 
+// The executable starts the SDK through the run, with the run's content
+// folder: started from any working folder it finds its settings file.
+TEST(Runner, TheSdkStartedWithTheRunFindsItsSettingsFromAnyWorkingFolder) {
+  const auto home = std::filesystem::current_path();
+  const auto elsewhere = std::filesystem::temp_directory_path() / "rs_runner_elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::current_path(elsewhere);
+  game::Quenta::Reset();
+  game::QuentaApp::StartWithTheRun();
+  game::QuentaApp::StartWithTheRun();  // twice: still one start
+  ASSERT_EQ(RunExtensions().size(), 1u);
+  LogCapture log;
+  RunOptions o;
+  o.headless = true;
+  o.frames = 20;
+  o.contentRoot = kContent;
+  const int status = RunApplication(o);
+  ClearRunExtensions();
+  std::filesystem::current_path(home);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(game::Quenta::isInitialized());
+  for (auto& e : log.Entries())
+    EXPECT_EQ(e.message.find("sdk_settings"), std::string::npos) << e.message;
+}
+
 }  // namespace
