@@ -441,24 +441,25 @@ void PinjattaScript::DropPinjatta() {
   hitImpulse = glm::vec3(0.f);
   const int fallLayer = engine.Settings().LayerIndex("Collision3");
   // Every intact brick changes places with its twin in the body's shape.
-  WithBodyOutOfTheWorld([&] {
-    for (const auto& ref : bricks) {
-      BrickScript* bs = ref.Get();
-      BrickScript* twin = bs ? bs->twin.Get() : nullptr;
-      if (!twin) continue;
-      twin->wakeable = true;
-      if (bs->awaken) continue;
-      if (fallLayer >= 0) twin->Object().SetLayer(fallLayer);
-      // Frozen in the falling shell: without a body of its own the twin's
-      // collider rides on the piñata's body until it lands and bursts.
-      if (platform::Rigidbody* own = twin->rb.Get()) {
-        own->SetConstraints(platform::kFreezeAll);
-        own->SetEnabled(false);
-      }
-      bs->Object().SetActive(false);
-      twin->Object().SetActive(true);
+  // The body stays in the world: each swap only marks its shape, rebuilt
+  // once at the next step, while a body taken out would hand every twin a
+  // library object of its own on the way and take it back on return.
+  for (const auto& ref : bricks) {
+    BrickScript* bs = ref.Get();
+    BrickScript* twin = bs ? bs->twin.Get() : nullptr;
+    if (!twin) continue;
+    twin->wakeable = true;
+    if (bs->awaken) continue;
+    if (fallLayer >= 0) twin->Object().SetLayer(fallLayer);
+    // Frozen in the falling shell: without a body of its own the twin's
+    // collider rides on the piñata's body until it lands and bursts.
+    if (platform::Rigidbody* own = twin->rb.Get()) {
+      own->SetConstraints(platform::kFreezeAll);
+      own->SetEnabled(false);
     }
-  });
+    bs->Object().SetActive(false);
+    twin->Object().SetActive(true);
+  }
   platform::SceneObject* r = rope.Get();
   if (!r) return;
   auto& rng = platform::Random::Global();

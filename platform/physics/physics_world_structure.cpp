@@ -466,11 +466,17 @@ void PhysicsWorld::Impl::BodyPropsChanged(BodyRec& b) {
 // Applies queued registrations and rebuilds what changed, when the
 // library's world may be changed.
 void PhysicsWorld::Impl::Flush() {
-  if (stepping || dispatching) return;
+  // A registration replayed from the queue that flushes (a body joining or
+  // leaving) leaves its rebuild to this flush: a contact hook that takes a
+  // hundred colliders off a body and gives each a body of its own then
+  // rebuilds that body once, not once per collider.
+  if (stepping || dispatching || replaying) return;
   if (!queue.empty()) {
     auto q = std::move(queue);
     queue.clear();
+    replaying = true;
     for (auto& f : q) f();
+    replaying = false;
   }
   for (size_t i = 0; i < dirtyStatics.size(); ++i) {
     ColliderRec* c = dirtyStatics[i];

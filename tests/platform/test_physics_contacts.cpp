@@ -1,7 +1,7 @@
 // Contact tracking across many pairs and steps: pairs that stay known while
-// others come and go, a collider that turns trigger while touching, and the
-// several colliders of one body reported as separate pairs; and bodies
-// asleep on a collider that goes away wake up and fall.
+// others come and go, a collider that turns trigger while touching, the
+// several colliders of one body reported as separate pairs; bodies asleep on
+// a collider that goes away wake up and fall; and a hook that splits a body.
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -224,3 +224,48 @@ TEST_F(PhysicsContactTest, SleepingBodyFallsWhenItsSupportGoes) {
 }
 
 }  // namespace
+
+// A hook that takes several colliders off a body and gives each a body of
+// its own (a shell shedding pieces when struck): once the step's queued
+// changes are applied, the shell's shape holds only the pieces it kept,
+// and the pieces that left fall on their own.
+TEST_F(PhysicsContactTest, HookSheddingChildrenAsBodiesLeavesTheShellWithTheRest) {
+  Ground();
+  auto* shell = engine.CreateObject("Shell");
+  shell->GetTransform().SetPosition({0, 2, 0});
+  shell->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  std::vector<SceneObject*> pieces;
+  for (int i = 0; i < 6; ++i) {
+    auto* p = engine.CreateObject("Piece" + std::to_string(i), &shell->GetTransform());
+    p->GetTransform().SetLocalPosition({i - 2.5f, 0, 0});
+    p->AddComponent<BoxCollider>()->SetSize({0.9f, 0.9f, 0.9f});
+    pieces.push_back(p);
+  }
+  auto* ball = Ball({-0.5f, 3.2f, 0}, 0.3f);
+  auto* log = ball->AddComponent<ContactLog>();
+  log->onEnter = [&](ContactLog&) {
+    if (log->enter != 1) return;
+    for (int i = 0; i < 3; ++i) {
+      pieces[i]->GetTransform().SetParent(nullptr, true);
+      pieces[i]->AddComponent<Rigidbody>();
+    }
+  };
+  Run(1.5f);
+  ASSERT_GE(log->enter, 1);
+  EXPECT_EQ(World().BodyCount(), 1 + 3 + 1);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const float x = i - 2.5f;
+    RaycastHit hit;
+    // Straight down onto where the piece started, beside the ball.
+    ASSERT_TRUE(World().Raycast({x, 10, 0.3f}, {0, -1, 0}, &hit));
+    if (i < 3) {
+      EXPECT_LT(pieces[i]->GetTransform().Position().y, 1.f);  // fell to the ground
+      EXPECT_LT(hit.point.y, 1.5f);                            // the shell holds nothing here
+    } else {
+      EXPECT_NEAR(hit.point.y, 2.45f, 0.05f);
+      EXPECT_EQ(hit.object.Get(), pieces[i]);
+      EXPECT_EQ(hit.rigidbody.Get(), shell->GetComponent<Rigidbody>());
+    }
+  }
+}

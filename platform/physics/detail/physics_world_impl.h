@@ -187,6 +187,7 @@ struct PhysicsWorld::Impl {
   uint32_t nextSerial = 1;
   bool stepping = false;
   bool dispatching = false;
+  bool replaying = false;  // Flush is running the queued registrations
   bool materialsChanged = false;
   bool materialClassDirty = true;  // which colliders need the contact callback
   // The materials in use with the values last read, to notice game code
