@@ -93,15 +93,21 @@ void PinjattaScript::BuildTwins(platform::SceneObject& shards) {
     else
       bricks.emplace_back();  // keeps the n-th twin with the n-th brick; logged below
   }
-  platform::SceneObject* loose = GetEngine().Instantiate(shards, st.Position(), st.Rotation(), &GetTransform());
+  // The copy is made under an inactive holder, so no twin wakes (joins the
+  // physics world and the renderer only to leave them again) before it is
+  // hidden; the copy then moves under the piñata with its twins hidden.
+  platform::Engine& engine = GetEngine();
+  platform::SceneObject* holder = engine.CreateObject("LooseShardsHolder");
+  holder->SetActive(false);
+  platform::SceneObject* loose = engine.Instantiate(shards, st.Position(), st.Rotation(), &holder->GetTransform());
   loose->SetName("LooseShards");
   const auto& twins = loose->GetTransform().Children();
+  for (size_t n = 0; n < twins.size(); ++n) twins[n]->Object().SetActive(false);
+  loose->GetTransform().SetParent(&GetTransform(), true);
+  engine.DestroyImmediate(holder);
   for (size_t n = 0; n < twins.size() && n < bricks.size(); ++n) {
     platform::SceneObject& tw = twins[n]->Object();
     BrickScript* shell = bricks[n].Get();
-    // Hidden before it gets a body, so the body never joins the world
-    // while the shell brick still stands in its place.
-    tw.SetActive(false);
     auto* body = tw.AddComponent<platform::Rigidbody>();
     body->SetInterpolation(platform::RigidbodyInterpolation::Interpolate);
     auto* twin = tw.GetComponent<BrickScript>();
