@@ -17,12 +17,12 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
-def button(name, oid, pos, label, trig, color):
+def button(parent, name, oid, pos, label, trig, color):
     """A pressable button: the face sinks while held, `trig` fires on release."""
     face = name + "Face"
     return {"name": name, "id": oid, "components": [
         rect([0.5, 0], [0.5, 0], [0.5, 0], pos, [640, 180]),
-        comp("UIButtonLogic", {"buttonTop": {"object": oid + "/" + face, "class": "UIImage"}, "pressDepth": 16,
+        comp("UIButtonLogic", {"buttonTop": {"object": parent + "/" + name + "/" + face, "class": "UIImage"}, "pressDepth": 16,
                                "pressedTrig": {"asset": "ui.press"}, "outtedTrig": {"asset": "ui.release"},
                                "outtedGeneralTrig": {"asset": "ui.missed"}, "actionTrig": {"asset": trig}})],
         "children": [{"name": face, "components": [
@@ -38,7 +38,7 @@ def screen(oid, name, title, sub, face, control, trig):
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 280], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button(name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
+        button("Canvas/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
 
 def main():
     with open(PATH) as f: scene = json.load(f)
@@ -73,7 +73,10 @@ def main():
     keep = [c for c in canvas["children"] if c["name"] in ("MainMenu", "BossTitle")]
     menu = keep[0]
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
-    menu["children"].append(button("PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
+    # The logo sits below the read-outs along the top.
+    for c in menu["children"]:
+        c["components"][0]["fields"]["anchoredPosition"] = [0, -400 if c["name"] == "Logo" else -620]
+    menu["children"].append(button("Canvas/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48)]})
     hud = [
@@ -96,7 +99,7 @@ def main():
             rect([0, 1], [0, 1], [0, 1], [140, -270], [240, 90]), text("0", 64, "#A0F0FF")]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
+            button("Canvas/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),
@@ -106,6 +109,8 @@ def main():
     hud[6]["components"][0] = rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 0], [0, 0])
     canvas["children"] = keep + hud
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
+    if "Host" not in by:
+        scene["objects"].insert(0, {"name": "Host", "components": [comp("SingletonHost")]})
     flow = next(o for o in scene["objects"] if o["name"] == "Flow")
     gm = flow["components"][0]["fields"]
     gm.update({
