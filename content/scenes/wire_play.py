@@ -66,6 +66,20 @@ def main():
         if c["class"] == "PlayerBall":
             c["fields"].update({"shakeHitSimple": {"asset": "shakeHit"}, "shakeHitPerfect": {"asset": "shakeHit"},
                                 "shakeDeath": {"asset": "shakeDeath"}})
+    # A variant's block is a hazard like the traps: a plain solid block
+    # would hold the ball up on the road for good.
+    for group in by["Contents"]["children"]:
+        for content in group["children"]:
+            for var in content["children"]:
+                if not var["name"].startswith("Var"): continue
+                for i, b in enumerate(var.get("children", [])):
+                    if b["name"] != "Block" or b.get("layer") == "Hazard": continue
+                    body = {"name": "Body", "scale": b.pop("scale", [1, 1, 1]),
+                            "components": [comp("MeshRenderer", {"primitive": "Cube",
+                                                                 "material": {"asset": "game.hazard"}}),
+                                           comp("BoxCollider")]}
+                    var["children"][i] = {"name": "Block", "position": b["position"], "layer": "Hazard",
+                                          "components": [comp("DeadlyTrap")], "children": [body]}
     # The interface.
     canvas = by["Canvas"]
     canvas["components"] = [c for c in canvas["components"] if c["class"] in ("Canvas",)]
