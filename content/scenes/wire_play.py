@@ -47,7 +47,7 @@ def main():
     # Piñatas: three shapes hanging at the stand.
     by["Levels"]["children"] = [
         {"template": "pinata_box", "name": "Pinata1", "active": False, "position": [0, 1.9, 72]},
-        {"template": "pinata_ball", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},
+        {"template": "pinata_barrel", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},
         {"template": "pinata_tower", "name": "Pinata3", "active": False, "position": [0, 2.4, 72]}]
     by["Stand"]["children"] = [
         {"name": "Pole", "position": [0, 4, 76], "scale": [0.35, 8, 0.35],
@@ -87,9 +87,8 @@ def main():
     keep = [c for c in canvas["children"] if c["name"] in ("MainMenu", "BossTitle")]
     menu = keep[0]
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
-    # The logo sits below the read-outs along the top.
     for c in menu["children"]:
-        c["components"][0]["fields"]["anchoredPosition"] = [0, -400 if c["name"] == "Logo" else -620]
+        c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
     menu["children"].append(button("Canvas/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48)]})
@@ -99,18 +98,18 @@ def main():
             comp("UIDynamicLabel", {"data": {"asset": "levelN"}, "prefix": const("LEVEL "),
                                     "postfix": const("")})]},
         {"name": "Money", "components": [
-            rect([0, 1], [0, 1], [0, 1], [40, -170], [420, 90]), text("$0", 64, "#FFE070"),
+            rect([0, 1], [0, 1], [0, 1], [40, -430], [420, 90]), text("$0", 64, "#FFE070"),
             comp("UIDynamicLabel", {"data": {"asset": "money"}, "prefix": const("$"), "postfix": const("")})]},
         {"name": "Percent", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-40, -170], [320, 90]), text("0%", 64, "#FFE070"),
+            rect([1, 1], [1, 1], [1, 1], [-40, -430], [320, 90]), text("0%", 64, "#FFE070"),
             comp("UIDynamicLabel", {"data": {"asset": "moneyPercentageInt"}, "prefix": const(""),
                                     "postfix": const("%")})]},
         {"name": "Smiley", "id": "smiley", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-40, -270], [150, 150]), image("#FFFFFF", "sprite.face0")]},
+            rect([1, 1], [1, 1], [1, 1], [-40, -530], [150, 150]), image("#FFFFFF", "sprite.face0")]},
         {"name": "GemIcon", "id": "gemIcon", "components": [
-            rect([0, 1], [0, 1], [0, 1], [40, -270], [90, 90]), image("#FFFFFF", "sprite.gem")]},
+            rect([0, 1], [0, 1], [0, 1], [40, -540], [90, 90]), image("#FFFFFF", "sprite.gem")]},
         {"name": "GemCount", "id": "gemCount", "components": [
-            rect([0, 1], [0, 1], [0, 1], [140, -270], [240, 90]), text("0", 64, "#A0F0FF")]},
+            rect([0, 1], [0, 1], [0, 1], [140, -540], [240, 90]), text("0", 64, "#A0F0FF")]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
             button("Canvas/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},

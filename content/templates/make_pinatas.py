@@ -97,9 +97,9 @@ SHAPES = {
     # A hollow cube, 6 bricks a side.
     "pinata_box": (lambda x, y, z: max(abs(x - 0.5), abs(y - 0.5), abs(z - 0.5)) <= 3, 0.5, 80, 4,
                    ["pinata.brickRed", "pinata.brickOrange"], 5),
-    # A ball of smaller bricks.
-    "pinata_ball": (lambda x, y, z: x * x + y * y + z * z <= 4.2 ** 2, 0.4, 90, 5,
-                    ["pinata.brickPink", "pinata.brickViolet"], 5),
+    # A barrel: a standing cylinder of bricks.
+    "pinata_barrel": (lambda x, y, z: x * x + z * z <= 3.3 ** 2 and abs(y) <= 3.5, 0.42, 90, 5,
+                      ["pinata.brickPink", "pinata.brickViolet"], 5),
     # A tall tower, 5 by 9 by 5.
     "pinata_tower": (lambda x, y, z: abs(x) <= 2 and abs(z) <= 2 and abs(y) <= 4, 0.45, 80, 4,
                      ["pinata.brickGreen", "pinata.brickTeal"], 6),

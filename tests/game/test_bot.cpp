@@ -197,12 +197,13 @@ void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::s
 // The shipped game end to end: from a fresh profile the bot rolls each
 // level, strikes the real piñata, its coins are sucked in and it drops.
 TEST_F(BotRunTest, BotWinsTheFirstThreeShippedLevelsByStrikingThePinata) {
+  const int kShippedLevels = 3;
   options_.autoplay.enabled = true;
-  options_.autoplay.levels = 3;
+  options_.autoplay.levels = kShippedLevels;
   ASSERT_EQ(Run("shipped", 7, std::string(RS_SOURCE_DIR) + "/content"), 0);
   const auto& r = options_.autoplay.results;
-  ASSERT_EQ(r.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(r.size(), size_t(kShippedLevels));
+  for (int i = 0; i < kShippedLevels; ++i) {
     EXPECT_EQ(r[i].level, i + 1) << "one attempt per level, in order";
     EXPECT_EQ(r[i].outcome, Outcome::Won) << "level " << i + 1;
     EXPECT_GT(r[i].coins, 0) << "level " << i + 1 << ": coins were sucked in";
