@@ -44,7 +44,8 @@ def main():
     with open(PATH) as f: scene = json.load(f)
     objs = scene["objects"]
     by = {o["name"]: o for o in objs}
-    # Piñatas: three shapes hanging at the stand.
+    # Piñatas: three shapes hanging from the stand's bar (its height and the
+    # hanging heights are those of content/templates/make_pinatas.py).
     by["Levels"]["children"] = [
         {"template": "pinata_box", "name": "Pinata1", "active": False, "position": [0, 1.9, 72]},
         {"template": "pinata_barrel", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},

@@ -36,7 +36,7 @@ def shell(inside):
     interior = [c for c in cells if c not in set(out)]
     return out, interior
 
-def template(name, inside, size, coins, gems, materials, mass):
+def template(name, inside, size, coins, gems, materials, mass, hang):
     cells, interior = shell(inside)
     # Centred on the rope: the shape hangs level.
     mid = [(min(c[i] for c in cells) + max(c[i] for c in cells)) / 2 for i in range(3)]
@@ -76,7 +76,8 @@ def template(name, inside, size, coins, gems, materials, mass):
                                              [r * 1.6, r * 1.6, r * 1.6] if gem else [r * 2, t, r * 2],
                                              "pinata.gem" if gem else "pinata.coin")]})
     top_y = (top + 0.5) * size
-    rope_len, segs = 2.0, 4
+    # The rope reaches the stand's bar when the piñata hangs `hang` m high.
+    rope_len, segs = BAR_Y - hang - top_y, 6
     rope = [{"name": "R%d" % i, "layer": "Collision3", "position": [0, top_y + rope_len * (i + 0.5) / segs, 0],
              "components": [comp("SphereCollider", {"radius": 0.05})],
              "children": [look("Cylinder", [0.08, rope_len / segs / 2, 0.08], "pinata.rope")]} for i in range(segs)]
@@ -93,23 +94,25 @@ def template(name, inside, size, coins, gems, materials, mass):
         json.dump({"object": {"name": "Pinata", "children": [form]}}, f, indent=1)
     return len(bricks), len(coin_nodes)
 
+BAR_Y = 7.9  # the stand's bar in the play scene (content/scenes/wire_play.py)
+
 SHAPES = {
     # A hollow cube, 6 bricks a side.
     "pinata_box": (lambda x, y, z: max(abs(x - 0.5), abs(y - 0.5), abs(z - 0.5)) <= 3, 0.5, 80, 4,
-                   ["pinata.brickRed", "pinata.brickOrange"], 5),
+                   ["pinata.brickRed", "pinata.brickOrange"], 5, 1.9),
     # A barrel: a standing cylinder of bricks.
     "pinata_barrel": (lambda x, y, z: x * x + z * z <= 3.3 ** 2 and abs(y) <= 3.5, 0.42, 90, 5,
-                      ["pinata.brickPink", "pinata.brickViolet"], 5),
+                      ["pinata.brickPink", "pinata.brickViolet"], 5, 2.0),
     # A tall tower, 5 by 9 by 5.
     "pinata_tower": (lambda x, y, z: abs(x) <= 2 and abs(z) <= 2 and abs(y) <= 4, 0.45, 80, 4,
-                     ["pinata.brickGreen", "pinata.brickTeal"], 6),
+                     ["pinata.brickGreen", "pinata.brickTeal"], 6, 2.4),
 }
 
 def main():
     if len(sys.argv) != 2: sys.exit("usage: make_pinatas.py <pinata_tool>")
     tool = sys.argv[1]
-    for name, (inside, size, coins, gems, mats, mass) in SHAPES.items():
-        b, c = template(name, inside, size, coins, gems, mats, mass)
+    for name, (inside, size, coins, gems, mats, mass, hang) in SHAPES.items():
+        b, c = template(name, inside, size, coins, gems, mats, mass, hang)
         print("%s: %d bricks, %d coins" % (name, b, c))
         poses = os.path.join(CONTENT, "assets", "pinata", name + "_coins.json")
         for args in (["connect-shards", CONTENT, name], ["get-coin-positions", CONTENT, name, poses, "3"],
