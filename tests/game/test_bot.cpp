@@ -194,6 +194,23 @@ void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::s
   ASSERT_EQ(rr.ParseOption(args, i, error), 1);
 }
 
+// The shipped game end to end: from a fresh profile the bot rolls each
+// level, strikes the real piñata, its coins are sucked in and it drops.
+TEST_F(BotRunTest, BotWinsTheFirstThreeShippedLevelsByStrikingThePinata) {
+  const int kShippedLevels = 3;
+  options_.autoplay.enabled = true;
+  options_.autoplay.levels = kShippedLevels;
+  ASSERT_EQ(Run("shipped", 7, std::string(RS_SOURCE_DIR) + "/content"), 0);
+  const auto& r = options_.autoplay.results;
+  ASSERT_EQ(r.size(), size_t(kShippedLevels));
+  for (int i = 0; i < kShippedLevels; ++i) {
+    EXPECT_EQ(r[i].level, i + 1) << "one attempt per level, in order";
+    EXPECT_EQ(r[i].outcome, Outcome::Won) << "level " << i + 1;
+    EXPECT_GT(r[i].coins, 0) << "level " << i + 1 << ": coins were sucked in";
+    EXPECT_LT(r[i].seconds, 90.0);
+  }
+}
+
 TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOtherContentIsRefused) {
   const std::string shipped = std::string(RS_SOURCE_DIR) + "/content";
   const std::string file = (dir_ / "shipped.rec").string();

@@ -137,15 +137,10 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
   }
 }
 
-// The shipped content passes every rule but the smiley faces: the play
-// scene's canvas has no smiley yet (its widgets come with the interface
-// work), so that one problem is expected until it lands.
-TEST(ContentCheck, ShippedContentPassesEveryRuleItCanToday) {
+// The shipped content passes every rule, the six smiley faces included.
+TEST(ContentCheck, ShippedContentPassesEveryRule) {
   auto problems = game::ContentCheck(std::string(RS_SOURCE_DIR) + "/content").Run();
-  std::vector<game::ContentProblem> other;
-  for (auto& p : problems)
-    if (!(p.file == "scenes/Play.json" && p.field == "smilesWin")) other.push_back(p);
-  EXPECT_TRUE(other.empty()) << All(other);
+  EXPECT_TRUE(problems.empty()) << All(problems);
 }
 
 }  // namespace

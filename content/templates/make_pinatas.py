@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+# Writes the shipped piñata templates from brick layouts on a voxel grid,
+# then runs the piñata tool on each: the neighbour graph of the bricks, the
+# coins settled in the frozen shell, their poses written back.
+#
+#   python3 content/templates/make_pinatas.py build/rel/tools/pinata_tool
+#
+# Deterministic: the layouts are plain geometry and the tool's settling runs
+# with fixed steps, so a second run writes the same files.
+import json, math, os, subprocess, sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.dirname(HERE)
+
+def comp(cls, fields=None):
+    return {"class": cls, "fields": fields or {}}
+
+def look(primitive, scale, material, position=None):
+    node = {"name": "Look", "scale": scale,
+            "components": [comp("MeshRenderer", {"primitive": primitive, "material": {"asset": material}})]}
+    if position: node["position"] = position
+    return node
+
+def shell(inside):
+    """Voxels inside the shape with at least one face neighbour outside it."""
+    cells = set()
+    rng = range(-12, 13)
+    for y in rng:
+        for z in rng:
+            for x in rng:
+                if inside(x, y, z): cells.add((x, y, z))
+    out = []
+    for (x, y, z) in sorted(cells, key=lambda c: (c[1], c[2], c[0])):
+        n6 = [(x + 1, y, z), (x - 1, y, z), (x, y + 1, z), (x, y - 1, z), (x, y, z + 1), (x, y, z - 1)]
+        if any(c not in cells for c in n6): out.append((x, y, z))
+    interior = [c for c in cells if c not in set(out)]
+    return out, interior
+
+def template(name, inside, size, coins, gems, materials, mass, hang):
+    cells, interior = shell(inside)
+    # Centred on the rope: the shape hangs level.
+    mid = [(min(c[i] for c in cells) + max(c[i] for c in cells)) / 2 for i in range(3)]
+    cells = [tuple(c[i] - mid[i] for i in range(3)) for c in cells]
+    interior = [tuple(c[i] - mid[i] for i in range(3)) for c in interior]
+    top = max(c[1] for c in cells)
+    bricks = []
+    for i, (x, y, z) in enumerate(cells):
+        mat = materials[int(round(x + y + z)) % len(materials)]
+        bricks.append({"name": "B%d" % i, "layer": "Brick", "position": [x * size, y * size, z * size],
+                       "components": [comp("BoxCollider", {"size": [size * 0.98] * 3}),
+                                      comp("BrickScript", {"brickMask": ["Brick"], "size": [size] * 3,
+                                                           "basis": y == top})],
+                       "children": [look("Cube", [size * 0.98] * 3, mat)]})
+    # Coins start in a loose grid low in the hollow and settle from there.
+    r, t = 0.13, 0.035
+    slots = sorted(interior, key=lambda c: (c[1], c[2], c[0]))
+    per_cell = max(1, int(size / (r * 2.3)))
+    placed = []
+    for (x, y, z) in slots:
+        for k in range(per_cell * per_cell * 2):
+            if len(placed) == coins: break
+            gx, gz, gy = k % per_cell, (k // per_cell) % per_cell, k // (per_cell * per_cell)
+            step = size / per_cell
+            placed.append([x * size - size / 2 + (gx + 0.5) * step, y * size - size / 2 + (gy + 0.5) * size / 2,
+                           z * size - size / 2 + (gz + 0.5) * step])
+        if len(placed) == coins: break
+    if len(placed) < coins: sys.exit("%s: room for %d coins only" % (name, len(placed)))
+    coin_nodes = []
+    for i, p in enumerate(placed):
+        gem = i % (coins // gems) == coins // gems - 1 if gems else False
+        coin_nodes.append({"name": "C%d" % i, "tag": "Coin", "layer": "Coin", "position": p,
+                           "components": [comp("BoxCollider", {"size": [r * 2, t, r * 2], "material": {"asset": "coinMat"}}),
+                                          comp("Rigidbody", {"mass": 0.05, "angularDrag": 0.5, "collisionDetection": "Continuous"}),
+                                          comp("CoinScript", {"gem": gem, "value": 5 if gem else 1})],
+                           "children": [look("Sphere" if gem else "Cylinder",
+                                             [r * 1.6, r * 1.6, r * 1.6] if gem else [r * 2, t, r * 2],
+                                             "pinata.gem" if gem else "pinata.coin")]})
+    top_y = (top + 0.5) * size
+    # The rope reaches the stand's bar when the piñata hangs `hang` m high.
+    rope_len, segs = BAR_Y - hang - top_y, 6
+    rope = [{"name": "R%d" % i, "layer": "Collision3", "position": [0, top_y + rope_len * (i + 0.5) / segs, 0],
+             "components": [comp("SphereCollider", {"radius": 0.05})],
+             "children": [look("Cylinder", [0.08, rope_len / segs / 2, 0.08], "pinata.rope")]} for i in range(segs)]
+    form = {"name": "Form", "layer": "Pinata",
+            "components": [comp("Rigidbody", {"mass": mass, "drag": 0.5, "angularDrag": 2}),
+                           comp("ConfigurableJoint", {"anchor": [0, top_y + rope_len, 0], "xMotion": "Locked",
+                                                      "yMotion": "Locked", "zMotion": "Locked"}),
+                           comp("PinjattaScript")],
+            "children": [{"name": "Shards", "children": bricks},
+                         {"name": "Coins", "active": False, "children": coin_nodes},
+                         {"name": "Rope", "children": rope}]}
+    path = os.path.join(HERE, name + ".json")
+    with open(path, "w") as f:
+        json.dump({"object": {"name": "Pinata", "children": [form]}}, f, indent=1)
+    return len(bricks), len(coin_nodes)
+
+BAR_Y = 7.9  # the stand's bar in the play scene (content/scenes/wire_play.py)
+
+SHAPES = {
+    # A hollow cube, 6 bricks a side.
+    "pinata_box": (lambda x, y, z: max(abs(x - 0.5), abs(y - 0.5), abs(z - 0.5)) <= 3, 0.5, 80, 4,
+                   ["pinata.brickRed", "pinata.brickOrange"], 5, 1.9),
+    # A barrel: a standing cylinder of bricks.
+    "pinata_barrel": (lambda x, y, z: x * x + z * z <= 3.3 ** 2 and abs(y) <= 3.5, 0.42, 90, 5,
+                      ["pinata.brickPink", "pinata.brickViolet"], 5, 2.0),
+    # A tall tower, 5 by 9 by 5.
+    "pinata_tower": (lambda x, y, z: abs(x) <= 2 and abs(z) <= 2 and abs(y) <= 4, 0.45, 80, 4,
+                     ["pinata.brickGreen", "pinata.brickTeal"], 6, 2.4),
+}
+
+def main():
+    if len(sys.argv) != 2: sys.exit("usage: make_pinatas.py <pinata_tool>")
+    tool = sys.argv[1]
+    for name, (inside, size, coins, gems, mats, mass, hang) in SHAPES.items():
+        b, c = template(name, inside, size, coins, gems, mats, mass, hang)
+        print("%s: %d bricks, %d coins" % (name, b, c))
+        poses = os.path.join(CONTENT, "assets", "pinata", name + "_coins.json")
+        for args in (["connect-shards", CONTENT, name], ["get-coin-positions", CONTENT, name, poses, "3"],
+                     ["set-coin-positions", CONTENT, name, poses]):
+            subprocess.run([tool] + args, check=True)
+        os.remove(poses)
+
+main()

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+# Writes the smiley faces (six for a won level, from a frown to a grin, and
+# one for a lost level) and the gem icon as small PNGs, and their texture
+# and sprite assets. Plain geometry, no randomness: a second run writes the
+# same bytes.   python3 content/textures/make_faces.py
+import json, math, os, struct, zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZE = 64
+
+def png(path, pixels):
+    raw = b"".join(b"\0" + bytes(sum(row, [])) for row in pixels)
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+def face(color, mouth):
+    """mouth in [-1, 1]: -1 a deep frown, 1 a broad grin."""
+    c = (SIZE - 1) / 2
+    img = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            dx, dy = (x - c) / c, (c - y) / c
+            px = [0, 0, 0, 0]
+            if dx * dx + dy * dy <= 1:
+                px = list(color) + [255]
+                if dx * dx + dy * dy > 0.86: px = [40, 30, 20, 255]
+                for ex in (-0.35, 0.35):
+                    if (dx - ex) ** 2 + (dy - 0.3) ** 2 < 0.012: px = [40, 30, 20, 255]
+                if abs(dx) < 0.5:
+                    curve = -0.3 - mouth * 0.25 * (1 - (dx / 0.5) ** 2)
+                    if abs(dy - curve) < 0.06: px = [40, 30, 20, 255]
+            row.append(px)
+        img.append(row)
+    return img
+
+def gem():
+    c = (SIZE - 1) / 2
+    return [[[60, 214, 242, 255] if abs(x - c) + abs(y - c) <= c else [0, 0, 0, 0] for x in range(SIZE)]
+            for y in range(SIZE)]
+
+def main():
+    assets = []
+    def add(name, pixels):
+        png(os.path.join(HERE, name + ".png"), pixels)
+        assets.append({"id": "tex." + name, "class": "Texture",
+                       "fields": {"path": "textures/" + name + ".png", "filter": "Linear", "wrap": "Clamp"}})
+        assets.append({"id": "sprite." + name, "class": "Sprite",
+                       "fields": {"texture": {"asset": "tex." + name}, "pixelsPerUnit": 100}})
+    colors = [(230, 90, 70), (240, 140, 70), (245, 190, 70), (240, 220, 80), (180, 220, 80), (110, 210, 110)]
+    for i, col in enumerate(colors):
+        add("face%d" % i, face(col, -1 + 2 * i / 5))
+    add("faceLost", face((150, 150, 170), -1))
+    add("gem", gem())
+    with open(os.path.join(HERE, "..", "assets", "ui", "faces.json"), "w") as f:
+        json.dump({"assets": assets}, f, indent=1)
+
+main()
