@@ -128,6 +128,7 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* obj) {
 
 void PhysicsWorld::Impl::RemoveFromWorld(btRigidBody* rb) {
   WakeTouching(rb);
+  world.DropPredictedContactsOf(rb);
   world.removeRigidBody(rb);
 }
 

@@ -116,6 +116,41 @@ TEST_F(PhysicsCcdTest, OnlyTheDynamicModeSweepsAgainstBodies) {
   EXPECT_GT(fire(Mode::Continuous), 0);
 }
 
+// The library predicts contacts for fast bodies and keeps them until its
+// next step; a body leaving the world in between (a coin collected) must
+// not leave them behind. The shared material changes every frame, so the
+// next step's pass over the existing contacts reads every one of them: under
+// AddressSanitizer a contact left pointing at the removed coin's shape fails.
+TEST_F(PhysicsCcdTest, AFastBodyLeavingTheWorldLeavesNoPredictedContactBehind) {
+  auto* mat = engine.Assets().Create<PhysicsMaterial>("coinMat");
+  auto* ground = engine.CreateObject("Ground");
+  ground->GetTransform().SetPosition({0, -0.5f, 0});
+  auto* groundBox = ground->AddComponent<BoxCollider>();
+  groundBox->SetSize({20, 1, 20});
+  groundBox->SetSharedMaterial(mat);
+  std::vector<SceneObject*> coins;
+  for (int i = 0; i < 40; ++i) {
+    auto* coin = Coin(engine, {float(i % 8) - 3.5f, 0.6f + 0.02f * float(i), float(i / 8) - 2.f}, {0, 0, 0},
+                      Mode::ContinuousDynamic);
+    coin->GetComponent<MeshCollider>()->SetSharedMaterial(mat);
+    coin->GetComponent<Rigidbody>()->SetVelocity({0, -18, 0});
+    coins.push_back(coin);
+  }
+  for (int frame = 0; frame < 40; ++frame) {
+    engine.Frame(kDt);
+    // Between steps: one coin goes, and the material moves on.
+    if (frame < int(coins.size())) coins[frame]->SetActive(false);
+    mat->dynamicFriction = mat->staticFriction = 0.2f + 0.01f * float(frame % 20);
+    mat->bounciness = 0.01f * float(frame % 10);
+  }
+  for (int i = 0; i < 40; ++i) engine.Frame(kDt);
+  for (SceneObject* c : coins) {
+    if (c->ActiveSelf()) {
+      EXPECT_GT(c->GetTransform().Position().y, -0.1f) << "a coin passed into the ground";
+    }
+  }
+}
+
 // Coins and bricks with continuous collision dropped as a burst come to
 // rest on the ground, lie in it no deeper than a discrete coin, and all
 // fall asleep: the sweeps add no jitter.

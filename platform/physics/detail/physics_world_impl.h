@@ -70,6 +70,24 @@ inline ColliderRec* ColliderOfWrap(const btCollisionObjectWrapper* w, int index)
 
 inline bool IsDynamic(const BodyRec* b) { return b && !b->body->IsKinematic(); }
 
+// The library's world keeps the contacts it predicted for fast bodies in the
+// dispatcher until the start of the next step, even when one of their
+// objects leaves the world in between: an object leaving drops its own, so
+// nothing in the dispatcher's list refers to a removed object or its shape.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void DropPredictedContactsOf(const btCollisionObject* object) {
+    for (int i = m_predictiveManifolds.size() - 1; i >= 0; --i) {
+      btPersistentManifold* m = m_predictiveManifolds[i];
+      if (m->getBody0() != object && m->getBody1() != object) continue;
+      m_dispatcher1->releaseManifold(m);
+      m_predictiveManifolds.swap(i, m_predictiveManifolds.size() - 1);
+      m_predictiveManifolds.pop_back();
+    }
+  }
+};
+
 }  // namespace detail
 
 using detail::BodyRec;
@@ -134,7 +152,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
   detail::BodyPool bodyPool;  // before the records: outlives their bodies
 
