@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_replace.h"
+
 namespace platform {
 namespace {
 
@@ -197,25 +199,7 @@ bool InputRecording::Read(std::istream& in, InputRecording& out, std::string& er
 }
 
 bool InputRecording::Save(const std::string& path, std::string& error) const {
-  std::string temp = path + ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return error = "cannot write " + temp, false;
-    Write(f);
-    f.flush();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return error = "cannot write " + temp, false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return error = "cannot write " + path, false;
-  }
-  return true;
+  return ReplaceFile(path, [this](std::ostream& f) { Write(f); }, error);
 }
 
 bool InputRecording::Load(const std::string& path, InputRecording& out, std::string& error) {

@@ -1,8 +1,9 @@
 #include "game/authoring/level_recipe.h"
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
+
+#include "platform/file_replace.h"
 
 namespace game {
 namespace {
@@ -244,24 +245,7 @@ bool LevelRecipe::GenerateFile(const std::string& recipePath, const std::string&
   std::string why;
   auto out = Generate(recipe, seed, why);
   if (!out) return error = recipePath + ": " + why, false;
-  const std::string temp = outPath + ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f << out->dump(1) << '\n';
-    f.flush();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return error = "cannot write " + temp, false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, outPath, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return error = "cannot write " + outPath, false;
-  }
-  return true;
+  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error);
 }
 
 }  // namespace game
