@@ -4,12 +4,12 @@
 // pixels than window points), the space cameras and the canvas use.
 #include <SDL.h>
 
-#include <stb_image_write.h>
 
 #include "platform/backend/sdl_input.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform {
@@ -132,22 +132,7 @@ class SdlDisplay final : public Display {
     return h;
   }
 
-  bool SaveScreenshot(const std::string& path) override {
-    gpu::RenderDevice* device = gpu::ActiveDevice();
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!device || !device->ReadFrame(rgba, w, h)) {
-      Log::Error("Screenshot: no frame has been rendered yet");
-      return false;
-    }
-    // The frame is opaque; a stray alpha from blending must not make the PNG see-through.
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-      Log::Error("Screenshot: cannot write '" + path + "'");
-      return false;
-    }
-    return true;
-  }
+  bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
 
  private:
   SDL_Window* window_ = nullptr;

@@ -11,7 +11,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform {
@@ -81,21 +81,7 @@ class WebDisplay final : public Display {
   int Width() const override { return surface_.width; }
   int Height() const override { return surface_.height; }
 
-  bool SaveScreenshot(const std::string& path) override {
-    gpu::RenderDevice* device = gpu::ActiveDevice();
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!device || !device->ReadFrame(rgba, w, h)) {
-      Log::Error("Screenshot: no frame has been rendered yet");
-      return false;
-    }
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-      Log::Error("Screenshot: cannot write '" + path + "'");
-      return false;
-    }
-    return true;
-  }
+  bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
 
  private:
   // Sizes the canvas's drawing buffer to its CSS size in device pixels;
