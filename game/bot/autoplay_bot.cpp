@@ -6,6 +6,7 @@
 
 #include "game/flow/gameplay_manager.h"
 #include "game/play/deadly_trap.h"
+#include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "game/play/size_increase.h"
 #include "platform/engine.h"
@@ -45,14 +46,19 @@ AutoplayBot::Obstacle Footprint(platform::SceneObject& o) {
 }  // namespace
 
 float AutoplayBot::ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
-                              const std::vector<Obstacle>& pickups, float lookAhead) {
+                              const std::vector<Obstacle>& pickups, float lookAhead, std::optional<Goal> goal) {
   float best = std::clamp(ballX, -kRoadHalf, kRoadHalf);
   float bestCost = 1e30f;
   // Nearer things weigh far more: the ball can still change lanes for the
   // far ones once it has passed the near ones.
   auto weight = [&](float zMin) { return std::exp(-std::max(0.f, zMin - ballZ) / (0.3f * lookAhead)); };
+  // A ball that dodged the last hazards to a side would roll past the
+  // piñata: the pull towards it outweighs keeping the lane once the goal is
+  // about a look-ahead away, and never a hazard.
+  const float goalPull = goal ? std::exp(-std::max(0.f, goal->z - ballZ) / lookAhead) : 0.f;
   for (float x = -kRoadHalf; x <= kRoadHalf + 1e-3f; x += 0.1f) {
     float cost = 0.05f * std::abs(x - ballX);
+    if (goal) cost += goalPull * std::abs(x - goal->x);
     for (const Obstacle& h : hazards) {
       if (h.zMax < ballZ - ballRadius || h.zMin > ballZ + lookAhead) continue;
       const float gap = std::abs(x - h.x) - (h.halfWidth + ballRadius + kHazardMargin);
@@ -77,7 +83,12 @@ std::string AutoplayBot::Describe(const LevelResult& r) {
   char line[160];
   std::snprintf(line, sizeof line, "level %d: %s, money %.0f%%, coins %d, %.1f s", r.level, OutcomeName(r.outcome),
                 static_cast<double>(r.moneyPercentage), r.coins, r.seconds);
-  return line;
+  std::string text = line;
+  if (r.rolling >= 0) {
+    std::snprintf(line, sizeof line, " (%.1f s rolling)", r.rolling);
+    text += line;
+  }
+  return text;
 }
 
 void AutoplayBot::PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown) {
@@ -133,17 +144,28 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   GameplayManager* gm = GameplayManager::Existing();
   PlayerBall* ball = gm->CurrentPlayerBall();
   platform::Camera* cam = platform::Camera::Main();
-  if (!ball || !ball->IsActiveAndEnabled() || ball->finished || !cam || ball->sensitivity == 0) return Lift(out);
+  // Past the finish line the ball still answers the finger while it
+  // accelerates: the bot keeps it in line with the piñata.
+  const bool steerable = ball && ball->IsActiveAndEnabled() &&
+                         (!ball->finished || ball->finishAccelerateTimer < ball->finishAccelerateTime);
+  if (!steerable || !cam || ball->sensitivity == 0) return Lift(out);
 
   const glm::vec3 pos = ball->GetTransform().Position();
   const Obstacle self = Footprint(ball->Object());
   std::vector<Obstacle> hazards, pickups;
-  // The flow switches a level's hazards off by their component.
-  for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>())
-    if (t->IsActiveAndEnabled()) hazards.push_back(Footprint(t->Object()));
-  for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>())
-    if (s->IsActiveAndEnabled()) pickups.push_back(Footprint(s->Object()));
-  const float target = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups);
+  if (!ball->finished) {
+    // The flow switches a level's hazards off by their component.
+    for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>())
+      if (t->IsActiveAndEnabled()) hazards.push_back(Footprint(t->Object()));
+    for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>())
+      if (s->IsActiveAndEnabled()) pickups.push_back(Footprint(s->Object()));
+  }
+  std::optional<Goal> goal;
+  if (PinjattaScript* pig = gm->piggy.Get()) {
+    const glm::vec3 at = pig->GetTransform().Position();
+    goal = Goal{at.x, at.z};
+  }
+  const float target = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups, 22.f, goal);
 
   // The ball moves by the finger's viewport movement × sensitivity.
   // The body follows a drag a step late, so the drag closes only part of
@@ -177,9 +199,12 @@ bool AutoplayBot::Observe() {
       retriesWithoutAttempt_ = 0;
       attemptLevel_ = gm->levelN.Value();
       attemptStart_ = now;
+      attemptFinish_ = -1;
     }
     return false;
   }
+  if (attemptFinish_ < 0)
+    if (PlayerBall* ball = gm->CurrentPlayerBall(); ball && ball->finished) attemptFinish_ = now;
   const bool stuck = now - attemptStart_ > kStuckSeconds;
   if (!gm->ended && !gm->endedLost && !stuck) return false;
   LevelResult r;
@@ -188,6 +213,7 @@ bool AutoplayBot::Observe() {
   r.moneyPercentage = gm->moneyPercentage.Value() * 100.f;
   r.coins = gm->coinsAmount.Value();
   r.seconds = now - attemptStart_;
+  r.rolling = attemptFinish_ >= 0 ? attemptFinish_ - attemptStart_ : -1;
   results_.push_back(r);
   attemptOpen_ = false;
   return true;

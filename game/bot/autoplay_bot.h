@@ -14,6 +14,7 @@
 // (`PinjattaDropped`) or lost when `endedLost` does; one with neither after
 // 90 s of game time closes as unfinished, and the bot stops playing.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class AutoplayBot : public platform::InputSource {
     float moneyPercentage = 0;  // 0..100
     int coins = 0;
     double seconds = 0;  // game time of the attempt
+    double rolling = -1;  // game time from the first roll to the finish line; -1 when it was not crossed
   };
   // Something on the road, seen from above: its x centre, half width, and z span.
   struct Obstacle {
@@ -48,11 +50,17 @@ class AutoplayBot : public platform::InputSource {
   bool Observe();
   const std::vector<LevelResult>& Results() const { return results_; }
 
+  // Where the level's piñata hangs, seen from above: the ball is aimed at it.
+  struct Goal {
+    float x = 0, z = 0;
+  };
   // The x the ball should head for: clear of every hazard ahead (the
-  // nearer, the more it weighs), towards pickups ahead, and not far from
-  // where it is. Lanes stay within the road bound.
+  // nearer, the more it weighs), towards pickups ahead, in line with the
+  // goal the nearer it comes, and not far from where it is. Lanes stay
+  // within the road bound.
   static float ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
-                          const std::vector<Obstacle>& pickups, float lookAhead = 22.f);
+                          const std::vector<Obstacle>& pickups, float lookAhead = 22.f,
+                          std::optional<Goal> goal = std::nullopt);
   static const char* OutcomeName(Outcome o);
   static std::string Describe(const LevelResult& r);
   // True once the bot cannot go on: an unfinished attempt, or retries on the
@@ -72,6 +80,7 @@ class AutoplayBot : public platform::InputSource {
   bool attemptOpen_ = false;
   int attemptLevel_ = 0;
   double attemptStart_ = 0;
+  double attemptFinish_ = -1;
   platform::Key keyHeld_ = platform::Key::Unknown;
   int keyCooldown_ = 0;
   int retriesWithoutAttempt_ = 0;
