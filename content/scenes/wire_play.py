@@ -71,7 +71,7 @@ def main():
     # would hold the ball up on the road for good.
     for group in by["Contents"]["children"]:
         for content in group["children"]:
-            for var in content["children"]:
+            for var in content.get("children", []):
                 if not var["name"].startswith("Var"): continue
                 for i, b in enumerate(var.get("children", [])):
                     if b["name"] != "Block" or b.get("layer") == "Hazard": continue

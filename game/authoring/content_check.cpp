@@ -180,6 +180,7 @@ class FileCheck {
           if (variants < kMinVariants)
             Problem(content.get(), "Var", "a level content with " + std::to_string(variants) + " variants (children named with \"Var\"); at least " +
                                               std::to_string(kMinVariants) + " are needed");
+          CheckContentPlay(*content);
         }
     }
     if (Node* la = Resolve(roots, f.value("levelsArray", json())); !la) {
@@ -194,6 +195,38 @@ class FileCheck {
     if (faces != kSmileyFaces)
       Problem(&owner, "smilesWin", "lists " + std::to_string(faces) + " smiley faces; the game needs " + std::to_string(kSmileyFaces));
     CheckHardness(groups);
+  }
+
+  // A content's finish line releases the ball to the piñata: without one
+  // the level never ends. A shooter clones its ball from a template of the
+  // same content and gives the clone a velocity, so the template needs a
+  // rigid body.
+  void CheckContentPlay(Node& content) {
+    bool finish = false;
+    for (auto& c : content.children)
+      if (c->name.find("Var") == std::string::npos)
+        Walk(*c, [&](Node& n) { finish |= n.Component("FinishTrigger") != nullptr; });
+    if (!finish) Problem(&content, "FinishTrigger", "a level content without a finish line (an object with a FinishTrigger)");
+    Walk(content, [&](Node& n) {
+      const json* shooter = n.Component("Shooter");
+      if (!shooter) return;
+      const json empty = json::object();
+      const json& f = shooter->contains("fields") && (*shooter)["fields"].is_object() ? (*shooter)["fields"] : empty;
+      const std::string key = f.contains("ballTemplate") && f["ballTemplate"].is_object() ? Str(f["ballTemplate"], "object") : "";
+      Node* shot = key.empty() ? nullptr : ChildPath(content, key);
+      if (!shot) return Problem(&n, "ballTemplate", key.empty() ? "not set" : "names no object '" + key + "' in its level content");
+      if (!shot->Component("Rigidbody")) Problem(&n, "ballTemplate", "'" + key + "' has no Rigidbody; a shot could not be fired");
+    });
+  }
+
+  static Node* ChildPath(Node& from, const std::string& path) {
+    Node* n = &from;
+    for (size_t at = 0; n && at <= path.size();) {
+      const size_t slash = std::min(path.find('/', at), path.size());
+      n = n->Child(path.substr(at, slash - at));
+      at = slash + 1;
+    }
+    return n;
   }
 
   void CheckHardness(int groups) {

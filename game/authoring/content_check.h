@@ -4,7 +4,9 @@
 //     CameraThirdPerson;
 //   - every level content (child of a difficulty group under the manager's
 //     contentParent) has a "StartPos" child and at least 3 variants (children
-//     whose names contain "Var");
+//     whose names contain "Var"), a finish line (a FinishTrigger outside
+//     its variants), and every Shooter in it names a ball template of the
+//     same content that has a Rigidbody;
 //   - the manager's smilesWin lists six faces;
 //   - every piñata template (child of levelsArray, or a template file with
 //     a "Form" or "Shards" child) has a "Form" child with a PinjattaScript;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "platform/file_replace.h"
 
@@ -13,6 +14,14 @@ using nlohmann::json;
 constexpr int kMaxCount = 50;
 constexpr float kHazardY = 0.6f, kPickupY = 0.6f;
 constexpr float kLaneHalf = 3.5f;  // hazards and pickups stay within ±this on a wide road
+constexpr float kLaneEdge = 1.5f;  // a lane's centre keeps this far from the road's edge
+constexpr int kMaxShooters = 4;    // one shared firing trigger per shooter of a content
+// A shot keeps its lane and height (position x and y, and every rotation,
+// frozen) even when it touches something.
+constexpr int kShotConstraints = 2 | 4 | 16 | 32 | 64;
+// Hazards closer than this to a shooter's lane, behind it, would stop its
+// shots: the lane is kept clear of them.
+constexpr float kShotLaneClear = 1.4f;
 
 // A small seeded generator of our own, so the output never depends on the
 // standard library's distributions.
@@ -54,11 +63,117 @@ json Hazard(const std::string& name, float x, float z) {
           {"children", json::array({body})}};
 }
 
+json Shape(const std::string& name, const char* primitive, float x, float y, float z, float sx, float sy, float sz,
+          const std::string& material) {
+  return {{"name", name},
+          {"position", Vec(x, y, z)},
+          {"scale", Vec(sx, sy, sz)},
+          {"components", json::array({{{"class", "MeshRenderer"},
+                                       {"fields", {{"primitive", primitive}, {"material", {{"asset", material}}}}}}})}};
+}
+
 json Pickup(const std::string& name, float x, float z) {
+  json look = Shape("Look", "Sphere", 0, 0, 0, 0.7f, 0.7f, 0.7f, "levels.pickup");
+  look.erase("position");
   return {{"name", name},
           {"position", Vec(x, kPickupY, z)},
           {"components", json::array({{{"class", "SizeIncrease"}},
-                                      {{"class", "SphereCollider"}, {"fields", {{"isTrigger", true}, {"radius", 0.5}}}}})}};
+                                      {{"class", "SphereCollider"}, {"fields", {{"isTrigger", true}, {"radius", 0.5}}}}})},
+          {"children", json::array({look})}};
+}
+
+// A rail along a railed piece's edge: a long hazard the ball must not touch.
+json Rail(const std::string& name, float x, float z, float length) {
+  json body = Box("Body", 0, 0, 0, 0.4f, 0.8f, length, "game.hazard");
+  body.erase("position");
+  return {{"name", name},
+          {"position", Vec(x, 0.4f, z)},
+          {"layer", "Hazard"},
+          {"components", json::array({{{"class", "DeadlyTrap"}}})},
+          {"children", json::array({body})}};
+}
+
+// A turret in a lane that fires hazard balls back up the lane, towards the
+// rolling ball, each time its timer raises its trigger. The turret is a
+// hazard itself, so where hazards are switched off its timer stops too.
+// The aim variable lies far behind the road, so a shot keeps to its lane.
+json Turret(const std::string& name, int index, float x, float z, float every, float speed) {
+  json body = Box("Body", 0, 0, 0, 1.2f, 1.2f, 1.2f, "game.hazard");
+  body.erase("position");
+  json barrel = Shape("Barrel", "Cylinder", 0, 0.2f, -0.7f, 0.5f, 0.5f, 0.5f, "levels.rail");
+  barrel["rotation"] = Vec(90, 0, 0);
+  const std::string trigger = "levels.shoot" + std::to_string(index);
+  json shotBody = {{"name", "Body"},
+                   {"scale", Vec(0.9f, 0.9f, 0.9f)},
+                   {"components", json::array({{{"class", "MeshRenderer"},
+                                                {"fields", {{"primitive", "Sphere"}, {"material", {{"asset", "game.hazard"}}}}}},
+                                               {{"class", "SphereCollider"}, {"fields", {{"radius", 0.5}}}}})}};
+  json shot = {{"name", "Shot"},
+               {"active", false},
+               {"layer", "Hazard"},
+               {"components", json::array({{{"class", "Rigidbody"}, {"fields", {{"mass", 1}, {"useGravity", false}, {"constraints", kShotConstraints}}}},
+                                           {{"class", "DeadlyTrap"}},
+                                           {{"class", "TriggerToDestroy"},
+                                            {"fields", {{"onStart", true}, {"delayFromStart", {{"constantValue", 6}}}}}}})},
+               {"children", json::array({shotBody})}};
+  json muzzle = {{"name", "Muzzle"},
+                 {"position", Vec(0, 0, -1.5f)},
+                 {"components", json::array({{{"class", "Shooter"},
+                                              {"fields", {{"ballSpeed", R2(speed)},
+                                                          {"ballTemplate", {{"object", name + "/Shot"}}},
+                                                          {"cursord", {{"asset", "levels.aimBack"}}},
+                                                          {"clickDown", {{"asset", trigger}}}}}}})}};
+  return {{"name", name},
+          {"position", Vec(x, kHazardY, z)},
+          {"layer", "Hazard"},
+          {"components", json::array({{{"class", "DeadlyTrap"}},
+                                      {{"class", "TriggerOnTimer"},
+                                       {"fields", {{"trigger", {{"asset", trigger}}},
+                                                   {"loop", true},
+                                                   {"time", {{"constantValue", R2(every)}}}}}}})},
+          {"children", json::array({body, barrel, muzzle, shot})}};
+}
+
+// Scenery beside the road: trees, rocks and pillars, drawn only.
+json Scenery(const std::string& name, const std::string& kind, float x, float z, float size, float turn) {
+  json o = {{"name", name}, {"position", Vec(x, 0, z)}, {"rotation", Vec(0, turn, 0)}};
+  json parts = json::array();
+  if (kind == "tree") {
+    parts.push_back(Shape("Trunk", "Cylinder", 0, 0.8f * size, 0, 0.35f * size, 0.8f * size, 0.35f * size, "levels.trunk"));
+    parts.push_back(Shape("Crown", "Sphere", 0, 2.1f * size, 0, 1.8f * size, 1.8f * size, 1.8f * size, "levels.leaf"));
+  } else if (kind == "rock") {
+    parts.push_back(Shape("Stone", "Cube", 0, 0.3f * size, 0, 1.4f * size, 0.8f * size, 1.1f * size, "levels.rock"));
+  } else {
+    parts.push_back(Shape("Column", "Cube", 0, 1.6f * size, 0, 0.7f * size, 3.2f * size, 0.7f * size, "levels.rail"));
+    parts.push_back(Shape("Cap", "Sphere", 0, 3.4f * size, 0, 0.9f * size, 0.9f * size, 0.9f * size, "game.finish"));
+  }
+  o["children"] = parts;
+  return o;
+}
+
+struct ShotLane {
+  float x, z;  // the turret's lane and place; its shots fly towards smaller z
+};
+bool InShotLane(const std::vector<ShotLane>& lanes, float x, float z) {
+  for (const ShotLane& l : lanes)
+    if (z < l.z && std::abs(x - l.x) < kShotLaneClear) return true;
+  return false;
+}
+
+// The road laid so far: each piece's span and width, for placing things
+// within the lanes of the piece they stand on.
+struct RoadSpan {
+  float z0, z1, width;
+};
+float LaneHalfAt(const std::vector<RoadSpan>& road, float z) {
+  for (const RoadSpan& s : road)
+    if (z >= s.z0 && z <= s.z1) return std::min(kLaneHalf, s.width / 2 - kLaneEdge);
+  return kLaneHalf;
+}
+float RoadHalfAt(const std::vector<RoadSpan>& road, float z) {
+  for (const RoadSpan& s : road)
+    if (z >= s.z0 && z <= s.z1) return s.width / 2;
+  return road.empty() ? 5.f : road.back().width / 2;
 }
 
 // Reads recipe numbers with the field's name in every error.
@@ -102,7 +217,7 @@ struct Reader {
 std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint32_t> seedOverride, std::string& error) {
   Reader rd{error};
   if (!recipe.is_object()) return error = "a recipe is a JSON object", std::nullopt;
-  if (!rd.Known(recipe, "recipe", {"name", "seed", "road", "hazards", "pickups", "variants"})) return std::nullopt;
+  if (!rd.Known(recipe, "recipe", {"name", "seed", "road", "hazards", "pickups", "shooters", "scenery", "variants"})) return std::nullopt;
   if (!recipe.contains("name") || !recipe["name"].is_string() || recipe["name"].get<std::string>().empty())
     return error = "recipe: 'name' must be a non-empty string", std::nullopt;
   float seedValue = 0;
@@ -116,12 +231,14 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
   if (!recipe.contains("road") || !recipe["road"].is_array() || recipe["road"].empty())
     return error = "recipe: 'road' must list at least one piece", std::nullopt;
   json road = json::array();
+  std::vector<RoadSpan> spans;
   float z = 0;
+  int railIndex = 0;
   for (size_t i = 0; i < recipe["road"].size(); ++i) {
     const json& p = recipe["road"][i];
     const std::string where = "road[" + std::to_string(i) + "]";
     if (!p.is_object()) return error = where + ": a piece is an object", std::nullopt;
-    if (!rd.Known(p, where, {"piece", "length"})) return std::nullopt;
+    if (!rd.Known(p, where, {"piece", "length", "rails"})) return std::nullopt;
     const std::string kind = p.value("piece", "");
     float width = kind == "straight" ? 10.f : kind == "narrow" ? 6.f : 0.f;
     if (width == 0) return error = where + ": unknown piece '" + kind + "' (straight, narrow)", std::nullopt;
@@ -132,6 +249,13 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     json piece = Box(name, 0, -0.25f, z + length / 2, width, 0.5f, length, "game.road");
     piece["layer"] = "Ground";
     road.push_back(piece);
+    if (p.contains("rails")) {
+      if (!p["rails"].is_boolean()) return error = where + ": 'rails' must be true or false", std::nullopt;
+      if (p["rails"].get<bool>())
+        for (float side : {-1.f, 1.f})
+          children.push_back(Rail("Rail" + std::to_string(++railIndex), side * (width / 2 + 0.2f), z + length / 2, length));
+    }
+    spans.push_back({z, z + length, width});
     z += length;
   }
   const float roadEnd = z;
@@ -160,9 +284,10 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
         if (!rd.Count(h, where, "count", count, 1, false)) return std::nullopt;
         if (count > 4) return error = where + ": a line holds at most 4 hazards, so one lane stays free", std::nullopt;
         const int lanes = count + 1, free = rng.Int(lanes);
+        const float half = LaneHalfAt(spans, at);
         for (int l = 0, placed = 0; l < lanes; ++l)
           if (l != free && placed < count) {
-            addHazard(children, -kLaneHalf + 2 * kLaneHalf * static_cast<float>(l) / static_cast<float>(lanes - 1), at);
+            addHazard(children, -half + 2 * half * static_cast<float>(l) / static_cast<float>(lanes - 1), at);
             ++placed;
           }
       } else if (pattern == "zigzag") {
@@ -170,9 +295,13 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
         if (!rd.Count(h, where, "count", count, 1, false) || !rd.Number(h, where, "every", every, 2, 100, false))
           return std::nullopt;
         const float side = rng.Int(2) ? 1.f : -1.f;
-        for (int k = 0; k < count; ++k) addHazard(children, (k % 2 ? -side : side) * 2.f, at + every * static_cast<float>(k));
+        for (int k = 0; k < count; ++k) {
+          const float hz = at + every * static_cast<float>(k);
+          addHazard(children, (k % 2 ? -side : side) * std::min(2.f, LaneHalfAt(spans, hz)), hz);
+        }
       } else if (pattern == "gate") {
-        const float gap = rng.Range(-2.f, 2.f);
+        const float half = LaneHalfAt(spans, at);
+        const float gap = rng.Range(-std::min(2.f, half), std::min(2.f, half));
         addHazard(children, gap - 2.2f, at);
         addHazard(children, gap + 2.2f, at);
       } else if (pattern == "random") {
@@ -182,8 +311,8 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
           return std::nullopt;
         if (to < from) return error = where + ": 'to' is before 'from'", std::nullopt;
         for (int k = 0; k < count; ++k) {
-          const float x = rng.Range(-kLaneHalf, kLaneHalf), hz = rng.Range(from, to);
-          addHazard(children, x, hz);
+          const float x = rng.Range(-1.f, 1.f), hz = rng.Range(from, to);
+          addHazard(children, x * LaneHalfAt(spans, hz), hz);
         }
       } else {
         return error = where + ": unknown pattern '" + pattern + "' (line, zigzag, gate, random)", std::nullopt;
@@ -203,9 +332,68 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       return std::nullopt;
     if (to < from) return error = "pickups: 'to' is before 'from'", std::nullopt;
     for (int k = 0; k < count; ++k) {
-      const float x = rng.Range(-kLaneHalf, kLaneHalf), pz = rng.Range(from, to);
-      children.push_back(Pickup("Size" + std::to_string(k + 1), x, pz));
+      const float x = rng.Range(-1.f, 1.f), pz = rng.Range(from, to);
+      children.push_back(Pickup("Size" + std::to_string(k + 1), x * LaneHalfAt(spans, pz), pz));
     }
+  }
+
+  // Shooters: each a turret in a lane with a firing period and shot speed.
+  std::vector<ShotLane> shotLanes;
+  if (recipe.contains("shooters")) {
+    const json& list = recipe["shooters"];
+    if (!list.is_array()) return error = "recipe: 'shooters' must be a list", std::nullopt;
+    if (list.size() > static_cast<size_t>(kMaxShooters))
+      return error = "recipe: at most " + std::to_string(kMaxShooters) + " shooters", std::nullopt;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const json& h = list[i];
+      const std::string where = "shooters[" + std::to_string(i) + "]";
+      if (!h.is_object()) return error = where + ": a shooter is an object", std::nullopt;
+      if (!rd.Known(h, where, {"at", "lane", "every", "speed"})) return std::nullopt;
+      float at = 0, lane = rng.Range(-1.f, 1.f), every = 2, speed = 6;
+      if (!rd.Number(h, where, "at", at, 0, roadEnd, true) || !rd.Number(h, where, "lane", lane, -1, 1, false) ||
+          !rd.Number(h, where, "every", every, 0.5f, 20, false) || !rd.Number(h, where, "speed", speed, 1, 40, false))
+        return std::nullopt;
+      const float x = lane * LaneHalfAt(spans, at);
+      children.push_back(Turret("Shooter" + std::to_string(i + 1), static_cast<int>(i) + 1, x, at, every, speed));
+      shotLanes.push_back({x, at});
+    }
+    json kept = json::array();
+    for (json& c : children) {
+      const bool trap = c.value("name", "").rfind("Trap", 0) == 0;
+      if (!trap || !InShotLane(shotLanes, c["position"][0].get<float>(), c["position"][2].get<float>()))
+        kept.push_back(std::move(c));
+    }
+    children = std::move(kept);
+  }
+
+  // Scenery on both sides, one thing every `every` units.
+  if (recipe.contains("scenery")) {
+    const json& sc = recipe["scenery"];
+    if (!sc.is_object()) return error = "scenery: an object with 'every' and 'kinds'", std::nullopt;
+    if (!rd.Known(sc, "scenery", {"every", "kinds"})) return std::nullopt;
+    float every = 8;
+    if (!rd.Number(sc, "scenery", "every", every, 2, 100, false)) return std::nullopt;
+    std::vector<std::string> kinds = {"tree", "rock"};
+    if (sc.contains("kinds")) {
+      if (!sc["kinds"].is_array() || sc["kinds"].empty()) return error = "scenery: 'kinds' must list tree, rock or pillar", std::nullopt;
+      kinds.clear();
+      for (const json& k : sc["kinds"]) {
+        const std::string kind = k.is_string() ? k.get<std::string>() : "";
+        if (kind != "tree" && kind != "rock" && kind != "pillar")
+          return error = "scenery: unknown kind '" + kind + "' (tree, rock, pillar)", std::nullopt;
+        kinds.push_back(kind);
+      }
+    }
+    json things = json::array();
+    int n = 0;
+    for (float sz = every / 2; sz < roadEnd + 12; sz += every)
+      for (float side : {-1.f, 1.f}) {
+        const float x = side * (RoadHalfAt(spans, sz) + rng.Range(2.f, 7.f));
+        const std::string& kind = kinds[static_cast<size_t>(rng.Int(static_cast<int>(kinds.size())))];
+        things.push_back(Scenery("Thing" + std::to_string(++n), kind, x, sz + rng.Range(-every / 3, every / 3),
+                                 rng.Range(0.7f, 1.4f), rng.Range(0, 360)));
+      }
+    children.push_back({{"name", "Scenery"}, {"children", things}});
   }
 
   // Variants.
@@ -220,7 +408,13 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
   for (int k = 0; k < variants; ++k) {
     json inside = json::array();
     for (int n = 0; n < variantHazards; ++n) {
-      const float x = rng.Range(-kLaneHalf, kLaneHalf), vz = rng.Range(std::min(10.f, roadEnd), roadEnd);
+      float x = 0, vz = 0;
+      for (int tries = 0; tries < 8 && (tries == 0 || InShotLane(shotLanes, x, vz)); ++tries) {
+        x = rng.Range(-1.f, 1.f);
+        vz = rng.Range(std::min(10.f, roadEnd), std::max(std::min(10.f, roadEnd), roadEnd - 8));
+        x *= LaneHalfAt(spans, vz);
+      }
+      if (InShotLane(shotLanes, x, vz)) continue;
       inside.push_back(Hazard("VarTrap" + std::to_string(n + 1), x, vz));
     }
     children.push_back({{"name", "Var" + std::to_string(k + 1)}, {"active", false}, {"children", inside}});

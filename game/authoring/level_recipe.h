@@ -1,23 +1,33 @@
 // Level contents generated from short recipes. A recipe is a JSON object:
 //
 //   {"name": "Content1", "seed": 7,
-//    "road":    [{"piece": "straight", "length": 30}, {"piece": "narrow", "length": 10}],
-//    "hazards": [{"pattern": "zigzag", "count": 4, "at": 14, "every": 6},
-//                {"pattern": "gate", "at": 44}, {"pattern": "line", "count": 3, "at": 50},
-//                {"pattern": "random", "count": 2, "from": 20, "to": 50}],
-//    "pickups": {"count": 2, "from": 10, "to": 40},
+//    "road":     [{"piece": "straight", "length": 30}, {"piece": "narrow", "length": 10, "rails": true}],
+//    "hazards":  [{"pattern": "zigzag", "count": 4, "at": 14, "every": 6},
+//                 {"pattern": "gate", "at": 44}, {"pattern": "line", "count": 3, "at": 50},
+//                 {"pattern": "random", "count": 2, "from": 20, "to": 50}],
+//    "pickups":  {"count": 2, "from": 10, "to": 40},
+//    "shooters": [{"at": 45, "lane": -0.5, "every": 2, "speed": 6}],
+//    "scenery":  {"every": 8, "kinds": ["tree", "rock", "pillar"]},
 //    "variants": {"count": 3, "hazards": 1}}
 //
 // Road pieces (straight: 10 wide, narrow: 6 wide, each `length` long) are laid
-// one after the other from z 0; the finish line closes the road. Hazard
-// patterns: "line" (count hazards across the road at `at`, one lane left
-// free at a seeded place), "zigzag" (count hazards from `at`, `every` apart,
-// alternating sides), "gate" (a pair at `at` with a seeded gap), "random"
-// (count hazards seeded between `from` and `to`). Pickups are seeded between
-// `from` and `to`. Each of the `variants` (at least 3, named Var1..) holds
-// `hazards` seeded hazards of its own. Every place on the road is seeded by
-// the recipe's seed (or the one given), so the same recipe and seed always
-// give the same content, byte for byte.
+// one after the other from z 0; a piece with `rails` has a hazard rail along
+// each edge; the finish line closes the road. Everything placed on the road
+// keeps to the lanes of the piece it stands on (±3.5 on a wide piece, ±1.5
+// on a narrow one). Hazard patterns: "line" (count hazards across the road
+// at `at`, one lane left free at a seeded place), "zigzag" (count hazards
+// from `at`, `every` apart, alternating sides), "gate" (a pair at `at` with a
+// seeded gap), "random" (count hazards seeded between `from` and `to`).
+// Pickups are seeded between `from` and `to`. A shooter is a turret at `at`
+// in a lane (-1 the left edge of the lanes, 1 the right, seeded when left
+// out) that fires a hazard ball back up its lane every `every` seconds at
+// `speed`; shooter k of a content fires on the trigger "levels.shoot<k>" and
+// aims at "levels.aimBack" (content/assets/levels/). Scenery puts a seeded
+// thing of the listed kinds on each side of the road every `every` units.
+// Each of the `variants` (at least 3, named Var1..) holds `hazards` seeded
+// hazards of its own. Every place is seeded by the recipe's seed (or the one
+// given), so the same recipe and seed always give the same content, byte
+// for byte.
 #pragma once
 #include <cstdint>
 #include <optional>

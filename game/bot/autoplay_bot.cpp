@@ -11,6 +11,7 @@
 #include "game/play/size_increase.h"
 #include "platform/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 
 namespace game {
@@ -25,6 +26,7 @@ constexpr float kHazardMargin = 0.6f;    // clearance kept beside a hazard
 constexpr double kStuckSeconds = 90;
 constexpr int kRetryCooldownFrames = 180;  // a retry's white fade takes about a second
 constexpr int kRetriesBeforeGivingUp = 3;
+constexpr float kSweepSeconds = 1.5f;
 
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 
@@ -41,6 +43,20 @@ AutoplayBot::Obstacle Footprint(platform::SceneObject& o) {
     b.extents = glm::vec3(0.5f) * o.GetTransform().LossyScale();
   }
   return {b.center.x, std::abs(b.extents.x), b.center.z - std::abs(b.extents.z), b.center.z + std::abs(b.extents.z)};
+}
+
+// A moving hazard (a shot) covers the strip it sweeps in the next
+// kSweepSeconds, so the ball keeps out of its path, not only out of where
+// it is now.
+AutoplayBot::Obstacle Sweep(AutoplayBot::Obstacle o, const platform::Rigidbody* body) {
+  if (!body || body->IsKinematic()) return o;
+  const glm::vec3 v = body->Velocity() * kSweepSeconds;
+  const float x0 = std::min(o.x, o.x + v.x), x1 = std::max(o.x, o.x + v.x);
+  o.halfWidth += (x1 - x0) / 2;
+  o.x = (x0 + x1) / 2;
+  o.zMin = std::min(o.zMin, o.zMin + v.z);
+  o.zMax = std::max(o.zMax, o.zMax + v.z);
+  return o;
 }
 
 }  // namespace
@@ -156,7 +172,7 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   if (!ball->finished) {
     // The flow switches a level's hazards off by their component.
     for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>())
-      if (t->IsActiveAndEnabled()) hazards.push_back(Footprint(t->Object()));
+      if (t->IsActiveAndEnabled()) hazards.push_back(Sweep(Footprint(t->Object()), t->GetComponent<platform::Rigidbody>()));
     for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>())
       if (s->IsActiveAndEnabled()) pickups.push_back(Footprint(s->Object()));
   }

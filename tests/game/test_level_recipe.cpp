@@ -90,6 +90,89 @@ TEST_F(LevelRecipeTest, TheContentHasWhatTheGameNeedsOnTheRoad) {
   EXPECT_EQ(pickups, 2);
 }
 
+// The shipped level templates are what their recipes give today: a recipe
+// edited without regenerating, or a generator whose output drifted, shows.
+TEST_F(LevelRecipeTest, EveryShippedLevelTemplateIsItsRecipeRegeneratedByteForByte) {
+  const fs::path recipes = fs::path(RS_SOURCE_DIR) / "content" / "recipes" / "levels";
+  const fs::path templates = fs::path(RS_SOURCE_DIR) / "content" / "templates" / "levels";
+  int seen = 0;
+  for (const auto& e : fs::directory_iterator(recipes)) {
+    if (e.path().extension() != ".json") continue;
+    ++seen;
+    const fs::path out = dir_ / e.path().filename();
+    std::string error;
+    ASSERT_TRUE(game::LevelRecipe::GenerateFile(e.path().string(), out.string(), std::nullopt, error)) << error;
+    ASSERT_TRUE(fs::exists(templates / e.path().filename())) << e.path().filename() << " was never generated";
+    EXPECT_EQ(ReadAll(out), ReadAll(templates / e.path().filename())) << e.path().filename() << " differs from its recipe";
+  }
+  EXPECT_GT(seen, 0);
+}
+
+// Rails, shooters and scenery, and lanes that follow the width of the piece
+// they lie on.
+TEST_F(LevelRecipeTest, RailsShootersAndSceneryKeepToTheRoadTheyBelongTo) {
+  const json recipe = json::parse(R"({"name": "C", "seed": 3,
+      "road": [{"piece": "straight", "length": 40}, {"piece": "narrow", "length": 40, "rails": true}],
+      "hazards": [{"pattern": "line", "count": 4, "at": 60}, {"pattern": "random", "count": 6, "from": 45, "to": 75},
+                  {"pattern": "zigzag", "count": 3, "at": 50, "every": 5}, {"pattern": "gate", "at": 20}],
+      "pickups": {"count": 5, "from": 42, "to": 78},
+      "shooters": [{"at": 30, "lane": 1, "every": 1.5, "speed": 7}, {"at": 70}],
+      "scenery": {"every": 10, "kinds": ["tree", "pillar"]}})");
+  std::string error;
+  auto out = game::LevelRecipe::Generate(recipe, std::nullopt, error);
+  ASSERT_TRUE(out) << error;
+  const json& root = (*out)["object"];
+  int rails = 0, shooters = 0, things = 0;
+  for (const json& c : root["children"]) {
+    const std::string name = c["name"];
+    const float x = c.contains("position") ? c["position"][0].get<float>() : 0.f;
+    const float z = c.contains("position") ? c["position"][2].get<float>() : 0.f;
+    if (name.rfind("Rail", 0) == 0) {
+      ++rails;
+      EXPECT_NEAR(std::abs(x), 3.2f, 1e-3) << "along the narrow piece's edge";
+      EXPECT_NEAR(z, 60.f, 1e-3);
+      EXPECT_EQ(c["components"][0]["class"], "DeadlyTrap");
+      EXPECT_EQ(c["children"][0]["components"][1]["class"], "BoxCollider") << "the first child carries the collider";
+    }
+    if ((name.rfind("Trap", 0) == 0 || name.rfind("Size", 0) == 0) && z > 40.f)
+      EXPECT_LE(std::abs(x), 1.5f + 1e-3f) << name << " keeps to the narrow piece's lanes";
+    if (name.rfind("Shooter", 0) == 0) {
+      ++shooters;
+      const std::string index = name.substr(7);
+      EXPECT_EQ(c["components"][1]["class"], "TriggerOnTimer");
+      EXPECT_EQ(c["components"][1]["fields"]["trigger"]["asset"], "levels.shoot" + index) << "a trigger of its own";
+      const json* muzzle = nullptr;
+      const json* shot = nullptr;
+      for (const json& k : c["children"]) {
+        if (k["name"] == "Muzzle") muzzle = &k;
+        if (k["name"] == "Shot") shot = &k;
+      }
+      ASSERT_TRUE(muzzle && shot);
+      EXPECT_EQ((*muzzle)["components"][0]["fields"]["ballTemplate"]["object"], name + "/Shot");
+      EXPECT_EQ((*shot)["active"], false) << "the shot template stays hidden";
+      EXPECT_EQ((*shot)["components"][0]["class"], "Rigidbody");
+      EXPECT_EQ((*shot)["components"][1]["class"], "DeadlyTrap");
+      if (index == "1") {
+        EXPECT_NEAR(x, 3.5f, 1e-3) << "lane 1 is the wide piece's right lane";
+        EXPECT_NEAR((*muzzle)["components"][0]["fields"]["ballSpeed"].get<float>(), 7.f, 1e-3);
+      } else {
+        EXPECT_LE(std::abs(x), 1.5f + 1e-3f) << "a seeded lane on the narrow piece";
+      }
+    }
+    if (name == "Scenery")
+      for (const json& t : c["children"]) {
+        ++things;
+        const float tx = t["position"][0], tz = t["position"][2];
+        const float half = tz > 40.f ? 3.f : 5.f;
+        EXPECT_GE(std::abs(tx), half + 2.f - 1e-3f) << "beside the road, not on it";
+        EXPECT_LE(std::abs(tx), half + 7.f + 1e-3f);
+      }
+  }
+  EXPECT_EQ(rails, 2);
+  EXPECT_EQ(shooters, 2);
+  EXPECT_EQ(things, 2 * 9) << "one each side every 10 units to past the finish";
+}
+
 TEST_F(LevelRecipeTest, TheGeneratedTemplateLoadsWithTheShippedAssets) {
   const fs::path content = dir_ / "content";
   fs::copy(fs::path(RS_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
@@ -132,6 +215,13 @@ TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) 
        "hazards[0]: 'to' is before 'from'"},
       {R"({"name": "C", "variants": {"count": 2}, )" + road + "}", "variants: 'count' must be from 3 to 50"},
       {R"({"name": "C", "pickups": {"count": "two"}, )" + road + "}", "pickups: 'count' must be a number"},
+      {R"({"name": "C", "road": [{"piece": "narrow", "length": 9, "rails": 1}]})", "road[0]: 'rails' must be true or false"},
+      {R"({"name": "C", "shooters": [{"lane": 0}], )" + road + "}", "shooters[0]: 'at' is missing"},
+      {R"({"name": "C", "shooters": [{"at": 9, "lane": 2}], )" + road + "}", "shooters[0]: 'lane' must be from -1 to 1"},
+      {R"({"name": "C", "shooters": [{"at": 9}, {"at": 9}, {"at": 9}, {"at": 9}, {"at": 9}], )" + road + "}",
+       "recipe: at most 4 shooters"},
+      {R"({"name": "C", "scenery": {"kinds": ["castle"]}, )" + road + "}", "scenery: unknown kind 'castle'"},
+      {R"({"name": "C", "scenery": {"every": 1}, )" + road + "}", "scenery: 'every' must be from 2 to 100"},
   };
   for (const Row& r : rows) {
     const fs::path file = dir_ / "recipe.json", out = dir_ / "out.json";

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+# Wires the level contents, the road's surroundings and the level tuning into
+# Play.json (in place; running it again changes nothing).
+#
+#   python3 content/scenes/wire_levels.py [--author PATH/rollsmash_author]
+#
+# With --author (or an authoring tool found under build/), every recipe of
+# content/recipes/levels/ is first generated into content/templates/levels/
+# (seeded: the same recipe gives the same bytes). Then Play.json's
+# `Contents` gets four difficulty groups of five contents, each a reference
+# to its template; `Design` gets the floor, the arena under the piñata and
+# the play-field borders; the ball's rolling tuning, the level span and
+# `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
+# names the group the game plays.
+import glob, json, os, subprocess, sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PLAY = os.path.join(HERE, "Play.json")
+RECIPES = os.path.join(ROOT, "content", "recipes", "levels")
+TEMPLATES = os.path.join(ROOT, "content", "templates", "levels")
+REMOTE = os.path.join(ROOT, "content", "publisher", "remote_defaults.json")
+
+GROUPS, PER_GROUP = 4, 5
+FINISH_Z = 60.0      # the finish line in the world: the piñata hangs at z 72 beyond it
+GAME_HARDNESS = 3    # the difficulty group played unless the remote settings say otherwise
+ZED_SHIFT = 260.0    # the next level's road starts past this level's piñata and stand
+BALL = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
+
+
+def comp(cls, fields=None): return {"class": cls, "fields": fields or {}}
+def box(name, pos, scale, material, layer=None, collider=True):
+    o = {"name": name, "position": pos, "scale": scale,
+         "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": material}})]}
+    if collider: o["components"].append(comp("BoxCollider"))
+    if layer: o["layer"] = layer
+    return o
+
+
+def find_author(argv):
+    if "--author" in argv:
+        return os.path.abspath(argv[argv.index("--author") + 1])
+    for d in ("release", "rel", "test", "debug"):
+        p = os.path.join(ROOT, "build", d, "tools", "rollsmash_author")
+        if os.access(p, os.X_OK): return p
+    return None
+
+
+def generate(author):
+    os.makedirs(TEMPLATES, exist_ok=True)
+    for recipe in sorted(glob.glob(os.path.join(RECIPES, "*.json"))):
+        out = os.path.join(TEMPLATES, os.path.basename(recipe))
+        r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
+        if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+
+
+def road_end(name):
+    """The finish line's z in the template: the length of its road."""
+    with open(os.path.join(TEMPLATES, name + ".json")) as f: t = json.load(f)
+    for c in t["object"]["children"]:
+        if c["name"] == "Finish": return c["position"][2]
+    sys.exit("template %s has no Finish" % name)
+
+
+def contents():
+    groups, length = [], None
+    for g in range(1, GROUPS + 1):
+        names = ["d%d_c%d" % (g, i) for i in range(1, PER_GROUP + 1)]
+        for n in names:
+            end = road_end(n)
+            if length is None: length = end
+            if end != length: sys.exit("%s: its road is %g long, the others %g: the level span is shared" % (n, end, length))
+        # Level n plays content n mod 5: the group's first content is met at
+        # level 1, so the last one stands first.
+        order = names[-1:] + names[:-1]
+        groups.append({"name": "Difficulty%d" % g, "children": [
+            {"template": "levels/" + n, "name": "Content%s" % n.split("_c")[1], "active": False,
+             "position": [0, 0, FINISH_Z - length]} for n in order]})
+    return groups, length
+
+
+def main():
+    author = find_author(sys.argv[1:])
+    if author: generate(author)
+    groups, length = contents()
+    with open(PLAY) as f: scene = json.load(f)
+    by = {o["name"]: o for o in scene["objects"]}
+    by["Contents"]["children"] = groups
+
+    start = FINISH_Z - length
+    design = by["Design"]
+    design["children"] = [
+        # The sandy floor the road lies on, wide enough to fill the view.
+        box("Floor", [0, -0.6, (start + FINISH_Z) / 2 + 5], [90, 0.5, length + 60], "levels.ground", "Ground"),
+        box("Arena", [0, -0.25, 72], [16, 0.5, 20], "demo.ground", "Ground"),
+        # White kerbs fitted by SetBorders along the floor's visible edges
+        # (bottom, right, top, left) at the view the scene opens with.
+        {"name": "Borders", "components": [comp("SetBorders", {"planeMask": ["Ground"]})], "children": [
+            box(n, [0, 0, 0], [1, 0.3, 0.3], "levels.border", collider=False) for n in ("Bottom", "Right", "Top", "Left")]}]
+
+    for c in by["Ball"]["components"]:
+        if c["class"] == "PlayerBall": c["fields"].update(BALL)
+    for c in by["Flow"]["components"]:
+        if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
+        if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})
+    with open(PLAY, "w") as f: json.dump(scene, f, indent=1)
+
+    with open(REMOTE) as f: remote = json.load(f)
+    remote["game_hardness"] = GAME_HARDNESS
+    with open(REMOTE, "w") as f: f.write(json.dumps(remote) + "\n")
+
+
+main()
