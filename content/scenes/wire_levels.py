@@ -8,8 +8,7 @@
 # content/recipes/levels/ is first generated into content/templates/levels/
 # (seeded: the same recipe gives the same bytes). Then Play.json's
 # `Contents` gets four difficulty groups of five contents, each a reference
-# to its template; `Design` gets the floor, the arena under the piñata and
-# the play-field borders; the ball's rolling tuning, the level span and
+# to its template; `Design` gets the floor and the arena under the piñata; the ball's rolling tuning, the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
 import glob, json, os, subprocess, sys
@@ -90,13 +89,12 @@ def main():
     start = FINISH_Z - length
     design = by["Design"]
     design["children"] = [
-        # The sandy floor the road lies on, wide enough to fill the view.
+        # The grass the road lies on, wide enough to fill the view.
         box("Floor", [0, -0.6, (start + FINISH_Z) / 2 + 5], [90, 0.5, length + 60], "levels.ground", "Ground"),
-        box("Arena", [0, -0.25, 72], [16, 0.5, 20], "demo.ground", "Ground"),
-        # White kerbs fitted by SetBorders along the floor's visible edges
-        # (bottom, right, top, left) at the view the scene opens with.
-        {"name": "Borders", "components": [comp("SetBorders", {"planeMask": ["Ground"]})], "children": [
-            box(n, [0, 0, 0], [1, 0.3, 0.3], "levels.border", collider=False) for n in ("Bottom", "Right", "Top", "Left")]}]
+        box("Arena", [0, -0.25, 72], [16, 0.5, 20], "levels.arena", "Ground")]
+    # No SetBorders here: it fits its pieces to what the camera sees when the
+    # scene opens, and from behind the road its top corner rays meet only sky,
+    # so the pieces would lie as a V across the middle of the road.
 
     for c in by["Ball"]["components"]:
         if c["class"] == "PlayerBall": c["fields"].update(BALL)

@@ -27,6 +27,7 @@ constexpr double kStuckSeconds = 90;
 constexpr int kRetryCooldownFrames = 180;  // a retry's white fade takes about a second
 constexpr int kRetriesBeforeGivingUp = 3;
 constexpr float kSweepSeconds = 1.5f;
+constexpr float kBesideAhead = 1.5f;  // how far ahead a hazard still counts as beside the ball
 
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 
@@ -75,6 +76,16 @@ float AutoplayBot::ChooseLane(float ballX, float ballZ, float ballRadius, const 
   for (float x = -kRoadHalf; x <= kRoadHalf + 1e-3f; x += 0.1f) {
     float cost = 0.05f * std::abs(x - ballX);
     if (goal) cost += goalPull * std::abs(x - goal->x);
+    // A hazard beside the ball now is a wall: a lane beyond it cannot be
+    // reached without touching it (a shot passing by, a rail).
+    const float lo = std::min(x, ballX), hi = std::max(x, ballX);
+    for (const Obstacle& h : hazards) {
+      if (h.zMin > ballZ + ballRadius + kBesideAhead || h.zMax < ballZ - ballRadius) continue;
+      const float reach = h.halfWidth + ballRadius + 0.2f;
+      const float a = h.x - reach, b = h.x + reach;
+      if (ballX > a && ballX < b) continue;  // already touching: nothing to route around
+      if (b > lo && a < hi) cost += 1000.f;
+    }
     for (const Obstacle& h : hazards) {
       if (h.zMax < ballZ - ballRadius || h.zMin > ballZ + lookAhead) continue;
       const float gap = std::abs(x - h.x) - (h.halfWidth + ballRadius + kHazardMargin);

@@ -195,7 +195,8 @@ void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::s
 }
 
 // The shipped game end to end: from a fresh profile the bot rolls each
-// level, strikes the real piñata, its coins are sucked in and it drops.
+// level, strikes the real piñata, its coins are sucked in and it drops; each
+// road takes the designed 15 to 30 s of rolling.
 TEST_F(BotRunTest, BotWinsTheFirstThreeShippedLevelsByStrikingThePinata) {
   const int kShippedLevels = 3;
   options_.autoplay.enabled = true;
@@ -206,9 +207,14 @@ TEST_F(BotRunTest, BotWinsTheFirstThreeShippedLevelsByStrikingThePinata) {
   for (int i = 0; i < kShippedLevels; ++i) {
     EXPECT_EQ(r[i].level, i + 1) << "one attempt per level, in order";
     EXPECT_EQ(r[i].outcome, Outcome::Won) << "level " << i + 1;
-    EXPECT_GT(r[i].coins, 0) << "level " << i + 1 << ": coins were sucked in";
     EXPECT_LT(r[i].seconds, 90.0);
+    EXPECT_GE(r[i].rolling, 15.0) << "level " << i + 1;
+    EXPECT_LE(r[i].rolling, 30.0) << "level " << i + 1;
   }
+  // A plain strike wins the first level with coins sucked in (later ones
+  // may be won by a perfect ball, whose strike drops enough coins at once
+  // for the piñata to drop before any is sucked in).
+  EXPECT_GT(r[0].coins, 0) << "coins were sucked in";
 }
 
 TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOtherContentIsRefused) {
@@ -339,6 +345,44 @@ TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinue
 
 // --- lane choice ----------------------------------------------------------------------
 
+// Near the piñata the ball is brought in line with it: a ball that dodged the
+// last hazards to a side would otherwise roll past it.
+TEST(AutoplayLane, NearingThePinataTheBallIsBroughtInLineWithItButNeverIntoAHazard) {
+  using O = game::AutoplayBot::Obstacle;
+  using G = game::AutoplayBot::Goal;
+  struct Row {
+    const char* what;
+    float ballX, ballZ;
+    std::vector<O> hazards;
+    float minX, maxX;
+  };
+  const G pinata{0.5f, 72.f};
+  const Row rows[] = {
+      {"far from the piñata the lane is kept", 3.5f, 0.f, {}, 3.3f, 3.6f},
+      {"near it the ball heads for it", 3.5f, 55.f, {}, 0.4f, 0.6f},
+      {"a hazard in line with it is still passed by", 3.5f, 55.f, {{0.5f, 0.75f, 58.f, 59.f}}, 2.3f, 4.2f},
+  };
+  for (const Row& r : rows) {
+    const float x = game::AutoplayBot::ChooseLane(r.ballX, r.ballZ, 0.5f, r.hazards, {}, 22.f, pinata);
+    EXPECT_GE(x, r.minX) << r.what;
+    EXPECT_LE(x, r.maxX) << r.what;
+  }
+}
+
+TEST(AutoplayLine, TheLevelLineGivesTheRollingTimeWhenTheFinishWasCrossed) {
+  game::AutoplayBot::LevelResult r;
+  r.level = 4;
+  r.outcome = Outcome::Won;
+  r.moneyPercentage = 100;
+  r.coins = 12;
+  r.seconds = 22.04;
+  r.rolling = 20.2;
+  EXPECT_EQ(game::AutoplayBot::Describe(r), "level 4: won, money 100%, coins 12, 22.0 s (20.2 s rolling)");
+  r.outcome = Outcome::Lost;
+  r.rolling = -1;
+  EXPECT_EQ(game::AutoplayBot::Describe(r), "level 4: lost, money 100%, coins 12, 22.0 s");
+}
+
 TEST(AutoplayLane, KeepsClearOfHazardsAheadAndHeadsForPickups) {
   using O = game::AutoplayBot::Obstacle;
   struct Row {
@@ -355,6 +399,8 @@ TEST(AutoplayLane, KeepsClearOfHazardsAheadAndHeadsForPickups) {
       {"a pickup ahead draws the ball", 0.f, {}, {{3.f, 0.5f, 8.f, 9.f}}, 2.5f, 3.5f},
       {"a pickup behind a hazard is left", 3.f, {{3.f, 0.75f, 5.f, 6.f}}, {{3.f, 0.5f, 8.f, 9.f}}, -10.f, 10.f},
       {"lanes stay on the road", 4.4f, {}, {{6.f, 0.5f, 8.f, 9.f}}, -4.2f, 4.2f},
+      {"a pickup beyond a hazard beside the ball is not crossed to", -2.3f, {{0.f, 0.45f, -1.f, 0.5f}},
+       {{2.2f, 0.5f, 4.f, 5.f}}, -4.2f, -1.2f},
   };
   for (const Row& r : rows) {
     const float x = game::AutoplayBot::ChooseLane(r.ballX, 0.f, 0.5f, r.hazards, r.pickups);
