@@ -1,11 +1,21 @@
 // A headless bot run of the shipped game: start-up from nothing to the
 // interactive main menu (engine, content, loading scene, SDK wait, play
-// scene), then the bot playing frame after frame at 1/60 s; prints the frame
-// time (logic and physics) mean, p99 and max, and the peak resident memory.
+// scene), then the autoplay bot playing the levels one after another at
+// 1/60 s a frame until it has finished LEVELS of them (won or lost) or can
+// go no further. Prints one line per level, the frame time (game logic and
+// physics together) mean, p99 and max over every played frame, the worst
+// frames' levels, and the peak resident memory.
 // Targets: start-up at most 0.2 s, p99 at most 3 ms, peak memory at most 80 MB.
 //
-//   bench_game_bot [FRAMES]   (default 5400: 90 s of play)
+//   bench_game_bot [LEVELS]   (default 12)
+//
+// The start-up is timed from the start of main: the dynamic loader and the
+// static initialisers before it are not counted. Frame times are the
+// thread's own time, so that other programs holding the core on a shared
+// machine do not count; the wall-clock p99 is printed beside it.
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,24 +27,43 @@
 
 #include "game/bot/autoplay_bot.h"
 #include "game/flow/gameplay_manager.h"
-#include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/log.h"
 
-int main(int argc, char** argv) {
-  const long frames = argc > 1 ? std::max(1L, std::atol(argv[1])) : 5400;
-  const std::string content = std::string(RS_SOURCE_DIR) + "/content";
-  const auto prefs = std::filesystem::temp_directory_path() / ("rs_bench_bot_" + std::to_string(::getpid()) + ".json");
-  platform::Log::SetConsole(false);
-  using Clock = std::chrono::steady_clock;
+namespace {
 
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
+  const long levels = argc > 1 ? std::max(1L, std::atol(argv[1])) : 12;
+  // 90 s of game time is the bot's limit for one attempt; a level may be
+  // tried a few times.
+  const long maxFrames = levels * 4 * 90 * 60;
+  const std::string content = std::string(RS_SOURCE_DIR) + "/content";
+  const auto data = std::filesystem::temp_directory_path() / ("rs_bench_bot_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the analytics file and the save go here, not into the user's
+  platform::Log::SetConsole(false);
+
   game::QuentaApp::init(content);
   platform::EngineConfig c;
   c.contentRoot = content;
-  c.preferencesPath = prefs.string();
+  c.preferencesPath = (data / "prefs.json").string();
   platform::Engine engine(c);
   if (!engine.ContentOk() || !engine.Scenes().LoadSceneNow(engine.Settings().loadingScene)) {
     std::fprintf(stderr, "the shipped content does not load\n");
@@ -50,24 +79,46 @@ int main(int argc, char** argv) {
 
   game::AutoplayBot bot(engine);
   engine.SetInputSource(&bot);
-  std::vector<double> ms;
-  ms.reserve(static_cast<size_t>(frames));
-  for (long f = 0; f < frames && !bot.Stuck(); ++f) {
+  std::vector<double> ms, wallMs;
+  std::vector<int> frameAttempt;  // the attempt each frame belongs to (results so far + 1)
+  ms.reserve(static_cast<size_t>(maxFrames));
+  wallMs.reserve(static_cast<size_t>(maxFrames));
+  frameAttempt.reserve(static_cast<size_t>(maxFrames));
+  for (long f = 0; f < maxFrames && !bot.Stuck() && bot.Results().size() < static_cast<size_t>(levels); ++f) {
     const auto a = Clock::now();
+    const double c0 = ThreadMs();
     engine.Frame(1.f / 60.f);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    ms.push_back(ThreadMs() - c0);
+    wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    frameAttempt.push_back(static_cast<int>(bot.Results().size()) + 1);
     bot.Observe();
   }
   engine.SetInputSource(nullptr);
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double v : ms) sum += v;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("start-up to the interactive menu: %.1f ms (%d frames of the loading scene)\n", startup * 1000, startFrames);
-  std::printf("bot frames: %zu, frame time mean %.3f ms, p99 %.3f ms, max %.3f ms\n", ms.size(), sum / ms.size(),
-              ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back());
-  std::printf("levels finished: %zu; peak resident memory: %.1f MB\n", bot.Results().size(), usage.ru_maxrss / 1024.0);
-  std::filesystem::remove(prefs);
+
+  for (const auto& r : bot.Results()) std::printf("  %s\n", game::AutoplayBot::Describe(r).c_str());
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("start-up to the interactive menu: %.1f ms (%d frames of the loading scene)\n", startup * 1000,
+              startFrames);
+  std::printf("levels finished: %zu of %ld%s\n", bot.Results().size(), levels,
+              bot.Stuck() ? " (the bot could go no further)" : "");
+  if (!ms.empty()) {
+    std::printf("bot frames: %zu, frame time mean %.3f ms, p99 %.3f ms, max %.3f ms (wall clock p99 %.3f ms)\n",
+                ms.size(), sum / double(ms.size()), Percentile(ms, 0.99), *std::max_element(ms.begin(), ms.end()),
+                Percentile(wallMs, 0.99));
+    // Where the slowest frames are: the worst five with their attempt.
+    std::vector<size_t> order(ms.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t worst = std::min<size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<long>(worst), order.end(),
+                      [&](size_t x, size_t y) { return ms[x] > ms[y]; });
+    std::printf("slowest frames:");
+    for (size_t i = 0; i < worst; ++i) std::printf(" %.2f ms (frame %zu, attempt %d)", ms[order[i]], order[i], frameAttempt[order[i]]);
+    std::printf("\n");
+  }
+  std::printf("peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+  std::filesystem::remove_all(data);
   return 0;
 }

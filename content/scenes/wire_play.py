@@ -44,12 +44,13 @@ def main():
     with open(PATH) as f: scene = json.load(f)
     objs = scene["objects"]
     by = {o["name"]: o for o in objs}
-    # Piñatas: three shapes hanging from the stand's bar (its height and the
+    # Piñatas: four shapes hanging from the stand's bar (its height and the
     # hanging heights are those of content/templates/make_pinatas.py).
     by["Levels"]["children"] = [
         {"template": "pinata_box", "name": "Pinata1", "active": False, "position": [0, 1.9, 72]},
         {"template": "pinata_barrel", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},
-        {"template": "pinata_tower", "name": "Pinata3", "active": False, "position": [0, 2.4, 72]}]
+        {"template": "pinata_tower", "name": "Pinata3", "active": False, "position": [0, 2.4, 72]},
+        {"template": "pinata_heart", "name": "Pinata4", "active": False, "position": [0, 1.9, 72]}]
     by["Stand"]["children"] = [
         {"name": "Pole", "position": [0, 4, 76], "scale": [0.35, 8, 0.35],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},

@@ -94,6 +94,10 @@ def template(name, inside, size, coins, gems, materials, mass, hang):
         json.dump({"object": {"name": "Pinata", "children": [form]}}, f, indent=1)
     return len(bricks), len(coin_nodes)
 
+def heart(x, y):
+    """Inside the heart curve (x² + y² − 1)³ = x² y³, lobes up."""
+    return (x * x + y * y - 1) ** 3 - x * x * y ** 3 <= 0
+
 BAR_Y = 7.9  # the stand's bar in the play scene (content/scenes/wire_play.py)
 
 SHAPES = {
@@ -106,6 +110,10 @@ SHAPES = {
     # A tall tower, 5 by 9 by 5.
     "pinata_tower": (lambda x, y, z: abs(x) <= 2 and abs(z) <= 2 and abs(y) <= 4, 0.45, 80, 4,
                      ["pinata.brickGreen", "pinata.brickTeal"], 6, 2.4),
+    # A heart standing upright, 11 bricks wide, 10 high and 5 deep: the two
+    # lobes at the top carry it, the point hangs down.
+    "pinata_heart": (lambda x, y, z: abs(z) <= 2 and heart(x / 4.6, (y + 1) / 4.6), 0.3, 90, 5,
+                     ["pinata.brickRed", "pinata.brickPink"], 5, 1.9),
 }
 
 def main():
