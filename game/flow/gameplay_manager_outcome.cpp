@@ -163,6 +163,7 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
   platform::Collider* kc = nullptr;
   if (killer && killer->GetTransform().ChildCount() > 0)
     kc = killer->GetTransform().GetChild(0)->Object().GetComponent<platform::Collider>();
+  platform::Collider* own = pb->GetComponent<platform::Collider>();
   // The pieces are shown before they are thrown: a hidden piece is not in
   // the physics world, so the killer's collider could not be ignored yet.
   SetShown(pb->ballDestroyed, true);
@@ -180,9 +181,13 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
                           pb->lastControlShift * 12.f);
         }
       }
-      if (kc)
-        if (platform::Collider* pc = piece.GetComponent<platform::Collider>())
-          GetEngine().System<platform::PhysicsWorld>().IgnoreCollision(*kc, *pc, true);
+      if (platform::Collider* pc = piece.GetComponent<platform::Collider>()) {
+        platform::PhysicsWorld& world = GetEngine().System<platform::PhysicsWorld>();
+        if (kc) world.IgnoreCollision(*kc, *pc, true);
+        // The pieces start inside the ball, whose collider stays: touching
+        // it they would be shot out by the solver instead of their throw.
+        if (own) world.IgnoreCollision(*own, *pc, true);
+      }
     }
   }
   if (splash) SetShown(pb->perfectEffect, false);

@@ -19,6 +19,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("duration", duration);
   v.Field("looping", looping);
   v.Field("playOnAwake", playOnAwake);
+  v.Field("prewarm", prewarm);
   v.Field("startLifetime", startLifetime);
   v.Field("startSpeed", startSpeed);
   v.Field("startSize", startSize);
@@ -53,6 +54,16 @@ void ParticleSystem::Play() {
   // Bursts at time 0 fire on play, so a one-shot effect shows at once.
   for (const ParticleBurst& b : bursts)
     if (b.time <= 0) Emit(b.count);
+  if (prewarm && looping) {
+    // In steps of a thirtieth of a second of the effect's own clock, so a
+    // long cycle costs a bounded number of steps.
+    const float speed = simulationSpeed;
+    simulationSpeed = 1;
+    const float cycle = std::max(duration, 1e-3f);
+    const int steps = std::min(static_cast<int>(std::ceil(cycle * 30)), 3000);
+    for (int i = 0; i < steps; ++i) Simulate(cycle / static_cast<float>(steps));
+    simulationSpeed = speed;
+  }
 }
 
 void ParticleSystem::Stop(bool clear) {

@@ -7,7 +7,9 @@
 // direction with `startSize` and `startColor`, and falls with
 // `gravityModifier` times the world gravity (9.81 down). `simulationSpeed`
 // scales the effect's clock (game time). Stop() ends emission; particles
-// alive go on until they die (or at once with Stop(true)).
+// alive go on until they die (or at once with Stop(true)). A looping effect
+// with `prewarm` starts as if it had already run one whole cycle (wind or
+// rain that should not be seen to begin).
 #pragma once
 #include <vector>
 
@@ -37,6 +39,7 @@ class ParticleSystem : public Renderer {
   float duration = 5;
   bool looping = true;
   bool playOnAwake = true;
+  bool prewarm = false;
   float startLifetime = 5;
   float startSpeed = 5;
   float startSize = 1;
