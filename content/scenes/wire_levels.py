@@ -89,8 +89,11 @@ def main():
     start = FINISH_Z - length
     design = by["Design"]
     design["children"] = [
-        # The grass the road lies on, wide enough to fill the view.
-        box("Floor", [0, -0.6, (start + FINISH_Z) / 2 + 5], [90, 0.5, length + 60], "levels.ground", "Ground"),
+        # The grass the road lies on, wide enough to fill the view, and long
+        # enough back that once moved on to the next level it still lies
+        # under the previous one's piñata during the fly-over.
+        box("Floor", [0, -0.6, (start - ZED_SHIFT + FINISH_Z + 40) / 2], [90, 0.5, FINISH_Z + 40 - start + ZED_SHIFT],
+            "levels.ground", "Ground"),
         box("Arena", [0, -0.25, 72], [16, 0.5, 20], "levels.arena", "Ground")]
     # No SetBorders here: it fits its pieces to what the camera sees when the
     # scene opens, and from behind the road its top corner rays meet only sky,

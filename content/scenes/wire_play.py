@@ -51,6 +51,10 @@ def main():
         {"template": "pinata_barrel", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},
         {"template": "pinata_tower", "name": "Pinata3", "active": False, "position": [0, 2.4, 72]},
         {"template": "pinata_heart", "name": "Pinata4", "active": False, "position": [0, 1.9, 72]}]
+    # The stand's pieces are placed in world coordinates: the stand itself
+    # stays at the origin (at z 72 it stood 72 further on, across the next
+    # level's road).
+    by["Stand"]["position"] = [0, 0, 0]
     by["Stand"]["children"] = [
         {"name": "Pole", "position": [0, 4, 76], "scale": [0.35, 8, 0.35],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},

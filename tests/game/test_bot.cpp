@@ -222,7 +222,7 @@ TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOther
   const std::string file = (dir_ / "shipped.rec").string();
   options_.autoplay.enabled = true;
   UseFile(options_.recordReplay, "--record", file);
-  ASSERT_EQ(Run("a", 21, shipped, 900), 0);  // 15 s: play, roll, steer, past the finish
+  ASSERT_EQ(Run("a", 21, shipped, 1500), 0);  // 25 s: play, roll, steer, past the finish into the piñata
   const std::string recorded = options_.digest.lastDigest;
   options_.autoplay.enabled = false;
   UseFile(options_.recordReplay, "--replay", file);

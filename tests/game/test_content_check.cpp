@@ -83,6 +83,28 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
       {"two variants", scene([](json& s) { Content1(s)["children"].erase(3); }),
        "scenes/Play.json: object 'Contents/Group1/Content1': field 'Var': a level content with 2 variants (children "
        "named with \"Var\"); at least 3 are needed"},
+      {"no finish line", scene([](json& s) { Content1(s)["children"].erase(4); }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'FinishTrigger': a level content without a finish "
+       "line (an object with a FinishTrigger)"},
+      {"a finish line only in a variant",
+       scene([](json& s) {
+         json& c = Content1(s)["children"];
+         c[1]["children"] = json::array({c[4]});
+         c.erase(4);
+       }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'FinishTrigger': a level content without a finish "
+       "line (an object with a FinishTrigger)"},
+      {"a shot without a body",
+       scene([](json& s) { Obj(s, 3)["children"][1]["children"][0]["children"][5]["children"][1]["components"] = json::array(); }),
+       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'Shooter1/Shot' has "
+       "no Rigidbody; a shot could not be fired"},
+      {"a shooter aimed at no ball",
+       scene([](json& s) {
+         Obj(s, 3)["children"][1]["children"][0]["children"][5]["children"][0]["components"][0]["fields"]["ballTemplate"]
+                 ["object"] = "Shooter1/Nope";
+       }),
+       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': names no object "
+       "'Shooter1/Nope' in its level content"},
       {"five faces", scene([](json& s) { Obj(s, 4)["components"][0]["fields"]["smilesWin"].erase(5); }),
        "scenes/Play.json: object 'Flow': field 'smilesWin': lists 5 smiley faces; the game needs 6"},
       {"a Form without its script",

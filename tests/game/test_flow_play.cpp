@@ -635,7 +635,7 @@ TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
   script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Space)});
   Frames(2);
   EXPECT_TRUE(Gm()->camInitial);
-  for (int i = 0; i < 900 && !Ball()->finished; ++i) Frames(1);
+  for (int i = 0; i < 1800 && !Ball()->finished; ++i) Frames(1);  // a road of about 20 s
   EXPECT_TRUE(Ball()->finished);
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
   // Return retries behind the white fade; the new ball rolls at once.
