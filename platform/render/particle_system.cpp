@@ -24,6 +24,9 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("startSpeed", startSpeed);
   v.Field("startSize", startSize);
   v.Field("startColor", startColor);
+  v.Field("startColors", startColors);
+  v.Field("startRotation", startRotation);
+  v.Field("rotationSpeed", rotationSpeed);
   v.Field("gravityModifier", gravityModifier);
   v.Field("simulationSpeed", simulationSpeed);
   v.Field("rateOverTime", rateOverTime);
@@ -108,7 +111,11 @@ void ParticleSystem::EmitOne() {
   p.age = 0;
   p.lifetime = std::max(startLifetime, 1e-4f);
   p.size = startSize;
-  p.color = startColor;
+  p.color = startColors.empty()
+                ? startColor
+                : startColors[std::min(startColors.size() - 1, static_cast<size_t>(random_.Value() * static_cast<float>(startColors.size())))];
+  p.rotation = startRotation != 0 ? random_.Range(-startRotation, startRotation) : 0.f;
+  p.spin = rotationSpeed != 0 ? random_.Range(-rotationSpeed, rotationSpeed) : 0.f;
   particles_.push_back(p);
 }
 
@@ -122,6 +129,7 @@ void ParticleSystem::Simulate(float dt) {
     p.age += dt;
     p.velocity += gravity * dt;
     p.position += p.velocity * dt;
+    p.rotation += p.spin * dt;
   }
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 

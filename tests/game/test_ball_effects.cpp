@@ -204,7 +204,8 @@ TEST_F(ShippedBallEffects, TheWindBlowsWhileTheBallRollsAndStopsAtTheFinish) {
   platform::ParticleSystem* wind = Gm()->globalWind.Get();
   ASSERT_NE(wind, nullptr);
   EXPECT_FALSE(wind->IsPlaying());
-  Roll(1.f);
+  Roll(3.f);  // past the intro move
+  ASSERT_FALSE(Gm()->camInitial);
   EXPECT_TRUE(wind->IsPlaying());
   EXPECT_GT(wind->ParticleCount(), 0);
   Ball()->GoFinish();
