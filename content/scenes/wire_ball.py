@@ -211,7 +211,7 @@ def ball_children():
             startLifetime=0.55, rateOverTime=70, maxParticles=100,
             colorOverLifetime=gradient([(0, "#FFE58A"), (1, "#FF9A1A")], FADE), sizeOverLifetime=[[0, 1], [1, 0.2]])),
         effect("HitEffect", "hitEffect", hit(70, 9, 0.42, [(0, "#FFF4A8"), (0.35, "#FFB020"), (1, "#FF5A14")], 0.7)),
-        effect("PerfectHitEffect", "perfectHitEffect", hit(130, 13, 0.6, [(0, "#FFFFFF"), (0.3, "#FFE14F"), (1, "#FF3C00")], 0.9)),
+        effect("PerfectHitEffect", "perfectHitEffect", hit(130, 13, 0.6, [(0, "#FFE14F"), (0.4, "#FFA21A"), (1, "#FF3C00")], 0.9)),
         # The growth puff is cloned under the ball: local, so it rides along.
         effect("SizeIncreaseEffect", "sizeIncreaseEffect", particles(
             "ball.puff", shape="Sphere", shapeRadius=0.55, startSpeed=2.8, startSize=0.55, startLifetime=0.5,
@@ -250,7 +250,7 @@ def confetti():
     for i, side in enumerate((-1, 1)):
         parts.append({"name": "Cannon%d" % i, "position": [side * 3.0, 0, 0], "rotation": aim([-side * 0.42, 1, 0.1]),
                       "components": [
-            particles("fx.confetti", shape="Cone", shapeAngle=20, shapeRadius=0.3, startSpeed=10.5, startSize=0.26,
+            particles("fx.confetti", shape="Cone", shapeAngle=20, shapeRadius=0.3, startSpeed=10.5, startSize=0.22,
                       startLifetime=3.2, gravityModifier=0.42, startColors=colors, startRotation=180,
                       rotationSpeed=420, bursts=[{"time": 0, "count": 70}, {"time": 0.25, "count": 40}], duration=1,
                       maxParticles=110, colorOverLifetime=gradient([(0, "#FFFFFF")], [(0, 1), (0.85, 1), (1, 0)]))]})

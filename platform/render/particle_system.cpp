@@ -58,12 +58,13 @@ void ParticleSystem::Play() {
   for (const ParticleBurst& b : bursts)
     if (b.time <= 0) Emit(b.count);
   if (prewarm && looping) {
-    // In steps of a thirtieth of a second of the effect's own clock, so a
-    // long cycle costs a bounded number of steps.
+    // In steps of a tenth of a second of the effect's own clock (motion is
+    // ballistic, so coarse steps place the particles well), at most 1,000,
+    // so a long cycle costs a bounded time at the start of a level.
     const float speed = simulationSpeed;
     simulationSpeed = 1;
     const float cycle = std::max(duration, 1e-3f);
-    const int steps = std::min(static_cast<int>(std::ceil(cycle * 30)), 3000);
+    const int steps = std::clamp(static_cast<int>(std::ceil(cycle * 10)), 1, 1000);
     for (int i = 0; i < steps; ++i) Simulate(cycle / static_cast<float>(steps));
     simulationSpeed = speed;
   }
