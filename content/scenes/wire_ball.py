@@ -128,8 +128,10 @@ def assets():
         flat_mesh("ball.lowPolyMesh", BODY),
         flat_mesh("ball.stripeMesh", STRIPE),
         flat_mesh("ball.shardMesh", SHARD, 1.0),
-        material("ball.body", "lit", "#F4F4F8"),
-        material("ball.stripe", "lit", "#2E9BF0"),
+        material("ball.body", "lit", "#2F7FF0"),
+        material("ball.stripe", "lit", "#FFFFFF"),
+        # A soft dark dot (the particle shader's default texture) on the road.
+        material("ball.shadow", "particle", "#14203C80"),
         material("ball.perfect", "lit", "#FFC21A"),
         material("ball.trail", "trail", "#FFFFFF", {"blend": "Alpha"}),
         material("ball.spark", "particle", "#FFFFFF", {"blend": "Alpha"}),
@@ -224,7 +226,11 @@ def ball_children():
             comp("TextMesh", {"text": "1", "fontSize": 10, "characterSize": 0.55, "color": "#FFFFFF"}),
             comp("UIDynamicLabel", {"data": {"asset": "size"}, "prefix": {"constantValue": ""},
                                     "postfix": {"constantValue": ""}})],
-         "children": [{"name": "NumberUp", "id": "numberUp", "active": False, "position": [0.55, 0.1, 0], "components": [
+         "children": [
+             # The ball's blob shadow on the road, here so that it goes with
+             # the number when the ball breaks.
+             {"name": "Shadow", "position": [0, -1.54, 0], "rotation": [90, 0, 0], "scale": 1.25, "components": [
+                 comp("MeshRenderer", {"primitive": "Quad", "material": {"asset": "ball.shadow"}})]},{"name": "NumberUp", "id": "numberUp", "active": False, "position": [0.55, 0.1, 0], "components": [
              comp("Animator", {"defaultState": "Rise", "states": [{"name": "Rise", "clip": {"asset": "ball.numberUpRise"}}]})],
              "children": [{"name": "Text", "components": [
                  comp("TextMesh", {"text": "+1", "fontSize": 10, "characterSize": 0.85, "color": "#7CFF4F"})]}]}]},
