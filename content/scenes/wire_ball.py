@@ -9,11 +9,34 @@
 # under the main camera (so a win's confetti is thrown in front of the
 # camera, level after level); and, on the GameplayManager, the fields plusOneTemplate, confetti
 # and globalWind.
-import json, math, os
+import json, math, os, struct, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "Play.json")
 ASSETS = os.path.join(HERE, "..", "assets", "ball", "ball.json")
+TEXTURE = os.path.join(HERE, "..", "textures", "confetti.png")
+
+
+def png(width, height, rgba):
+    """A PNG file's bytes for 8-bit RGBA rows (no filtering)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def confetti_texture():
+    """A white paper square with a clear one-pixel rim, so the filtered
+    edge stays crisp at any size; slightly shaded to read as paper."""
+    n = 16
+    px = []
+    for y in range(n):
+        for x in range(n):
+            inside = 0 < x < n - 1 and 0 < y < n - 1
+            shade = 255 - (x + y) * 2
+            px += [shade, shade, shade, 255 if inside else 0]
+    return png(n, n, px)
 
 
 def comp(cls, fields=None, enabled=None):
@@ -75,11 +98,11 @@ def flat_mesh(mid, tris, radius=0.5):
 def centroid(tri): return [sum(p[i] for p in tri) / 3 for i in range(3)]
 
 
-SPHERE = icosphere(1)
+SPHERE = icosphere(2)
 # The stripe is a band round the ball's x-y great circle: the ball turns
 # about x as it rolls, so the band tumbles and the rolling shows.
-STRIPE = [t for t in SPHERE if abs(centroid(t)[2]) < 0.22]
-BODY = [t for t in SPHERE if abs(centroid(t)[2]) >= 0.22]
+STRIPE = [t for t in SPHERE if abs(centroid(t)[2]) < 0.17]
+BODY = [t for t in SPHERE if abs(centroid(t)[2]) >= 0.17]
 # A shard: a squat irregular wedge, about a fifth of the ball across.
 SHARD = [((0, 0.5, 0), (0.45, -0.3, 0.3), (-0.45, -0.3, 0.3)), ((0, 0.5, 0), (-0.45, -0.3, 0.3), (0, -0.25, -0.5)),
          ((0, 0.5, 0), (0, -0.25, -0.5), (0.45, -0.3, 0.3)), ((0.45, -0.3, 0.3), (0, -0.25, -0.5), (-0.45, -0.3, 0.3))]
@@ -105,20 +128,25 @@ def assets():
         flat_mesh("ball.lowPolyMesh", BODY),
         flat_mesh("ball.stripeMesh", STRIPE),
         flat_mesh("ball.shardMesh", SHARD, 1.0),
-        material("ball.body", "lit", "#F4F4F8"),
-        material("ball.stripe", "lit", "#2E9BF0"),
+        material("ball.body", "lit", "#2F7FF0"),
+        material("ball.stripe", "lit", "#FFFFFF"),
+        # A soft dark dot (the particle shader's default texture) on the road.
+        material("ball.shadow", "particle", "#14203C80"),
         material("ball.perfect", "lit", "#FFC21A"),
         material("ball.trail", "trail", "#FFFFFF", {"blend": "Alpha"}),
-        material("ball.spark", "particle", "#FFFFFF", {"blend": "Additive"}),
+        material("ball.spark", "particle", "#FFFFFF", {"blend": "Alpha"}),
         material("ball.puff", "particle", "#FFFFFF", {"blend": "Alpha"}),
-        material("fx.confetti", "particle", "#FFFFFF", {"blend": "Alpha"}),
+        {"id": "fx.confettiTex", "class": "Texture", "fields": {"path": "textures/confetti.png", "filter": "Linear",
+                                                                 "wrap": "Clamp"}},
+        material("fx.confetti", "particle", "#FFFFFF",
+                 {"blend": "Alpha", "textures": [{"name": "_MainTex", "value": {"asset": "fx.confettiTex"}}]}),
         material("fx.wind", "particle", "#FFFFFF", {"blend": "Alpha"}),
         # The size number rises and pops; the plus-value label rises and
         # fades out by shrinking before it is destroyed.
         clip("ball.numberUpRise", 1.8, [("Text", "localPosition.y", rise)] +
              [("Text", "localScale." + a, pop) for a in "xyz"]),
-        clip("fx.plusOneRise", 1.6, [("Text", "localPosition.y", [[0, 0], [1.6, 1.6]])] +
-             [("Text", "localScale." + a, [[0, 0.4], [0.1, 1.2], [0.2, 1], [1.1, 1], [1.6, 0]]) for a in "xyz"]),
+        clip("fx.plusOneRise", 1.0, [("Text", "localPosition.y", [[0, 0], [1.0, 1.2]])] +
+             [("Text", "localScale." + a, [[0, 0.4], [0.08, 1.15], [0.16, 1], [0.7, 1], [1.0, 0]]) for a in "xyz"]),
         {"id": "shakePick", "class": "ShakeTransformEventData",
          "fields": {"amplitude": 0.08, "frequency": 12, "duration": 0.2}},
     ]}
@@ -148,16 +176,20 @@ FADE = [(0, 1), (0.6, 0.8), (1, 0)]
 
 def ball_children():
     pieces = []
-    # Shards laid on the ball's surface, each turned its own way.
+    # Shards laid on the ball's surface, each turned its own way, in the
+    # ball's two colours. Their colliders overlap their neighbours', so
+    # once shown the solver pushes them apart: the ball bursts even where
+    # every piece is thrown with the same velocity.
     for i, d in enumerate(icosphere(0)[::2]):
         c = centroid(d)
         l = math.sqrt(sum(x * x for x in c))
-        pos = [r6(x / l * 0.28) for x in c]
+        pos = [r6(x / l * 0.3) for x in c]
         pieces.append({"name": "Piece%02d" % i, "layer": "TransparentFX", "position": pos,
                        "rotation": [(i * 47) % 360, (i * 83) % 360, (i * 29) % 360], "scale": 0.32, "components": [
                            comp("Rigidbody", {"mass": 0.05, "drag": 0.2, "angularDrag": 0.5}),
-                           comp("BoxCollider", {"size": [0.6, 0.6, 0.6]}),
-                           comp("MeshRenderer", {"mesh": {"asset": "ball.shardMesh"}, "material": {"asset": "ball.body"}})]})
+                           comp("BoxCollider", {"size": [1.6, 1.6, 1.6]}),
+                           comp("MeshRenderer", {"mesh": {"asset": "ball.shardMesh"},
+                                                 "material": {"asset": "ball.stripe" if i % 3 == 1 else "ball.body"}})]})
     hit = lambda count, speed, size, colors, life: particles(
         "ball.spark", shape="Sphere", shapeRadius=0.4, startSpeed=speed, startSize=size, startLifetime=life,
         gravityModifier=0.6, bursts=[{"time": 0, "count": count}], maxParticles=count,
@@ -177,42 +209,58 @@ def ball_children():
         {"name": "Shattered", "id": "ballDestroyed", "active": False, "children": pieces},
         # Gold sparks stream off a perfect ball.
         effect("PerfectEffect", "perfectEffect", particles(
-            "ball.spark", looping=True, shape="Sphere", shapeRadius=0.55, startSpeed=0.6, startSize=0.22,
-            startLifetime=0.6, rateOverTime=45, maxParticles=80,
+            "ball.spark", looping=True, shape="Sphere", shapeRadius=0.55, startSpeed=0.8, startSize=0.3,
+            startLifetime=0.55, rateOverTime=70, maxParticles=100,
             colorOverLifetime=gradient([(0, "#FFE58A"), (1, "#FF9A1A")], FADE), sizeOverLifetime=[[0, 1], [1, 0.2]])),
-        effect("HitEffect", "hitEffect", hit(48, 7, 0.45, [(0, "#FFFFFF"), (1, "#FFD27A")], 0.8)),
-        effect("PerfectHitEffect", "perfectHitEffect", hit(110, 11, 0.6, [(0, "#FFF3B0"), (1, "#FF8A00")], 1.0)),
+        effect("HitEffect", "hitEffect", hit(70, 9, 0.42, [(0, "#FFF4A8"), (0.35, "#FFB020"), (1, "#FF5A14")], 0.7)),
+        effect("PerfectHitEffect", "perfectHitEffect", hit(130, 13, 0.6, [(0, "#FFE14F"), (0.4, "#FFA21A"), (1, "#FF3C00")], 0.9)),
         # The growth puff is cloned under the ball: local, so it rides along.
         effect("SizeIncreaseEffect", "sizeIncreaseEffect", particles(
-            "ball.puff", shape="Sphere", shapeRadius=0.5, startSpeed=2.4, startSize=0.5, startLifetime=0.45,
-            simulationSpace="Local", bursts=[{"time": 0, "count": 26}], maxParticles=26,
-            colorOverLifetime=gradient([(0, "#FFFFFF"), (1, "#9BF07A")], [(0, 0.9), (1, 0)]),
-            sizeOverLifetime=[[0, 0.6], [1, 1.4]])),
+            "ball.puff", shape="Sphere", shapeRadius=0.55, startSpeed=2.8, startSize=0.55, startLifetime=0.5,
+            simulationSpace="Local", bursts=[{"time": 0, "count": 34}], maxParticles=34,
+            colorOverLifetime=gradient([(0, "#FFFFFF"), (1, "#7CFF4F")], [(0, 1), (0.5, 0.8), (1, 0)]),
+            sizeOverLifetime=[[0, 0.5], [1, 1.3]])),
         # The ball's size step above it; the number that rises on each step
         # is cloned from its child (and then rides with the camera rig).
         {"name": "SizeNumber", "id": "sizeNumber", "position": [0, 1.05, 0], "components": [
             comp("TextMesh", {"text": "1", "fontSize": 10, "characterSize": 0.55, "color": "#FFFFFF"}),
             comp("UIDynamicLabel", {"data": {"asset": "size"}, "prefix": {"constantValue": ""},
                                     "postfix": {"constantValue": ""}})],
-         "children": [{"name": "NumberUp", "id": "numberUp", "active": False, "position": [0.55, 0.1, 0], "components": [
+         "children": [
+             # The ball's blob shadow on the road, here so that it goes with
+             # the number when the ball breaks.
+             {"name": "Shadow", "position": [0, -1.54, 0], "rotation": [90, 0, 0], "scale": 1.25, "components": [
+                 comp("MeshRenderer", {"primitive": "Quad", "material": {"asset": "ball.shadow"}})]},{"name": "NumberUp", "id": "numberUp", "active": False, "position": [0.55, 0.1, 0], "components": [
              comp("Animator", {"defaultState": "Rise", "states": [{"name": "Rise", "clip": {"asset": "ball.numberUpRise"}}]})],
              "children": [{"name": "Text", "components": [
                  comp("TextMesh", {"text": "+1", "fontSize": 10, "characterSize": 0.85, "color": "#7CFF4F"})]}]}]},
     ]
 
 
+def aim(d):
+    """The rotation (a quaternion [x, y, z, w]) that turns +Z to `d`."""
+    l = math.sqrt(sum(c * c for c in d))
+    d = [c / l for c in d]
+    axis = [-d[1], d[0], 0.0]  # +Z x d
+    s = math.sqrt(axis[0] ** 2 + axis[1] ** 2)
+    angle = math.acos(max(-1.0, min(1.0, d[2])))
+    if s < 1e-9: return [0, 0, 0, 1]
+    k = math.sin(angle / 2) / s
+    return [r6(axis[0] * k), r6(axis[1] * k), 0, r6(math.cos(angle / 2))]
+
+
 def confetti():
-    colors = ["#FF4F6D", "#FFD23F", "#3AA8F2", "#62E06B", "#B05AE8"]
-    # Five emitters of one colour each: a particle has one start colour.
+    colors = ["#FF4F6D", "#FFD23F", "#3AA8F2", "#62E06B", "#B05AE8", "#FF8A3D"]
+    # Two cannons at the bottom corners shoot spinning paper up and inwards.
     parts = []
-    for i, c in enumerate(colors):
-        x = (i - 2) * 1.6
-        parts.append({"name": "Burst%d" % i, "position": [x, 0, (i % 2) * 0.8], "rotation": [-90, 0, 0], "components": [
-            particles("fx.confetti", shape="Cone", shapeAngle=28, shapeRadius=0.4, startSpeed=11, startSize=0.32,
-                      startLifetime=2.6, gravityModifier=0.55, startColor=c,
-                      bursts=[{"time": 0, "count": 45}, {"time": 0.35, "count": 25}], duration=1,
-                      maxParticles=90, colorOverLifetime=gradient([(0, "#FFFFFF")], [(0, 1), (0.8, 1), (1, 0)]))]})
-    return {"name": "Confetti", "id": "confetti", "active": False, "position": [0, -4.5, 9], "children": parts}
+    for i, side in enumerate((-1, 1)):
+        parts.append({"name": "Cannon%d" % i, "position": [side * 3.0, 0, 0], "rotation": aim([-side * 0.42, 1, 0.1]),
+                      "components": [
+            particles("fx.confetti", shape="Cone", shapeAngle=20, shapeRadius=0.3, startSpeed=10.5, startSize=0.22,
+                      startLifetime=3.2, gravityModifier=0.42, startColors=colors, startRotation=180,
+                      rotationSpeed=420, bursts=[{"time": 0, "count": 70}, {"time": 0.25, "count": 40}], duration=1,
+                      maxParticles=110, colorOverLifetime=gradient([(0, "#FFFFFF")], [(0, 1), (0.85, 1), (1, 0)]))]})
+    return {"name": "Confetti", "id": "confetti", "active": False, "position": [0, -4.8, 9], "children": parts}
 
 
 def wind():
@@ -221,16 +269,16 @@ def wind():
     # its clock up with the level's progress.
     return {"name": "Wind", "id": "globalWind", "position": [0, 4, 100], "rotation": [0, 180, 0], "components": [
         particles("fx.wind", looping=True, playOnAwake=False, prewarm=True, shape="Cone", shapeRadius=5.5,
-                  shapeAngle=1.5, startSpeed=22, startSize=0.1, startLifetime=10, rateOverTime=45,
-                  maxParticles=500, duration=10,
-                  colorOverLifetime=gradient([(0, "#FFFFFF")], [(0, 0), (0.05, 0.6), (0.95, 0.6), (1, 0)]))]}
+                  shapeAngle=1.5, startSpeed=22, startSize=0.13, startLifetime=11, rateOverTime=60,
+                  maxParticles=700, duration=11,
+                  colorOverLifetime=gradient([(0, "#FFFFFF")], [(0, 0), (0.05, 0.75), (0.95, 0.75), (1, 0)]))]}
 
 
 def plus_one():
     return {"name": "PlusOne", "id": "plusOneTemplate", "active": False, "components": [
         comp("Animator", {"defaultState": "Rise", "states": [{"name": "Rise", "clip": {"asset": "fx.plusOneRise"}}]})],
         "children": [{"name": "Text", "components": [
-            comp("TextMesh", {"text": "+1", "fontSize": 10, "characterSize": 1.0, "color": "#FFE14F"})]}]}
+            comp("TextMesh", {"text": "+1", "fontSize": 10, "characterSize": 0.7, "color": "#FFE14F"})]}]}
 
 
 def put_child(parent, node):
@@ -278,6 +326,8 @@ def main():
     with open(ASSETS, "w") as f:
         json.dump(assets(), f, separators=(",", ":"))
         f.write("\n")
+    with open(TEXTURE, "wb") as f:
+        f.write(confetti_texture())
 
 
 if __name__ == "__main__":

@@ -184,9 +184,11 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
       if (platform::Collider* pc = piece.GetComponent<platform::Collider>()) {
         platform::PhysicsWorld& world = GetEngine().System<platform::PhysicsWorld>();
         if (kc) world.IgnoreCollision(*kc, *pc, true);
-        // The pieces start inside the ball, whose collider stays: touching
-        // it they would be shot out by the solver instead of their throw.
-        if (own) world.IgnoreCollision(*own, *pc, true);
+        // A killed ball stands frozen where it broke, its collider kept:
+        // the pieces, which start inside it, would be shot out by the
+        // solver instead of thrown. A ball that bursts on the piñata flies
+        // on, and its pieces burst out of it.
+        if (own && !splash) world.IgnoreCollision(*own, *pc, true);
       }
     }
   }

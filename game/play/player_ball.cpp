@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_text.h"
 #include "platform/tween.h"
@@ -308,6 +309,8 @@ void PlayerBall::GoPerfect() {
     if (platform::Transform* parent = number->GetTransform().Parent()) {
       if (UIDynamicLabel* label = parent->Object().GetComponent<UIDynamicLabel>()) label->SetEnabled(false);
       if (platform::UIText* text = parent->Object().GetComponent<platform::UIText>()) text->text = "";
+      // The number over the ball is a text in the scene as often as one on a canvas.
+      if (platform::TextMesh* text = parent->Object().GetComponent<platform::TextMesh>()) text->text = "";
     }
   if (platform::SceneObject* o = perfectText.Get()) o->SetActive(true);
   SingletonHaptic::ForceHaptic(platform::HapticPattern::HeavyImpact);

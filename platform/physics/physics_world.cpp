@@ -238,6 +238,17 @@ LayerMask PhysicsWorld::LayerCollisionMask(int layer) const {
 }
 
 void PhysicsWorld::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
+  if (impl_->stepping || impl_->dispatching) {
+    // From a contact hook a collider shown there joins the world only after
+    // the dispatch (its registration is queued): the ignore waits behind it.
+    Ref<Collider> ra, rb;
+    ra.Reset(const_cast<Collider*>(&a));
+    rb.Reset(const_cast<Collider*>(&b));
+    impl_->queue.push_back([this, ra, rb, ignore] {
+      if (ra && rb) IgnoreCollision(*ra, *rb, ignore);
+    });
+    return;
+  }
   if (!a.rec_ || !b.rec_) {
     Log::Warning("physics: IgnoreCollision needs both colliders in the world; ignored", &a);
     return;

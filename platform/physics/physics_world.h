@@ -83,7 +83,9 @@ class PhysicsWorld : public EngineSystem {
   bool GetIgnoreLayerCollision(int layerA, int layerB) const;
   // The layers that `layer` collides with.
   LayerMask LayerCollisionMask(int layer) const;
-  // Per-pair ignoring of two colliders (kept while both live).
+  // Per-pair ignoring of two colliders (kept while both live). Called from a
+  // contact hook it takes effect after the dispatch, once colliders shown
+  // in the hook have joined the world.
   void IgnoreCollision(const Collider& a, const Collider& b, bool ignore = true);
   bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
 

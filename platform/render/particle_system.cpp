@@ -24,6 +24,9 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("startSpeed", startSpeed);
   v.Field("startSize", startSize);
   v.Field("startColor", startColor);
+  v.Field("startColors", startColors);
+  v.Field("startRotation", startRotation);
+  v.Field("rotationSpeed", rotationSpeed);
   v.Field("gravityModifier", gravityModifier);
   v.Field("simulationSpeed", simulationSpeed);
   v.Field("rateOverTime", rateOverTime);
@@ -55,12 +58,13 @@ void ParticleSystem::Play() {
   for (const ParticleBurst& b : bursts)
     if (b.time <= 0) Emit(b.count);
   if (prewarm && looping) {
-    // In steps of a thirtieth of a second of the effect's own clock, so a
-    // long cycle costs a bounded number of steps.
+    // In steps of a tenth of a second of the effect's own clock (motion is
+    // ballistic, so coarse steps place the particles well), at most 1,000,
+    // so a long cycle costs a bounded time at the start of a level.
     const float speed = simulationSpeed;
     simulationSpeed = 1;
     const float cycle = std::max(duration, 1e-3f);
-    const int steps = std::min(static_cast<int>(std::ceil(cycle * 30)), 3000);
+    const int steps = std::clamp(static_cast<int>(std::ceil(cycle * 10)), 1, 1000);
     for (int i = 0; i < steps; ++i) Simulate(cycle / static_cast<float>(steps));
     simulationSpeed = speed;
   }
@@ -108,7 +112,11 @@ void ParticleSystem::EmitOne() {
   p.age = 0;
   p.lifetime = std::max(startLifetime, 1e-4f);
   p.size = startSize;
-  p.color = startColor;
+  p.color = startColors.empty()
+                ? startColor
+                : startColors[std::min(startColors.size() - 1, static_cast<size_t>(random_.Value() * static_cast<float>(startColors.size())))];
+  p.rotation = startRotation != 0 ? random_.Range(-startRotation, startRotation) : 0.f;
+  p.spin = rotationSpeed != 0 ? random_.Range(-rotationSpeed, rotationSpeed) : 0.f;
   particles_.push_back(p);
 }
 
@@ -122,6 +130,7 @@ void ParticleSystem::Simulate(float dt) {
     p.age += dt;
     p.velocity += gravity * dt;
     p.position += p.velocity * dt;
+    p.rotation += p.spin * dt;
   }
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 

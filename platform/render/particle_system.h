@@ -9,7 +9,11 @@
 // scales the effect's clock (game time). Stop() ends emission; particles
 // alive go on until they die (or at once with Stop(true)). A looping effect
 // with `prewarm` starts as if it had already run one whole cycle (wind or
-// rain that should not be seen to begin).
+// rain that should not be seen to begin). `startColors`, when not empty,
+// gives each particle one of its colours at random instead of
+// `startColor` (confetti); `startRotation` and `rotationSpeed` turn each
+// dot in the screen plane by a random angle within ± that many degrees and
+// spin it at a random rate within ± that many degrees a second.
 #pragma once
 #include <vector>
 
@@ -44,6 +48,9 @@ class ParticleSystem : public Renderer {
   float startSpeed = 5;
   float startSize = 1;
   Color startColor = Color::White();
+  std::vector<Color> startColors;
+  float startRotation = 0;  // degrees, random within ±
+  float rotationSpeed = 0;  // degrees per second, random within ±
   float gravityModifier = 0;
   float simulationSpeed = 1;
   float rateOverTime = 10;
@@ -80,6 +87,8 @@ class ParticleSystem : public Renderer {
     float lifetime;
     float size;
     Color color;
+    float rotation;  // degrees in the screen plane
+    float spin;      // degrees per second
   };
   const std::vector<Particle>& Particles() const { return particles_; }
 

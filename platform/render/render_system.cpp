@@ -445,6 +445,12 @@ struct RenderSystem::Impl {
         float size = p.size * (ps->sizeOverLifetime.Empty() ? 1.f : ps->sizeOverLifetime.Evaluate(life));
         glm::vec4 col = V4(p.color * ps->colorOverLifetime.Evaluate(life));
         glm::vec3 r = camRight * (size * 0.5f), u = camUp * (size * 0.5f);
+        if (p.rotation != 0) {
+          const float a = glm::radians(p.rotation), ca = std::cos(a), sa = std::sin(a);
+          const glm::vec3 r0 = r;
+          r = r0 * ca + u * sa;
+          u = u * ca - r0 * sa;
+        }
         glm::vec3 q[4] = {c - r - u, c - r + u, c + r + u, c + r - u};
         Quad(q, uv, col);
       }

@@ -2,7 +2,8 @@
 // shows the shattered ball (its pieces thrown, not shot out of the ball by
 // its own collider) with the visual, trail and size number hidden; a size
 // step clones the rising number onto the camera rig and a growth puff that
-// rides with the ball; a win throws confetti in front of the camera; a
+// rides with the ball; a perfect ball turns gold, sparks and drops its
+// number; a win throws confetti in front of the camera; a
 // collected coin shows its value above it; the wind blows only while the
 // ball rolls.
 #include <algorithm>
@@ -163,6 +164,23 @@ TEST_F(ShippedBallEffects, ASizeStepRaisesTheNumberOnTheRigAndPuffsAroundTheBall
     EXPECT_EQ(child->Object().Name().find("NumberUp"), std::string::npos);
 }
 
+TEST_F(ShippedBallEffects, APerfectBallTurnsGoldSparksAndDropsItsNumber) {
+  Roll(1.f);
+  PlayerBall* pb = Ball();
+  auto* number = pb->numberUp->GetTransform().Parent()->Object().GetComponent<platform::TextMesh>();
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->text, "1");
+  pb->GoPerfect();
+  Frames(10);
+  EXPECT_EQ(number->text, "") << "the size number still shows on a perfect ball";
+  auto* low = pb->ballVisual->FindChild("BallLowPoly")->GetComponent<platform::MeshRenderer>();
+  EXPECT_EQ(low->SharedMaterial(), pb->perfectMaterial.Get());
+  auto* sparks = pb->perfectEffect->GetComponent<platform::ParticleSystem>();
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_TRUE(sparks->IsActiveAndEnabled());
+  EXPECT_GT(sparks->ParticleCount(), 0);
+}
+
 TEST_F(ShippedBallEffects, AWinThrowsConfettiInFrontOfTheCamera) {
   Roll(1.f);
   platform::Camera* cam = platform::Camera::Main();
@@ -204,7 +222,8 @@ TEST_F(ShippedBallEffects, TheWindBlowsWhileTheBallRollsAndStopsAtTheFinish) {
   platform::ParticleSystem* wind = Gm()->globalWind.Get();
   ASSERT_NE(wind, nullptr);
   EXPECT_FALSE(wind->IsPlaying());
-  Roll(1.f);
+  Roll(3.f);  // past the intro move
+  ASSERT_FALSE(Gm()->camInitial);
   EXPECT_TRUE(wind->IsPlaying());
   EXPECT_GT(wind->ParticleCount(), 0);
   Ball()->GoFinish();

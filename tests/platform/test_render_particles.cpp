@@ -3,8 +3,9 @@
 // they were emitted while local ones ride with a moving emitter, particles
 // vanish when their lifetime ends or the effect is stopped with clearing,
 // colour over lifetime and the material tint the dots, a prewarmed loop
-// starts with its whole stream drawn, and an effect on an inactive object
-// draws nothing.
+// starts with its whole stream drawn, each particle takes one colour of a
+// list, rotation turns a dot in the screen plane, and an effect on an
+// inactive object draws nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/render/material.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_system.h"
+#include "platform/render/texture.h"
 #include "platform/scene_object.h"
 
 using namespace platform;
@@ -39,6 +41,7 @@ class RenderParticles : public testing_support::OffscreenRender {
     fx->startLifetime = 1;
     fx->startColor = Color(1, 0, 0);
     fx->simulationSpace = ParticleSpace::World;
+    fx->Stop(true);  // it started playing when added, with the defaults
   }
   // Lit pixels (any channel above 40) of the frame, with their mean position.
   struct Lit {
@@ -120,6 +123,7 @@ TEST_F(RenderParticles, ParticlesVanishAtTheEndOfTheirLifetimeOrWhenClearedAtOnc
     SCOPED_TRACE(c.name);
     SetUp();
     fx->bursts = {ParticleBurst{0, 4}};
+    fx->duration = 0.5f;  // one cycle, shorter than the particles' lifetime
     fx->Play();
     Frame();
     EXPECT_GT(Scan().count, 30);
@@ -183,6 +187,67 @@ TEST_F(RenderParticles, APrewarmedLoopStartsWithItsWholeStreamOnScreen) {
       EXPECT_LE(fx->ParticleCount(), 2);
     }
   }
+}
+
+TEST_F(RenderParticles, EachParticleTakesOneOfTheStartColours) {
+  // Three dots side by side in a row; with three pure colours to pick
+  // from, every dot is one of them and not all are the same.
+  fx->startColors = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)};
+  fx->startSize = 0.8f;
+  int seen[3] = {0, 0, 0};
+  for (int i = 0; i < 12; ++i) {
+    emitter->GetTransform().SetPosition({-2.5f + 0.45f * static_cast<float>(i), 0, 10});
+    fx->Emit(1);
+  }
+  Frame();
+  for (int i = 0; i < 12; ++i) {
+    Color c = At({-2.5f + 0.45f * static_cast<float>(i), 0, 10});
+    const float top = std::max({c.r, c.g, c.b});
+    ASSERT_GT(top, 0.3f) << "dot " << i << " not drawn";
+    const int which = c.r == top ? 0 : c.g == top ? 1 : 2;
+    const float others = c.r + c.g + c.b - top;
+    EXPECT_LT(others, 0.1f * top + 0.05f) << "dot " << i << " mixes colours";
+    ++seen[which];
+  }
+  EXPECT_GE((seen[0] > 0) + (seen[1] > 0) + (seen[2] > 0), 2) << "every dot took the same colour";
+}
+
+TEST_F(RenderParticles, RotationTurnsASquareDotInTheScreenPlane) {
+  // A hard-edged square texture: unturned, the dot fills its corners;
+  // turned 45 degrees, the corners are empty and the sides reach further.
+  auto* tex = engine_->Assets().Create<Texture>("square");
+  tex->SetPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
+  auto* mat = engine_->Assets().Create<Material>("squareMat");
+  mat->shader = "particle";
+  mat->SetTexture("_MainTex", tex);
+  fx->SetSharedMaterial(mat);
+  fx->startSize = 4;
+  fx->startColor = Color::White();
+  const glm::vec3 corner{1.8f, 1.8f, 10}, side{2.6f, 0, 10};
+  for (float turn : {0.f, 45.f}) {
+    SCOPED_TRACE(turn);
+    fx->Clear();
+    fx->startRotation = 0;
+    fx->Emit(1);
+    const_cast<ParticleSystem::Particle&>(fx->Particles()[0]).rotation = turn;
+    Frame();
+    if (turn == 0) {
+      EXPECT_GT(At(corner).r, 0.8f);
+      EXPECT_LT(At(side).r, 0.1f);
+    } else {
+      EXPECT_LT(At(corner).r, 0.1f);
+      EXPECT_GT(At(side).r, 0.8f);
+    }
+  }
+  // Spinning particles turn as they age.
+  fx->Clear();
+  fx->startRotation = 0;
+  fx->rotationSpeed = 90;
+  fx->Emit(1);
+  const float spin = fx->Particles()[0].spin;
+  EXPECT_NE(spin, 0.f);
+  Frame();
+  EXPECT_NEAR(fx->Particles()[0].rotation, spin / 60.f, 1e-3f);
 }
 
 TEST_F(RenderParticles, AnEffectOnAnInactiveObjectDrawsNothing) {
