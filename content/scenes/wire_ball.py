@@ -313,7 +313,16 @@ def main():
     at = next((i for i, o in enumerate(objs) if o["name"] == "Canvas"), len(objs))
     objs[at:at] = [plus_one(), wind()]
 
-    camera = next(k for k in by["Rig"]["children"] if k.get("tag") == "MainCamera")
+    def find_camera(o):
+        for k in o.get("children", []):
+            if k.get("tag") == "MainCamera":
+                return k
+            found = find_camera(k)
+            if found:
+                return found
+        return None
+    # The camera may sit below the rig's shake child.
+    camera = find_camera(by["Rig"])
     put_child(camera, confetti())
 
     gm = next(c for c in by["Flow"]["components"] if c["class"] == "GameplayManager")

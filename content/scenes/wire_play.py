@@ -17,19 +17,26 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
-def button(parent, name, oid, pos, label, trig, color):
-    """A pressable button: the face sinks while held, `trig` fires on release."""
+BUTTON_TRIGGERS = []  # every button's own press and release signals, written to ui/buttons.json
+
+def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(0.5, 0), pivot=(0.5, 0),
+           label_size=72, missed="ui.missed"):
+    """A pressable button: the face sinks while held, `trig` fires on release.
+    Each button has its own press and release signals: shared ones would
+    press every button shown at once."""
     face = name + "Face"
+    press, release = "ui.%s.press" % oid, "ui.%s.release" % oid
+    BUTTON_TRIGGERS.extend([press, release])
     return {"name": name, "id": oid, "components": [
-        rect([0.5, 0], [0.5, 0], [0.5, 0], pos, [640, 180]),
+        rect(list(anchor), list(anchor), list(pivot), pos, list(size)),
         comp("UIButtonLogic", {"buttonTop": {"object": parent + "/" + name + "/" + face, "class": "UIImage"}, "pressDepth": 16,
-                               "pressedTrig": {"asset": "ui.press"}, "outtedTrig": {"asset": "ui.release"},
-                               "outtedGeneralTrig": {"asset": "ui.missed"}, "actionTrig": {"asset": trig}})],
+                               "pressedTrig": {"asset": press}, "outtedTrig": {"asset": release},
+                               "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig}})],
         "children": [{"name": face, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image(color),
-            comp("UIClickerReciever", {"reactOnPress": {"asset": "ui.press"}, "reactOnOut": {"asset": "ui.release"}})],
-            "children": [{"name": "Label", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
-                                                          text(label, 72)]}]}]}
+            comp("UIClickerReciever", {"reactOnPress": {"asset": press}, "reactOnOut": {"asset": release}})],
+            "children": [{"name": "Label", "id": oid + "Label",
+                          "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(label, label_size)]}]}]}
 
 def screen(oid, name, title, sub, face, control, trig):
     return {"name": name, "id": oid, "active": False, "components": [
@@ -38,7 +45,144 @@ def screen(oid, name, title, sub, face, control, trig):
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 280], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button("Canvas/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
+        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
+
+def caption(name, pos, s, size=48, oid=None, width=300):
+    o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
+    if oid: o["id"] = oid
+    return o
+
+def clicker(missed="ui.missed"):
+    """The touch layer of a canvas: it casts through the raycaster on its
+    parent. Each canvas has its own missed signal: a touch that misses every
+    button of one canvas must not cancel a press on the other."""
+    return {"name": "Clicker", "components": [comp("UIClickerHost", {"onRaiseMissed": {"asset": missed}})]}
+
+def debug_panel():
+    """The tester's panel: the backdrop and interface switches, the colour
+    scheme and level steps with their fix switches (each switch's button
+    shows its state), and plus/minus tweakers for the level number and the
+    gem count. The gesture that opens it (a third finger, or a right click)
+    is ThreeFingersEnabler's; the panel is its first child."""
+    P = "DebugCanvas/DebugMenu/Panel"
+    grey, blue, green = "#5A6270", "#3A78C8", "#4CA25A"
+    def b(name, x, y, label, trig, color, w=300):
+        return button(P, name, "dbg" + name, [x, y], label, trig, color, size=(w, 120), anchor=(0.5, 0.5),
+                      pivot=(0.5, 0.5), label_size=44, missed=DEBUG_MISSED)
+    rows = [caption("Title", [0, 760], "DEBUG", 96, width=800),
+            b("Background", 0, 600, "Background On", "backOnoff", grey, 640),
+            b("Interface", 0, 440, "Interface On", "interfOnoff", grey, 640),
+            caption("SchemeCaption", [-380, 260], "SCHEME"),
+            b("PrevScheme", -130, 260, "PREV", "prevColor", blue, 180),
+            b("NextScheme", 70, 260, "NEXT", "nextColor", blue, 180),
+            b("FixScheme", 320, 260, "Unfixed", "fixColor", green, 260),
+            caption("LevelCaption", [-380, 100], "LEVEL"),
+            b("PrevLevel", -130, 100, "PREV", "prevPinata", blue, 180),
+            b("NextLevel", 70, 100, "NEXT", "nextPinata", blue, 180),
+            b("FixLevel", 320, 100, "Unfixed", "fixPinata", green, 260)]
+    y = -80
+    for n, (name, step) in enumerate([("levelN", 1), ("gem", 1)]):
+        key = "Tweak" + name[0].upper() + name[1:]
+        plus, minus = "dbg.%s.plus" % name, "dbg.%s.minus" % name
+        BUTTON_TRIGGERS.extend([plus, minus])
+        rows.append({"name": key, "components": [
+            rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, y], [900, 120]),
+            comp("UINumberTweaker", {"tickAddition": step, "plusAction": {"asset": plus}, "minusAction": {"asset": minus},
+                                     "number": {"asset": name},
+                                     "numberText": {"object": "dbg%sValue" % key, "class": "UIText"},
+                                     "labelText": {"object": "dbg%sName" % key, "class": "UIText"}})],
+            "children": [
+                {"name": "Name", "id": "dbg%sName" % key, "components": [
+                    rect([0, 0], [0, 1], [0, 0.5], [0, 0], [300, 0]), text(name, 48)]},
+                button(P + "/" + key, "Minus", "dbg%sMinus" % key, [380, 0], "-", minus, blue, size=(140, 110),
+                       anchor=(0, 0.5), pivot=(0.5, 0.5), label_size=64, missed=DEBUG_MISSED),
+                {"name": "Value", "id": "dbg%sValue" % key, "components": [
+                    rect([0, 0.5], [0, 0.5], [0.5, 0.5], [560, 0], [200, 110]), text("0", 56)]},
+                button(P + "/" + key, "Plus", "dbg%sPlus" % key, [740, 0], "+", plus, blue, size=(140, 110),
+                       anchor=(0, 0.5), pivot=(0.5, 0.5), label_size=64, missed=DEBUG_MISSED)]})
+        y -= 160
+    rows.append(caption("Hint", [0, y - 40], "right click or a third finger closes this", 40, width=1000))
+    panel = {"name": "Panel", "active": False, "components": [
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0.08, 0.09, 0.12, 0.88])], "children": rows}
+    return {"name": "DebugCanvas", "components": [
+        comp("Canvas", {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5, "sortingOrder": 10}),
+        comp("CanvasRaycaster")],
+        "children": [clicker(DEBUG_MISSED), {"name": "DebugMenu", "components": [
+            rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
+            comp("ThreeFingersEnabler", {"pauseInMenu": True, "saveStartEnd": True, "menuOpenedStart": var("menuOpened")}),
+            comp("DebugPanelStarter")], "children": [panel]}]}
+
+DEBUG_MISSED = "ui.debug.missed"
+SWITCHES = ["activeInterface", "activeBack", "pinataFixed", "schemeFixed"]
+DEBUG_TEXTS = {"textBack": "dbgBackgroundLabel", "textInterface": "dbgInterfaceLabel",
+               "textPinataFixed": "dbgFixLevelLabel", "textSchemeFixed": "dbgFixSchemeLabel"}
+DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColor", "fixPinata", "nextPinata",
+                  "prevPinata"]
+
+def write_triggers():
+    """The buttons' own signals and the debug panel's triggers, one asset file."""
+    path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
+    ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED]
+    body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
+    with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
+
+COLLIDERS = ("BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider")
+
+def hazard_colliders(o):
+    """A hazard hears only the contacts of colliders on its own object (it
+    has no body to gather its children's), while the flow wants the collider
+    the ball's pieces ignore on its first child. A hazard whose collider is
+    only on its first child gets a box of its own matching that child's."""
+    comps = o.get("components", [])
+    if any(c["class"] == "DeadlyTrap" for c in comps) and not any(c["class"] in COLLIDERS for c in comps):
+        body = (o.get("children") or [None])[0]
+        box = body and next((c for c in body.get("components", []) if c["class"] == "BoxCollider"), None)
+        if box is not None and "rotation" not in body:
+            f = box.get("fields", {})
+            scale = body.get("scale", [1, 1, 1])
+            if not isinstance(scale, list): scale = [scale] * 3
+            size = f.get("size", [1, 1, 1])
+            centre = f.get("center", [0, 0, 0])
+            pos = body.get("position", [0, 0, 0])
+            comps.append(comp("BoxCollider", {
+                "center": [round(pos[i] + centre[i] * scale[i], 6) for i in range(3)],
+                "size": [round(size[i] * scale[i], 6) for i in range(3)]}))
+    for ch in o.get("children", []): hazard_colliders(ch)
+
+def wire_services(scene):
+    """The scene's services, the camera shake and the flow's non-tuning fields."""
+    objs = scene["objects"]
+    host = next(o for o in objs if o["name"] == "Host")
+    host["components"] = [comp("SingletonHost"), comp("SingletonHaptic"), comp("SingletonTimer"),
+                          comp("SingletonPools")]
+    # The shake owns the local pose of the rig's child that carries the camera.
+    rig = next(o for o in objs if o["name"] == "Rig")
+    cams = [c for c in rig["children"] if c["name"] == "Main Camera"]
+    if cams:
+        rig["children"] = [{"name": "Shake", "components": [comp("ShakeTransform")], "children": cams}]
+    objs[:] = [o for o in objs if o["name"] != "DebugCanvas"] + [debug_panel()]
+    # The demo's materials are gone; the ground kept its colour as game.ground.
+    def undemo(o):
+        for c in o.get("components", []):
+            m = c.get("fields", {}).get("material")
+            if isinstance(m, dict) and m.get("asset") == "demo.ground": m["asset"] = "game.ground"
+        for ch in o.get("children", []): undemo(ch)
+    for o in objs: undemo(o)
+    for o in objs: hazard_colliders(o)
+    flow = next(o for o in objs if o["name"] == "Flow")
+    gm = flow["components"][0]["fields"]
+    gm.update({t: {"asset": t} for t in DEBUG_TRIGGERS})
+    gm.update({k: {"object": v, "class": "UIText"} for k, v in DEBUG_TEXTS.items()})
+    gm.update({k: {"asset": k} for k in SWITCHES + ["menuOpened", "schemeTaken"]})
+    gm.update({"colorSchemeExternal": False,
+               "fogDensityPerfect": const(0.02), "colorPerfectFog": const("#E8C8F0"),
+               "smileyBack": {"object": "smileyBack", "class": "UIImage"}, "UIcoloredMat": {"asset": "game.smileyBack"},
+               "coinMaterials": [{"asset": "game.coinSilver"}, {"asset": "pinata.coin"}]})
+    for c in flow["components"]:
+        if c["class"] == "SingletonPreferences":
+            c["fields"] = {"loadOnStart": True, "intToPersist": [{"asset": "levelN"}, {"asset": "schemeTaken"}],
+                           "boolToPersist": [{"asset": a} for a in SWITCHES]}
+
 
 def main():
     with open(PATH) as f: scene = json.load(f)
@@ -89,13 +233,14 @@ def main():
     # The interface.
     canvas = by["Canvas"]
     canvas["components"] = [c for c in canvas["components"] if c["class"] in ("Canvas",)]
-    canvas["components"] += [comp("CanvasRaycaster"), comp("UIClickerHost", {"onRaiseMissed": {"asset": "ui.missed"}})]
-    keep = [c for c in canvas["children"] if c["name"] in ("MainMenu", "BossTitle")]
+    canvas["components"] += [comp("CanvasRaycaster")]
+    pool = canvas["children"] + [c for i in canvas["children"] if i["name"] == "Interface" for c in i["children"]]
+    keep = [c for c in pool if c["name"] in ("MainMenu", "BossTitle")]
     menu = keep[0]
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
-    menu["children"].append(button("Canvas/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
+    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48)]})
     hud = [
@@ -110,23 +255,31 @@ def main():
             rect([1, 1], [1, 1], [1, 1], [-40, -430], [320, 90]), text("0%", 64, "#FFE070"),
             comp("UIDynamicLabel", {"data": {"asset": "moneyPercentageInt"}, "prefix": const(""),
                                     "postfix": const("%")})]},
+        {"name": "SmileyBack", "id": "smileyBack", "components": [
+            rect([1, 1], [1, 1], [1, 1], [-30, -520], [170, 170]), image("#FFFFFF")]},
         {"name": "Smiley", "id": "smiley", "components": [
             rect([1, 1], [1, 1], [1, 1], [-40, -530], [150, 150]), image("#FFFFFF", "sprite.face0")]},
         {"name": "GemIcon", "id": "gemIcon", "components": [
             rect([0, 1], [0, 1], [0, 1], [40, -540], [90, 90]), image("#FFFFFF", "sprite.gem")]},
         {"name": "GemCount", "id": "gemCount", "components": [
-            rect([0, 1], [0, 1], [0, 1], [140, -540], [240, 90]), text("0", 64, "#A0F0FF")]},
+            rect([0, 1], [0, 1], [0, 1], [140, -540], [240, 90]), text("0", 64, "#A0F0FF"),
+            comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("Canvas/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
+            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),
         {"name": "White", "id": "white", "active": False, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([1, 1, 1, 0])]}]
     # The in-play try-again control sits at the bottom centre.
-    hud[6]["components"][0] = rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 0], [0, 0])
-    canvas["children"] = keep + hud
+    next(h for h in hud if h["name"] == "TryAgain")["components"][0] = rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 0], [0, 0])
+    # Everything but the white cover sits under one interface root, which the
+    # debug panel can move off screen and back.
+    white = hud.pop()
+    interface = {"name": "Interface", "id": "interface",
+                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud}
+    canvas["children"] = [clicker(), interface, white]
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
     if "Host" not in by:
         scene["objects"].insert(0, {"name": "Host", "components": [comp("SingletonHost")]})
@@ -146,6 +299,8 @@ def main():
         "gemIco": {"object": "gemIcon", "class": "UIImage"},
         "gemsText": {"object": "gemCount", "class": "UIText"},
         "levelText1": {"object": "levelLabel", "class": "UIDynamicLabel"}})
+    wire_services(scene)
+    write_triggers()
     with open(PATH, "w") as f: json.dump(scene, f, indent=1)
 
 main()

@@ -434,7 +434,17 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
 void GameplayManager::RestartLevel() {
   SavePreferences();
   levelTry.SetValue(levelTry.Value() + 1);
+  if (endedLost) EndLoss();
   InitiateWorld(false);
+}
+
+// A retry after a loss is a new attempt: without this the lose screen would
+// stay up over the new ball and no hazard could end the new attempt.
+void GameplayManager::EndLoss() {
+  endedLost = false;
+  endLooseTimer = 0;
+  lossFacePicked_ = false;
+  SetShown(looseScreen, false);
 }
 
 // --- handlers ----------------------------------------------------------------

@@ -276,6 +276,7 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   void TickAfterFirstContact(float now);
   void TickSmileyPunch(float now);
   void TickGemIcon(float now);
+  void EndLoss();
   platform::Transform* Rig() const;
   CameraThirdPerson* FollowRig() const;
   void PlayWind(bool play);

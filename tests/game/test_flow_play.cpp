@@ -508,6 +508,29 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
   Frames(5);
   EXPECT_NEAR(Rig()->GetTransform().Position().z, rest, 1e-3f) << "and comes to rest";
   EXPECT_EQ(AnalyticsEvents(), (std::vector<std::string>{"level_started", "level_failed"}));
+
+  // Trying again from the lose screen is a new attempt at the same level:
+  // the screen goes, a fresh ball rolls at once with the next variant, and
+  // a hazard can end this attempt too.
+  Rig()->SetEnabled(true);
+  const std::string lostVariant = gm->contentVariance->Name();
+  PressTryAgain();
+  Seconds(1);
+  EXPECT_FALSE(gm->endedLost);
+  EXPECT_FALSE(gm->looseScreen->ActiveSelf());
+  EXPECT_EQ(gm->levelTry.Value(), 1);
+  EXPECT_NE(gm->contentVariance->Name(), lostVariant);
+  ASSERT_NE(Ball(), nullptr);
+  EXPECT_TRUE(Ball()->Enabled());
+  EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
+  EXPECT_EQ(gm->playedLvlN, 0) << "the level stays";
+  gm->SetToLoose(nullptr);
+  EXPECT_TRUE(gm->endedLost);
+  EXPECT_FALSE(Ball()->Enabled());
+  while (gm->endLooseTimer <= gm->endLooseDelay) Frames(1);
+  EXPECT_TRUE(gm->looseScreen->ActiveSelf()) << "the second loss ends on the lose screen again";
+  EXPECT_EQ(AnalyticsEvents(),
+            (std::vector<std::string>{"level_started", "level_failed", "level_failed"}));
 }
 
 TEST_F(PlayFlowTest, GemIconShowsBeforePlayAndFadesAfterAGem) {

@@ -1,4 +1,4 @@
-// The runner: command-line parsing, the headless demo run end to end, its
+// The runner: command-line parsing, the headless game run end to end, its
 // determinism, and a clean non-zero exit on bad content.
 #include <array>
 #include <filesystem>
