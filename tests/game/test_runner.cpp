@@ -103,7 +103,7 @@ TEST(Runner, BadContentExitsNonZeroWithTheError) {
 }  // namespace
 
 // Screenshot of the play scene's menu: a picture with the backdrop's sky
-// colour at the top, the white ball below the middle and white title text.
+// colour at the top, the blue ball below the middle and white title text.
 #include <stb/stb_image.h>
 
 namespace {
@@ -129,8 +129,8 @@ TEST(Runner, HeadlessScreenshotShowsThePlaySceneMenu) {
   auto sky = at(0.05f, 0.02f);
   EXPECT_GT(sky[2], sky[0]) << "backdrop top colour is blue";
   auto ball = at(0.5f, 0.55f);
-  EXPECT_GT(ball[0], 200) << "the ball is white";
-  EXPECT_GT(ball[2], 200) << "the ball is white";
+  EXPECT_GT(ball[2], 200) << "the ball is blue";
+  EXPECT_GT(ball[2], ball[0] + 80) << "the ball is blue";
   int whiteTitle = 0;
   for (float fx = 0.15f; fx < 0.85f; fx += 0.005f)
     for (float fy = 0.08f; fy < 0.15f; fy += 0.005f) {
