@@ -24,6 +24,8 @@ GROUPS, PER_GROUP = 4, 5
 FINISH_Z = 60.0      # the finish line in the world: the piñata hangs at z 72 beyond it
 GAME_HARDNESS = 3    # the difficulty group played unless the remote settings say otherwise
 ZED_SHIFT = 260.0    # the next level's road starts past this level's piñata and stand
+ARENA_Z, ARENA_LENGTH = 72, 20  # the landing under the piñata (and its stand)
+ARENA_END = ARENA_Z + ARENA_LENGTH // 2
 BALL = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
 
 
@@ -87,6 +89,10 @@ def main():
     by["Contents"]["children"] = groups
 
     start = FINISH_Z - length
+    # The next level's road must begin past this level's arena and stand.
+    if start + ZED_SHIFT < ARENA_END + 10:
+        sys.exit("zedShift %g: the next level's road would start at z %g, on this level's arena (to z %g)"
+                 % (ZED_SHIFT, start + ZED_SHIFT, ARENA_END))
     design = by["Design"]
     design["children"] = [
         # The grass the road lies on, wide enough to fill the view, and long
@@ -94,7 +100,7 @@ def main():
         # under the previous one's piñata during the fly-over.
         box("Floor", [0, -0.6, (start - ZED_SHIFT + FINISH_Z + 40) / 2], [90, 0.5, FINISH_Z + 40 - start + ZED_SHIFT],
             "levels.ground", "Ground"),
-        box("Arena", [0, -0.25, 72], [16, 0.5, 20], "levels.arena", "Ground")]
+        box("Arena", [0, -0.25, ARENA_Z], [16, 0.5, ARENA_LENGTH], "levels.arena", "Ground")]
     # No SetBorders here: it fits its pieces to what the camera sees when the
     # scene opens, and from behind the road its top corner rays meet only sky,
     # so the pieces would lie as a V across the middle of the road.

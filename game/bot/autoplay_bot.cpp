@@ -46,12 +46,16 @@ AutoplayBot::Obstacle Footprint(platform::SceneObject& o) {
   return {b.center.x, std::abs(b.extents.x), b.center.z - std::abs(b.extents.z), b.center.z + std::abs(b.extents.z)};
 }
 
-// A moving hazard (a shot) covers the strip it sweeps in the next
-// kSweepSeconds, so the ball keeps out of its path, not only out of where
-// it is now.
+// A body that moves by itself sweeps a strip ahead of it.
 AutoplayBot::Obstacle Sweep(AutoplayBot::Obstacle o, const platform::Rigidbody* body) {
   if (!body || body->IsKinematic()) return o;
-  const glm::vec3 v = body->Velocity() * kSweepSeconds;
+  return AutoplayBot::Swept(o, body->Velocity(), kSweepSeconds);
+}
+
+}  // namespace
+
+AutoplayBot::Obstacle AutoplayBot::Swept(Obstacle o, glm::vec3 velocity, float seconds) {
+  const glm::vec3 v = velocity * seconds;
   const float x0 = std::min(o.x, o.x + v.x), x1 = std::max(o.x, o.x + v.x);
   o.halfWidth += (x1 - x0) / 2;
   o.x = (x0 + x1) / 2;
@@ -59,8 +63,6 @@ AutoplayBot::Obstacle Sweep(AutoplayBot::Obstacle o, const platform::Rigidbody* 
   o.zMax = std::max(o.zMax, o.zMax + v.z);
   return o;
 }
-
-}  // namespace
 
 float AutoplayBot::ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
                               const std::vector<Obstacle>& pickups, float lookAhead, std::optional<Goal> goal) {

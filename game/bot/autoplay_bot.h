@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "platform/input.h"
 
 namespace platform {
@@ -61,6 +63,10 @@ class AutoplayBot : public platform::InputSource {
   static float ChooseLane(float ballX, float ballZ, float ballRadius, const std::vector<Obstacle>& hazards,
                           const std::vector<Obstacle>& pickups, float lookAhead = 22.f,
                           std::optional<Goal> goal = std::nullopt);
+  // A moving hazard (a shot) as the strip it covers over the next
+  // `seconds`, so the ball keeps out of its path, not only out of where it
+  // is now.
+  static Obstacle Swept(Obstacle o, glm::vec3 velocity, float seconds);
   static const char* OutcomeName(Outcome o);
   static std::string Describe(const LevelResult& r);
   // True once the bot cannot go on: an unfinished attempt, or retries on the

@@ -369,6 +369,34 @@ TEST(AutoplayLane, NearingThePinataTheBallIsBroughtInLineWithItButNeverIntoAHaza
   }
 }
 
+// A shot coming up its lane covers the strip it sweeps, so the lane choice
+// keeps out of its path; a still hazard keeps its footprint.
+TEST(AutoplayLane, AShotCoversTheStripItSweeps) {
+  using O = game::AutoplayBot::Obstacle;
+  struct Row {
+    const char* what;
+    glm::vec3 velocity;
+    O expected;
+  };
+  const O shot{2.f, 0.45f, 30.f, 31.f};
+  const Row rows[] = {
+      {"still", {0, 0, 0}, {2.f, 0.45f, 30.f, 31.f}},
+      {"coming back up the lane", {0, 0, -6}, {2.f, 0.45f, 21.f, 31.f}},
+      {"rolling on ahead", {0, 0, 4}, {2.f, 0.45f, 30.f, 37.f}},
+      {"drifting sideways", {-2, 0, 0}, {0.5f, 1.95f, 30.f, 31.f}},
+  };
+  for (const Row& r : rows) {
+    const O o = game::AutoplayBot::Swept(shot, r.velocity, 1.5f);
+    EXPECT_FLOAT_EQ(o.x, r.expected.x) << r.what;
+    EXPECT_FLOAT_EQ(o.halfWidth, r.expected.halfWidth) << r.what;
+    EXPECT_FLOAT_EQ(o.zMin, r.expected.zMin) << r.what;
+    EXPECT_FLOAT_EQ(o.zMax, r.expected.zMax) << r.what;
+  }
+  // The strip of a shot that will reach the ball's side is avoided now.
+  const float lane = game::AutoplayBot::ChooseLane(2.f, 10.f, 0.5f, {game::AutoplayBot::Swept(shot, {0, 0, -12}, 1.5f)}, {});
+  EXPECT_GT(std::abs(lane - 2.f), 0.45f + 0.5f) << "out of the shot's lane";
+}
+
 TEST(AutoplayLine, TheLevelLineGivesTheRollingTimeWhenTheFinishWasCrossed) {
   game::AutoplayBot::LevelResult r;
   r.level = 4;
