@@ -126,29 +126,6 @@ def write_triggers():
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
     with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
 
-COLLIDERS = ("BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider")
-
-def hazard_colliders(o):
-    """A hazard hears only the contacts of colliders on its own object (it
-    has no body to gather its children's), while the flow wants the collider
-    the ball's pieces ignore on its first child. A hazard whose collider is
-    only on its first child gets a box of its own matching that child's."""
-    comps = o.get("components", [])
-    if any(c["class"] == "DeadlyTrap" for c in comps) and not any(c["class"] in COLLIDERS for c in comps):
-        body = (o.get("children") or [None])[0]
-        box = body and next((c for c in body.get("components", []) if c["class"] == "BoxCollider"), None)
-        if box is not None and "rotation" not in body:
-            f = box.get("fields", {})
-            scale = body.get("scale", [1, 1, 1])
-            if not isinstance(scale, list): scale = [scale] * 3
-            size = f.get("size", [1, 1, 1])
-            centre = f.get("center", [0, 0, 0])
-            pos = body.get("position", [0, 0, 0])
-            comps.append(comp("BoxCollider", {
-                "center": [round(pos[i] + centre[i] * scale[i], 6) for i in range(3)],
-                "size": [round(size[i] * scale[i], 6) for i in range(3)]}))
-    for ch in o.get("children", []): hazard_colliders(ch)
-
 def wire_services(scene):
     """The scene's services, the camera shake and the flow's non-tuning fields."""
     objs = scene["objects"]
@@ -168,7 +145,6 @@ def wire_services(scene):
             if isinstance(m, dict) and m.get("asset") == "demo.ground": m["asset"] = "game.ground"
         for ch in o.get("children", []): undemo(ch)
     for o in objs: undemo(o)
-    for o in objs: hazard_colliders(o)
     flow = next(o for o in objs if o["name"] == "Flow")
     gm = flow["components"][0]["fields"]
     gm.update({t: {"asset": t} for t in DEBUG_TRIGGERS})
@@ -218,8 +194,9 @@ def main():
                                 "shakeDeath": {"asset": "shakeDeath"}})
     # A variant's block is a hazard like the traps: a plain solid block
     # would hold the ball up on the road for good.
-    for group in by["Contents"]["children"]:
-        for content in group["children"]:
+    # (Contents that are template instances have no children here.)
+    for group in by["Contents"].get("children", []):
+        for content in group.get("children", []):
             for var in content.get("children", []):
                 if not var["name"].startswith("Var"): continue
                 for i, b in enumerate(var.get("children", [])):

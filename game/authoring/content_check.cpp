@@ -207,6 +207,7 @@ class FileCheck {
       if (c->name.find("Var") == std::string::npos)
         Walk(*c, [&](Node& n) { finish |= n.Component("FinishTrigger") != nullptr; });
     if (!finish) Problem(&content, "FinishTrigger", "a level content without a finish line (an object with a FinishTrigger)");
+    Walk(content, [&](Node& n) { CheckHazard(n); });
     Walk(content, [&](Node& n) {
       const json* shooter = n.Component("Shooter");
       if (!shooter) return;
@@ -217,6 +218,26 @@ class FileCheck {
       if (!shot) return Problem(&n, "ballTemplate", key.empty() ? "not set" : "names no object '" + key + "' in its level content");
       if (!shot->Component("Rigidbody")) Problem(&n, "ballTemplate", "'" + key + "' has no Rigidbody; a shot could not be fired");
     });
+  }
+
+  static const json* SolidCollider(const Node& n) {
+    for (const char* cls : {"BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"})
+      if (const json* c = n.Component(cls)) {
+        const json* f = c->contains("fields") ? &(*c)["fields"] : nullptr;
+        if (!(f && f->is_object() && f->value("isTrigger", false))) return c;
+      }
+    return nullptr;
+  }
+
+  // A hazard hears the ball through its own colliders, its body's, or (with
+  // neither) its first child's; breaking the ball on it needs a collider on
+  // that first child, the one the pieces are told to ignore.
+  void CheckHazard(Node& n) {
+    if (!n.Component("DeadlyTrap")) return;
+    if (!n.children.empty() && SolidCollider(*n.children.front())) return;
+    const bool own = n.Component("Rigidbody") || SolidCollider(n);
+    Problem(&n, "children", own ? "a hazard whose first child has no solid collider for a broken ball's pieces to ignore"
+                                : "a hazard with no solid collider on itself or its first child: the ball would never set it off");
   }
 
   static Node* ChildPath(Node& from, const std::string& path) {

@@ -53,13 +53,20 @@ json Box(const std::string& name, float x, float y, float z, float sx, float sy,
                         {{"class", "BoxCollider"}}})}};
 }
 
+// A static hazard hears only the contacts of colliders on its own object, so
+// its root carries a box of the body's size; the body child keeps its own,
+// the one a broken ball's pieces are told to ignore.
+json TrapCollider(float sx, float sy, float sz) {
+  return {{"class", "BoxCollider"}, {"fields", {{"size", Vec(sx, sy, sz)}}}};
+}
+
 json Hazard(const std::string& name, float x, float z) {
   json body = Box("Body", 0, 0, 0, 1.2f, 1.2f, 1.2f, "game.hazard");
   body.erase("position");
   return {{"name", name},
           {"position", Vec(x, kHazardY, z)},
           {"layer", "Hazard"},
-          {"components", json::array({{{"class", "DeadlyTrap"}}})},
+          {"components", json::array({{{"class", "DeadlyTrap"}}, TrapCollider(1.2f, 1.2f, 1.2f)})},
           {"children", json::array({body})}};
 }
 
@@ -89,7 +96,7 @@ json Rail(const std::string& name, float x, float z, float length) {
   return {{"name", name},
           {"position", Vec(x, 0.4f, z)},
           {"layer", "Hazard"},
-          {"components", json::array({{{"class", "DeadlyTrap"}}})},
+          {"components", json::array({{{"class", "DeadlyTrap"}}, TrapCollider(0.4f, 0.8f, length)})},
           {"children", json::array({body})}};
 }
 
@@ -127,6 +134,7 @@ json Turret(const std::string& name, int index, float x, float z, float every, f
           {"position", Vec(x, kHazardY, z)},
           {"layer", "Hazard"},
           {"components", json::array({{{"class", "DeadlyTrap"}},
+                                      TrapCollider(1.2f, 1.2f, 1.2f),
                                       {{"class", "TriggerOnTimer"},
                                        {"fields", {{"trigger", {{"asset", trigger}}},
                                                    {"loop", true},

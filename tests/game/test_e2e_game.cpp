@@ -369,7 +369,13 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
 
 // --- a run into a hazard, by hand ---------------------------------------------------------
 
-// A player who presses play and then drags the ball at the nearest hazard
+glm::vec2 ScreenCentre(platform::SceneObject& o) {
+  glm::vec2 c[4];
+  o.GetComponent<platform::RectTransform>()->GetScreenCorners(c);
+  return (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+}
+
+// A player who taps PLAY and then drags the ball at the nearest hazard
 // ahead; after that it does nothing until told to tap a point.
 class IntoTheHazard : public platform::InputSource {
  public:
@@ -377,10 +383,6 @@ class IntoTheHazard : public platform::InputSource {
   glm::vec2 tapAt{-1};  // a tap there on the next frames (down, then up)
 
   void Poll(std::vector<platform::InputEvent>& out) override {
-    if (keyDown_) {
-      out.push_back(platform::InputEvent::KeyUp(platform::Key::Space));
-      keyDown_ = false;
-    }
     if (tapAt.x >= 0) {
       Lift(out);
       if (!tapDown_) {
@@ -395,9 +397,8 @@ class IntoTheHazard : public platform::InputSource {
     }
     GameplayManager* gm = GameplayManager::Existing();
     if (!gm || gm->endedLost || gm->ended) return Lift(out);
-    if (Shown(gm->mainMenu)) {
-      out.push_back(platform::InputEvent::KeyDown(platform::Key::Space));
-      keyDown_ = true;
+    if (Shown(gm->mainMenu)) {  // a tap on PLAY
+      if (platform::SceneObject* play = gm->mainMenu->FindChild("PlayButton")) tapAt = ScreenCentre(*play);
       return;
     }
     game::PlayerBall* ball = gm->CurrentPlayerBall();
@@ -440,16 +441,10 @@ class IntoTheHazard : public platform::InputSource {
     down_ = false;
   }
   platform::Engine& engine_;
-  bool keyDown_ = false, down_ = false, tapDown_ = false;
+  bool down_ = false, tapDown_ = false;
   float viewportX_ = 0.5f;
   glm::vec2 last_{0};
 };
-
-glm::vec2 ScreenCentre(platform::SceneObject& o) {
-  glm::vec2 c[4];
-  o.GetComponent<platform::RectTransform>()->GetScreenCorners(c);
-  return (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-}
 
 TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNextVariant) {
   const auto prefs = std::filesystem::temp_directory_path() / ("rs_e2e_hazard_" + std::to_string(::getpid()) + ".json");
@@ -479,6 +474,8 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
   GameplayManager* gm = GameplayManager::Existing();
   ASSERT_NE(gm, nullptr);
   ASSERT_EQ(gm->levelN.Value(), 3);
+  frames(10);
+  EXPECT_TRUE(gm->camInitial || !Shown(gm->mainMenu)) << "the tap on PLAY started the level";
   for (int k = 0; k < 60 * 40 && !gm->endedLost; ++k) frames(1);
   ASSERT_TRUE(gm->endedLost) << "the ball was steered into a hazard; menu " << Shown(gm->mainMenu) << " ball "
                              << (gm->CurrentPlayerBall() ? gm->CurrentPlayerBall()->GetTransform().Position().z : -1e9f)
