@@ -94,6 +94,26 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        }),
        "scenes/Play.json: object 'Contents/Group1/Content1': field 'FinishTrigger': a level content without a finish "
        "line (an object with a FinishTrigger)"},
+      {"a hazard whose shape has no collider",
+       scene([](json& s) { Content1(s)["children"][5]["children"][0]["components"] = json::array(); }),
+       "scenes/Play.json: object 'Contents/Group1/Content1/Trap1': field 'children': a hazard with no solid collider "
+       "on itself or its first child: the ball would never set it off"},
+      {"a hazard with a trigger of its own and a bare first child",
+       scene([](json& s) {
+         json& trap = Content1(s)["children"][5];
+         trap["children"][0]["components"] = json::array();
+         trap["components"].push_back({{"class", "BoxCollider"}, {"fields", {{"isTrigger", true}}}});
+       }),
+       "scenes/Play.json: object 'Contents/Group1/Content1/Trap1': field 'children': a hazard with no solid collider "
+       "on itself or its first child: the ball would never set it off"},
+      {"a hazard with a collider of its own but none on its first child",
+       scene([](json& s) {
+         json& trap = Content1(s)["children"][5];
+         trap["children"][0]["components"] = json::array();
+         trap["components"].push_back({{"class", "BoxCollider"}});
+       }),
+       "scenes/Play.json: object 'Contents/Group1/Content1/Trap1': field 'children': a hazard whose first child has "
+       "no solid collider for a broken ball's pieces to ignore"},
       {"a shot without a body",
        scene([](json& s) { Obj(s, 3)["children"][1]["children"][0]["children"][5]["children"][1]["components"] = json::array(); }),
        "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'Shooter1/Shot' has "
