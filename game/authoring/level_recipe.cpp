@@ -134,11 +134,11 @@ json Turret(const std::string& name, int index, float x, float z, float every, f
           {"position", Vec(x, kHazardY, z)},
           {"layer", "Hazard"},
           {"components", json::array({{{"class", "DeadlyTrap"}},
-                                      TrapCollider(1.2f, 1.2f, 1.2f),
                                       {{"class", "TriggerOnTimer"},
                                        {"fields", {{"trigger", {{"asset", trigger}}},
                                                    {"loop", true},
-                                                   {"time", {{"constantValue", R2(every)}}}}}}})},
+                                                   {"time", {{"constantValue", R2(every)}}}}}},
+                                      TrapCollider(1.2f, 1.2f, 1.2f)})},
           {"children", json::array({body, barrel, muzzle, shot})}};
 }
 

@@ -69,6 +69,7 @@ TEST_F(LevelRecipeTest, TheContentHasWhatTheGameNeedsOnTheRoad) {
     if (name.rfind("Trap", 0) == 0) {
       ++traps;
       EXPECT_EQ(c["components"][0]["class"], "DeadlyTrap");
+      EXPECT_EQ(c["components"][1]["class"], "BoxCollider") << name << " has a collider of its own the ball sets off";
       const float x = c["position"][0], z = c["position"][2];
       EXPECT_LE(std::abs(x), 4.4f) << name << " on the road";
       EXPECT_GE(z, 0.f);
