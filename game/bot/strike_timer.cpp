@@ -1,0 +1,100 @@
+#include "game/bot/strike_timer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+#include "game/flow/gameplay_manager.h"
+#include "game/play/pinjatta_script.h"
+#include "platform/engine.h"
+#include "platform/render/render_system.h"
+
+namespace game {
+
+StrikeTimer::Figures StrikeTimer::Summarise(std::vector<double> ms) {
+  Figures f;
+  f.frames = ms.size();
+  if (ms.empty()) return f;
+  std::sort(ms.begin(), ms.end());
+  f.meanMs = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+  f.p99Ms = ms[std::min(ms.size() - 1, static_cast<size_t>(static_cast<double>(ms.size()) * 0.99))];
+  f.maxMs = ms.back();
+  return f;
+}
+
+std::string StrikeTimer::Describe(const std::string& what, const Figures& f) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%s%zu frames, logic and physics mean %.2f ms, p99 %.2f ms, max %.2f ms",
+                what.c_str(), f.frames, f.meanMs, f.p99Ms, f.maxMs);
+  return line;
+}
+
+int StrikeTimer::ParseOption(const std::vector<std::string>& args, size_t& i, std::string&) {
+  if (args[i] != "--strike-times") return 0;
+  enabled = true;
+  return 1;
+}
+
+std::string StrikeTimer::Usage() const { return "          [--strike-times]"; }
+
+StrikeTimer::Level StrikeTimer::Observe(platform::Engine& engine) {
+  Level level;
+  auto* manager = engine.FindObjectOfType<GameplayManager>();
+  level.ended = !manager || manager->ended;
+  for (PinjattaScript* p : engine.FindObjectsOfType<PinjattaScript>())
+    if (p->collisionHappened) level.struck = true;
+  return level;
+}
+
+void StrikeTimer::BeforeFrame(platform::Engine&, long frame, float&) {
+  if (!enabled) return;
+  if (frame == 0) {
+    strikes.clear();
+    current_.clear();
+    striking_ = false;
+    armed_ = false;
+  }
+  frameBegan_ = std::chrono::steady_clock::now();
+}
+
+void StrikeTimer::AfterFrame(platform::Engine& engine, long) {
+  if (!enabled) return;
+  const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameBegan_).count();
+  const platform::RenderFrameStats& render = engine.System<platform::RenderSystem>().LastFrameStats();
+  const Level level = Observe(engine);
+  // A strike starts on the frame a piñata seen whole is struck (the
+  // struck piñata of a level just won stays struck until the next level
+  // restarts it) and ends on the frame the level ends; both count.
+  if (!level.struck) armed_ = true;
+  if (!striking_ && armed_ && level.struck && !level.ended) {
+    striking_ = true;
+    armed_ = false;
+  }
+  if (!striking_) return;
+  current_.push_back(std::max(0.0, frameMs - render.buildMs - render.submitMs));
+  if (level.ended || !level.struck) {
+    striking_ = false;
+    CloseStrike();
+  }
+}
+
+void StrikeTimer::CloseStrike() {
+  if (current_.empty()) return;
+  strikes.push_back(std::move(current_));
+  current_.clear();
+  std::printf("%s\n", Describe("strike " + std::to_string(strikes.size()) + ": ", Summarise(strikes.back())).c_str());
+  std::fflush(stdout);
+}
+
+int StrikeTimer::End(platform::Engine&) {
+  if (!enabled) return 0;
+  CloseStrike();  // a run that stops mid-strike
+  striking_ = false;
+  std::vector<double> all;
+  for (const auto& s : strikes) all.insert(all.end(), s.begin(), s.end());
+  std::printf("%s\n", Describe("strikes: " + std::to_string(strikes.size()) + " strikes, ", Summarise(all)).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace game
