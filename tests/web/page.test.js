@@ -81,11 +81,11 @@ after(async () => {
 // A page at the phone-like size, with its console collected.
 // Each page has a browser context of its own: no storage, cache or
 // service worker carries over from another test.
-async function openPage({touch = true, scale = 1} = {}) {
+async function openPage({touch = true, scale = 1, width = WIDTH, height = HEIGHT} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.once('close', () => context.close().catch(() => {}));
-  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch});
+  await page.setViewport({width, height, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch});
   const log = [];
   page.on('console', (m) => log.push({type: m.type(), text: m.text()}));
   page.on('pageerror', (e) => log.push({type: 'error', text: 'page error: ' + e.message}));
@@ -549,7 +549,9 @@ describe('autoplay', () => {
   const RUN = {seed: 7, levels: 2};
   let web;
   test('the bot wins level 1 in the page and prints its level lines', async () => {
-    const {page, log} = await openPage();
+    // A small page: the software renderer draws it faster, and the bot
+    // steers by fractions of the screen.
+    const {page, log} = await openPage({width: WIDTH / 2, height: HEIGHT / 2});
     await page.goto(base + `?autoplay=1&levels=${RUN.levels}&seed=${RUN.seed}&step=fixed&strike-times&nosw`);
     // Polled from here: one long wait inside the page outlasts the protocol's timeout.
     const deadline = Date.now() + 300000;
