@@ -43,10 +43,13 @@ function gatherDesktopErrors() {
     return;
   }
   const {spawnSync} = require('node:child_process');
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-desktop-'));  // its saves stay out of the user's
   const run = spawnSync(program, ['--headless', '--frames', '240', '--seed', '7'], {
     encoding: 'utf8', timeout: 120000, cwd: ROOT,
-    env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0'},
+    env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy',
+          ASAN_OPTIONS: 'detect_leaks=0'},
   });
+  fs.rmSync(data, {recursive: true, force: true});
   for (const line of String(run.stderr).split('\n'))
     if (line.startsWith('[error]')) desktopErrors.add(line);
   if (desktopErrors.size)
