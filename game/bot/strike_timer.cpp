@@ -38,11 +38,19 @@ int StrikeTimer::ParseOption(const std::vector<std::string>& args, size_t& i, st
 std::string StrikeTimer::Usage() const { return "          [--strike-times]"; }
 
 StrikeTimer::Level StrikeTimer::Observe(platform::Engine& engine) {
+  // A scene walk costs more than a strike frame in a big level: the
+  // objects are looked up again only now and then (a level's piñata is in
+  // place long before the ball reaches it), never during a strike.
+  if (!striking_ && (manager_ == nullptr || ++framesSinceLookup_ >= kLookupEveryFrames)) {
+    framesSinceLookup_ = 0;
+    manager_ = engine.FindObjectOfType<GameplayManager>();
+    pinatas_.clear();
+    for (PinjattaScript* p : engine.FindObjectsOfType<PinjattaScript>()) pinatas_.emplace_back(p);
+  }
   Level level;
-  auto* manager = engine.FindObjectOfType<GameplayManager>();
-  level.ended = !manager || manager->ended;
-  for (PinjattaScript* p : engine.FindObjectsOfType<PinjattaScript>())
-    if (p->collisionHappened) level.struck = true;
+  level.ended = manager_ == nullptr || manager_->ended;
+  for (const platform::Ref<PinjattaScript>& p : pinatas_)
+    if (p != nullptr && p->IsActiveAndEnabled() && p->collisionHappened) level.struck = true;
   return level;
 }
 
@@ -53,6 +61,8 @@ void StrikeTimer::BeforeFrame(platform::Engine&, long frame, float&) {
     current_.clear();
     striking_ = false;
     armed_ = false;
+    manager_ = nullptr;
+    pinatas_.clear();
   }
   frameBegan_ = std::chrono::steady_clock::now();
 }

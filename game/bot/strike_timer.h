@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/object.h"
 #include "platform/runner.h"
 
 namespace platform {
@@ -22,6 +23,9 @@ class Engine;
 }
 
 namespace game {
+
+class GameplayManager;
+class PinjattaScript;
 
 class StrikeTimer : public platform::RunExtension {
  public:
@@ -49,13 +53,17 @@ class StrikeTimer : public platform::RunExtension {
     bool struck = false;  // a piñata of the loaded level has been struck
     bool ended = false;   // the level is over (or there is none)
   };
-  static Level Observe(platform::Engine& engine);
+  Level Observe(platform::Engine& engine);
   void CloseStrike();
 
   std::chrono::steady_clock::time_point frameBegan_;
   std::vector<double> current_;
   bool striking_ = false;
   bool armed_ = false;  // a piñata was seen unstruck since the last strike
+  static constexpr int kLookupEveryFrames = 30;
+  platform::Ref<GameplayManager> manager_;
+  std::vector<platform::Ref<PinjattaScript>> pinatas_;
+  int framesSinceLookup_ = 0;
 };
 
 }  // namespace game
