@@ -17,7 +17,8 @@ StrikeTimer::Figures StrikeTimer::Summarise(std::vector<double> ms) {
   if (ms.empty()) return f;
   std::sort(ms.begin(), ms.end());
   f.meanMs = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
-  f.p99Ms = ms[std::min(ms.size() - 1, static_cast<size_t>(static_cast<double>(ms.size()) * 0.99))];
+  // Nearest rank: the smallest time that 99 % of the frames do not exceed.
+  f.p99Ms = ms[(99 * ms.size() + 99) / 100 - 1];
   f.maxMs = ms.back();
   return f;
 }

@@ -33,8 +33,8 @@ class StrikeTimer : public platform::RunExtension {
     size_t frames = 0;
     double meanMs = 0, p99Ms = 0, maxMs = 0;
   };
-  // The figures of a list of frame times (p99: the frame at 99 % of the
-  // sorted list, the slowest of a short list).
+  // The figures of a list of frame times (p99 by nearest rank: the
+  // slowest of a list under a hundred).
   static Figures Summarise(std::vector<double> ms);
   static std::string Describe(const std::string& what, const Figures& f);
 
