@@ -32,11 +32,12 @@ target_include_directories(rs_web_headers SYSTEM INTERFACE "${PROJECT_SOURCE_DIR
 # WebAssembly's own exceptions: the packaged toolchain's frozen cache holds
 # the libraries built for them (the "-except" variants). With -fexceptions
 # (exceptions through JavaScript) every call that may unwind through a
-# destructor goes out to a JavaScript trampoline and back, which costs the
-# game's frames several times their time.
-set(RS_WEB_EXCEPTIONS -fwasm-exceptions CACHE STRING "How C++ exceptions are built: -fwasm-exceptions or -fexceptions")
-target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine ${RS_WEB_EXCEPTIONS})
-target_link_options(rs_web_headers INTERFACE ${RS_WEB_EXCEPTIONS})
+# destructor goes out to a JavaScript trampoline and back, which about
+# doubled the strike's frame time. (A new name for the setting, so build
+# folders made with the old default take the new one.)
+set(RS_WEB_EH -fwasm-exceptions CACHE STRING "How C++ exceptions are built: -fwasm-exceptions or -fexceptions")
+target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine ${RS_WEB_EH})
+target_link_options(rs_web_headers INTERFACE ${RS_WEB_EH})
 add_library(glm::glm ALIAS rs_web_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS rs_web_headers)
 
