@@ -93,9 +93,11 @@ void GameRunOptions::Register() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The bot's source comes first, so a recording wraps it.
   autoplay.replay = &recordReplay;
   recordReplay.stateDigest = [](platform::Engine& e) { return StateDigest::Compute(e); };
+  // The strike timer comes first, so its clock brackets the frame alone;
+  // the bot's source comes before the recording, so a recording wraps it.
+  platform::AddRunExtension(&strikeTimer);
   platform::AddRunExtension(&autoplay);
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);

@@ -5,13 +5,15 @@
 //   --levels N     with --autoplay: stop after N levels (attempts, won or
 //                  lost); the run exits 3 when it stops before that
 //
-// and, with them, --record / --replay (platform/record_replay.h). Every run
-// prints "digest: <hex>" (state_digest.h) when it ends.
+// and, with them, --strike-times (strike_timer.h) and --record / --replay
+// (platform/record_replay.h). Every run prints "digest: <hex>"
+// (state_digest.h) when it ends.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "game/bot/autoplay_bot.h"
+#include "game/bot/strike_timer.h"
 #include "platform/record_replay.h"
 #include "platform/runner.h"
 
@@ -46,6 +48,7 @@ class DigestOption : public platform::RunExtension {
 
 // The options of one executable; Register adds them to the runner once.
 struct GameRunOptions {
+  StrikeTimer strikeTimer;
   AutoplayOptions autoplay;
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;

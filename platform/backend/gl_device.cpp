@@ -8,6 +8,13 @@
 // program, uniforms and fixed-function state are only sent when they differ
 // from what the context already holds (the cache is reset at every
 // BeginFrame, so state changed behind our back lasts one frame at most).
+//
+// A context can be lost (a browser takes a WebGL context away under memory
+// pressure or a GPU reset) and given back (gl_context.h). While it is lost
+// the device makes no GL calls: frames draw nothing, meshes and textures
+// are only recorded. When it is back, the next frame first builds the
+// programs, buffers, textures and frame target again, from the copies of
+// every upload the device keeps when its display asked for them.
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -19,6 +26,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/backend/gl_context.h"
 #include "platform/log.h"
 #include "platform/render/detail/render_device.h"
 
@@ -26,7 +34,11 @@ namespace platform::gpu {
 
 namespace {
 RenderDevice* g_active = nullptr;
+// Bumped at every loss; a device made on an earlier generation is lost.
 int g_contextGeneration = 0;
+// The generation whose context came back (-1: none did).
+int g_restoredGeneration = -1;
+bool g_keepSources = false;
 
 const char* kVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
@@ -215,14 +227,34 @@ struct MeshBuffers {
   GLsizei indexCount = 0;
 };
 
+// A static mesh; with its vertices and indices when the device keeps sources.
+struct StaticMesh {
+  MeshBuffers gl;
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
 struct TextureInfo {
   GLuint id = 0;
+  // The upload, when the device keeps sources (pixels bottom row first).
+  int width = 0, height = 0;
+  bool linear = false, repeat = false;
+  std::vector<uint8_t> pixels;
 };
 
 class GlDevice final : public RenderDevice {
  public:
   bool Init() {
     generation_ = g_contextGeneration;
+    keepSources_ = g_keepSources;
+    if (!BuildContextObjects()) return false;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = CreateTexture(1, 1, white, false, false);
+    return true;
+  }
+
+  // The programs and the streamed buffers: what every context needs first.
+  bool BuildContextObjects() {
     for (int i = 0; i < static_cast<int>(ShaderKind::Count); ++i) {
       std::string log;
       GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, log);
@@ -249,6 +281,7 @@ class GlDevice final : public RenderDevice {
         return false;
       }
       Program& prog = programs_[i];
+      prog = Program{};
       prog.id = p;
       for (int u = 0; u < kUniformCount; ++u) prog.fixed[u] = glGetUniformLocation(p, kUniformNames[u]);
       for (int u = kColor; u <= kFog; ++u) prog.named.emplace(kUniformNames[u], prog.fixed[u]);
@@ -260,15 +293,46 @@ class GlDevice final : public RenderDevice {
     state_.program = 0;
     glGenBuffers(1, &instanceVbo_);
     dynamic_ = MakeBuffers();
-    const uint8_t white[4] = {255, 255, 255, 255};
-    white_ = CreateTexture(1, 1, white, false, false);
     return true;
   }
 
+  // Everything again on a context that came back: the handles the renderer
+  // holds keep their meaning. False (logged) when the shaders fail to build
+  // on it, and the device stays lost.
+  bool Restore() {
+    generation_ = g_contextGeneration;
+    state_ = GlState{};
+    instanceVbo_ = 0;
+    fbo_ = colorRb_ = depthRb_ = 0;
+    width_ = height_ = 0;
+    hasFrame_ = false;
+    if (!keepSources_) Log::Warning("Render: the context came back, but no copies of meshes or textures were kept");
+    if (!BuildContextObjects()) {
+      // Stays lost, with no GL calls, until another context comes back.
+      failedRestore_ = generation_;
+      generation_ = -1;
+      return false;
+    }
+    for (auto& [h, m] : meshes_) {
+      m.gl = MakeBuffers();
+      Upload(m.gl, m.vertices.data(), m.vertices.size(), m.indices.data(), m.indices.size(), GL_STATIC_DRAW);
+    }
+    for (auto& [h, t] : textures_) {
+      glGenTextures(1, &t.id);
+      if (!t.pixels.empty()) UploadTexture(t, t.width, t.height, t.pixels.data(), t.linear, t.repeat);
+    }
+    Log::Info("Render: the context came back; " + std::to_string(meshes_.size()) + " meshes and " +
+              std::to_string(textures_.size()) + " textures rebuilt");
+    return true;
+  }
+
+  // The context this device's objects live in is gone.
+  bool Lost() const { return generation_ != g_contextGeneration; }
+
   ~GlDevice() override {
     if (g_active == this) g_active = nullptr;
-    if (generation_ != g_contextGeneration) return;  // the context (and everything in it) is gone
-    for (auto& [h, m] : meshes_) FreeBuffers(m);
+    if (Lost()) return;  // the context (and everything in it) is gone
+    for (auto& [h, m] : meshes_) FreeBuffers(m.gl);
     FreeBuffers(dynamic_);
     for (auto& [h, t] : textures_) glDeleteTextures(1, &t.id);
     for (Program& p : programs_)
@@ -280,28 +344,40 @@ class GlDevice final : public RenderDevice {
   }
 
   Handle CreateMesh(const std::vector<Vertex>& v, const std::vector<uint32_t>& i) override {
-    MeshBuffers b = MakeBuffers();
-    Upload(b, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+    StaticMesh m;
+    if (!Lost()) {
+      m.gl = MakeBuffers();
+      Upload(m.gl, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+    }
+    if (keepSources_) {
+      m.vertices = v;
+      m.indices = i;
+    }
     Handle h = next_++;
-    meshes_[h] = b;
+    meshes_[h] = std::move(m);
     return h;
   }
   void UpdateMesh(Handle h, const std::vector<Vertex>& v, const std::vector<uint32_t>& i) override {
     auto it = meshes_.find(h);
-    if (it != meshes_.end()) Upload(it->second, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+    if (it == meshes_.end()) return;
+    if (!Lost()) Upload(it->second.gl, v.data(), v.size(), i.data(), i.size(), GL_STATIC_DRAW);
+    if (keepSources_) {
+      it->second.vertices = v;
+      it->second.indices = i;
+    }
   }
   void DestroyMesh(Handle h) override {
     auto it = meshes_.find(h);
     if (it == meshes_.end()) return;
-    FreeBuffers(it->second);
+    if (!Lost()) FreeBuffers(it->second.gl);
     meshes_.erase(it);
   }
 
   Handle CreateTexture(int w, int h, const uint8_t* rgba, bool linear, bool repeat) override {
     TextureInfo t;
-    glGenTextures(1, &t.id);
+    if (!Lost()) glGenTextures(1, &t.id);
     Handle handle = next_++;
-    textures_[handle] = t;
+    textures_[handle] = std::move(t);
     UpdateTexture(handle, w, h, rgba, linear, repeat);
     return handle;
   }
@@ -312,25 +388,32 @@ class GlDevice final : public RenderDevice {
     flip_.resize(static_cast<size_t>(w) * h * 4);
     size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y) std::memcpy(&flip_[row * (h - 1 - y)], rgba + row * y, row);
-    BindTexture(it->second.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flip_.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    TextureInfo& t = it->second;
+    if (!Lost()) UploadTexture(t, w, h, flip_.data(), linear, repeat);
+    if (keepSources_) {
+      t.width = w;
+      t.height = h;
+      t.linear = linear;
+      t.repeat = repeat;
+      t.pixels = flip_;
+    }
   }
   void DestroyTexture(Handle h) override {
     auto it = textures_.find(h);
     if (it == textures_.end()) return;
-    if (state_.texture == it->second.id) state_.texture = 0;  // GL falls back to no texture
-    glDeleteTextures(1, &it->second.id);
+    if (!Lost()) {
+      if (state_.texture == it->second.id) state_.texture = 0;  // GL falls back to no texture
+      glDeleteTextures(1, &it->second.id);
+    }
     textures_.erase(it);
   }
 
   void BeginFrame(int w, int h) override {
+    if (Lost() && g_restoredGeneration == g_contextGeneration && failedRestore_ != g_contextGeneration) Restore();
+    if (Lost()) {
+      hasFrame_ = false;  // the last frame went with the context
+      return;
+    }
     if (w != width_ || h != height_ || !fbo_) {
       width_ = w;
       height_ = h;
@@ -360,11 +443,13 @@ class GlDevice final : public RenderDevice {
   }
 
   void SetViewport(int x, int y, int w, int h) override {
+    if (Lost()) return;
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
   }
 
   void Clear(bool color, bool depth, const glm::vec4& c) override {
+    if (Lost()) return;
     GLbitfield bits = 0;
     if (color) {
       glClearColor(c.r, c.g, c.b, c.a);
@@ -380,12 +465,12 @@ class GlDevice final : public RenderDevice {
   }
 
   void Draw(const DrawCall& dc) override {
-    if (dc.instanceCount == 0) return;
+    if (dc.instanceCount == 0 || Lost()) return;
     const MeshBuffers* mb = nullptr;
     if (dc.mesh) {
       auto it = meshes_.find(dc.mesh);
       if (it == meshes_.end()) return;
-      mb = &it->second;
+      mb = &it->second.gl;
     } else {
       if (!dc.vertexCount || !dc.indexCount) return;
       Upload(dynamic_, dc.vertices, dc.vertexCount, dc.indices, dc.indexCount, GL_STREAM_DRAW);
@@ -472,6 +557,7 @@ class GlDevice final : public RenderDevice {
   }
 
   void EndFrame() override {
+    if (Lost()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -479,7 +565,7 @@ class GlDevice final : public RenderDevice {
   }
 
   bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) override {
-    if (!hasFrame_ || !fbo_) return false;
+    if (!hasFrame_ || !fbo_ || Lost()) return false;
     w = width_;
     h = height_;
     std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 4);
@@ -494,9 +580,24 @@ class GlDevice final : public RenderDevice {
   }
 
   int DrawCallsThisFrame() const override { return drawCalls_; }
-  void Finish() override { glFinish(); }
+  void Finish() override {
+    if (!Lost()) glFinish();
+  }
 
  private:
+  // `pixels`: bottom row first.
+  void UploadTexture(TextureInfo& t, int w, int h, const uint8_t* pixels, bool linear, bool repeat) {
+    BindTexture(t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  }
+
   void BindTexture(GLuint id) {
     if (state_.texture == id) return;
     glBindTexture(GL_TEXTURE_2D, id);
@@ -567,7 +668,7 @@ class GlDevice final : public RenderDevice {
   Program programs_[static_cast<int>(ShaderKind::Count)];
   GlState state_;
   std::vector<PendingUniform> pending_;
-  std::unordered_map<Handle, MeshBuffers> meshes_;
+  std::unordered_map<Handle, StaticMesh> meshes_;
   std::unordered_map<Handle, TextureInfo> textures_;
   MeshBuffers dynamic_;
   GLuint instanceVbo_ = 0;
@@ -578,6 +679,8 @@ class GlDevice final : public RenderDevice {
   int drawCalls_ = 0;
   bool hasFrame_ = false;
   int generation_ = 0;
+  bool keepSources_ = false;
+  int failedRestore_ = -1;  // the generation whose context could not be used
   std::vector<uint8_t> flip_;
 };
 }  // namespace
@@ -591,5 +694,7 @@ std::unique_ptr<RenderDevice> CreateGlDevice() {
 RenderDevice* ActiveDevice() { return g_active; }
 void SetActiveDevice(RenderDevice* device) { g_active = device; }
 void NotifyContextLost() { ++g_contextGeneration; }
+void NotifyContextRestored() { g_restoredGeneration = g_contextGeneration; }
+void KeepSourcesForRestore(bool keep) { g_keepSources = keep; }
 
 }  // namespace platform::gpu

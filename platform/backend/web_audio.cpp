@@ -8,6 +8,10 @@
 // page; the bridge resumes it on the first touch, click or key. Until it
 // runs there is no device: plays are counted and silent, as on a desktop
 // without sound.
+//
+// What the node hands to the context is counted in Module.rsAudioOutput
+// (blocks, blocks with sound in them, the loudest sample), so the page and
+// its tests can tell that a play was heard.
 #include <emscripten/emscripten.h>
 
 #include <fstream>
@@ -29,15 +33,25 @@ EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
     var context = new Context({sampleRate: rate});
     var node = context.createScriptProcessor(frames, 0, channels);
     var block = _malloc(frames * channels * 4);
+    var output = Module.rsAudioOutput = {blocks: 0, audible: 0, peak: 0};
     node.onaudioprocess = function(e) {
       var out = e.outputBuffer;
       var n = out.length;
       _rs_audio_mix(block, n);
       var samples = HEAPF32.subarray(block >> 2, (block >> 2) + n * channels);
+      var peak = 0;
       for (var c = 0; c < channels; ++c) {
         var data = out.getChannelData(c);
-        for (var i = 0; i < n; ++i) data[i] = samples[i * channels + c];
+        for (var i = 0; i < n; ++i) {
+          var v = samples[i * channels + c];
+          data[i] = v;
+          if (v > peak) peak = v;
+          else if (-v > peak) peak = -v;
+        }
       }
+      ++output.blocks;
+      if (peak > 0) ++output.audible;
+      if (peak > output.peak) output.peak = peak;
     };
     node.connect(context.destination);
     var resume = function() { if (context.state !== 'running') context.resume(); };
@@ -155,4 +169,16 @@ void Audio::Shutdown() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_mix(float* out, int frames) {
   platform::State().mixer.Mix(out, frames);
+}
+
+// For the page and its tests: plays the WAV file at `path` (in the
+// program's file system) as a one-shot, as a clip of the game would play.
+// 1 when it sounds, 0 when the file is no clip (logged) or nothing sounds
+// yet (the page has not been touched). The clip stays loaded: its samples
+// are shared with the voice.
+extern "C" EMSCRIPTEN_KEEPALIVE int rs_audio_play_wav(const char* path, float volume) {
+  static platform::AudioClip clip;
+  if (!path) return 0;
+  clip = platform::AudioClip::LoadWav(path);
+  return platform::Audio::Play(clip, volume) != 0 ? 1 : 0;
 }

@@ -8,6 +8,11 @@
 // (preventDefault), so a touch neither scrolls nor zooms the page nor comes
 // back as a mouse event. The browser shows the frame itself when the
 // animation-frame callback returns: Present has nothing to do.
+//
+// The browser may take the WebGL context away (webglcontextlost) and give
+// it back later (webglcontextrestored): the game runs on meanwhile and the
+// GL device draws nothing, then builds its objects again on the context
+// that came back (platform/backend/gl_context.h).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backend/gl_context.h"
 #include "platform/backend/web_input.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -65,6 +71,7 @@ class WebDisplay final : public Display {
       return false;
     }
     emscripten_webgl_make_context_current(context_);
+    gpu::KeepSourcesForRestore(true);
     g_display = this;
     AddCallbacks();
     return true;
@@ -72,6 +79,9 @@ class WebDisplay final : public Display {
 
   void PumpEvents(std::vector<InputEvent>& out, bool& quit) override {
     (void)quit;  // a page is closed by the browser, never by the game
+    // The browser reports a loss by an event some time after it happened;
+    // a frame that starts on a lost context already draws nothing.
+    if (!contextLost_ && emscripten_is_webgl_context_lost(context_)) LoseContext();
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -116,6 +126,7 @@ class WebDisplay final : public Display {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
     emscripten_set_orientationchange_callback(this, EM_TRUE, OnOrientation);
     emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, OnContextRestored);
   }
 
   void RemoveCallbacks() {
@@ -133,6 +144,7 @@ class WebDisplay final : public Display {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
     emscripten_set_orientationchange_callback(nullptr, EM_TRUE, nullptr);
     emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_TRUE, nullptr);
   }
 
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
@@ -196,15 +208,29 @@ class WebDisplay final : public Display {
     return EM_FALSE;
   }
 
-  static EM_BOOL OnContextLost(int, const void*, void*) {
-    // The page reloads to get a context back; until then frames draw nothing.
-    Log::Error("Display: the browser took the WebGL context away");
+  // Taking the event (true: its default prevented) is what tells the
+  // browser the page wants the context back.
+  void LoseContext() {
+    contextLost_ = true;
+    Log::Warning("Display: the browser took the WebGL context away; drawing nothing until it comes back");
+    gpu::NotifyContextLost();
+  }
+  static EM_BOOL OnContextLost(int, const void*, void* user) {
+    auto* d = static_cast<WebDisplay*>(user);
+    if (!d->contextLost_) d->LoseContext();
+    return EM_TRUE;
+  }
+  static EM_BOOL OnContextRestored(int, const void*, void* user) {
+    static_cast<WebDisplay*>(user)->contextLost_ = false;
+    Log::Info("Display: the WebGL context is back");
+    gpu::NotifyContextRestored();
     return EM_TRUE;
   }
 
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   WebSurface surface_;
   bool highDpi_ = true;
+  bool contextLost_ = false;
   std::vector<InputEvent> queue_;
 };
 

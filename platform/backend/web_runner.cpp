@@ -11,6 +11,9 @@
 // hides its loading bar and times start-up; Module.onEngineError hears of a
 // scene that failed to load once the frames run. With Module.traceInput set, every touch and button edge
 // the engine's input shows is logged, so a test can see its taps arrive.
+// With Module.fixedStep set, every frame advances the game by 1/60 s
+// whatever the time between animation frames, as a headless desktop run
+// does: a bot run then plays the same game however fast the page draws.
 //
 // Saves: the data folder is /persist, which the page mounts on the
 // browser's persistent storage (scripts/web/pre.js) before the program starts.
@@ -44,6 +47,7 @@ EM_JS(void, rs_page_error, (const char* message), {
   if (Module.onEngineError) Module.onEngineError(UTF8ToString(message));
 });
 EM_JS(int, rs_page_traces_input, (), { return Module.traceInput ? 1 : 0; });
+EM_JS(int, rs_page_fixed_step, (), { return Module.fixedStep ? 1 : 0; });
 // clang-format on
 
 namespace platform {
@@ -103,6 +107,7 @@ struct PageRun {
   double elapsed = 0;
   double lastTime = -1;
   bool traceInput = false;
+  bool fixedStep = false;
   int status = 0;
 };
 
@@ -127,7 +132,8 @@ EM_BOOL OnAnimationFrame(double now, void* user) {
   Engine& engine = *run->engine;
   // The first frame has no previous one to measure from; a page that was
   // hidden comes back with a long gap, which the engine's clock clamps.
-  float dt = static_cast<float>(run->lastTime < 0 ? 1.0 / 60.0 : (now - run->lastTime) / 1000.0);
+  constexpr double kStep = 1.0 / 60.0;
+  float dt = static_cast<float>(run->lastTime < 0 || run->fixedStep ? kStep : (now - run->lastTime) / 1000.0);
   run->lastTime = now;
   for (RunExtension* x : RunExtensions()) x->BeforeFrame(engine, run->frame, dt);
   const double started = emscripten_get_now();
@@ -180,6 +186,7 @@ int RunApplication(const RunOptions& given) {
   run->options = options;
   run->frameLimit = options.frames;
   run->traceInput = rs_page_traces_input() != 0;
+  run->fixedStep = rs_page_fixed_step() != 0;
 
   EngineConfig config;
   config.contentRoot = options.contentRoot.empty() ? "/content" : options.contentRoot;

@@ -1,6 +1,8 @@
 // Runs before the program in the page (linked with --pre-js):
 // - the address's query becomes the command line, for the options a page
-//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2);
+//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times);
+//   ?trace=input logs the engine's input, ?step=fixed advances every frame
+//   by 1/60 s (see platform/backend/web_runner.cpp);
 // - the log's lines go to the console by their level, errors as errors;
 // - /persist (the engine's data folder here) is kept in the browser's
 //   IndexedDB: loaded before the program starts, and written back after
@@ -12,7 +14,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function() {
   // Options the page may pass, and whether each takes a value.
-  var pageOptions = {seed: true, scene: true, frames: true, seconds: true, autoplay: false, levels: true};
+  var pageOptions = {seed: true, scene: true, frames: true, seconds: true, autoplay: false, levels: true,
+                     'strike-times': false};
   var args = [];
   var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   query.forEach(function(value, key) {
@@ -21,7 +24,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (pageOptions[key]) args.push(value);
   });
   Module.arguments = (Module.arguments || []).concat(args);
-  if (query.has('trace') && query.get('trace') === 'input') Module.traceInput = true;
+  if (query.get('trace') === 'input') Module.traceInput = true;
+  if (query.get('step') === 'fixed') Module.fixedStep = true;
 
   var line = function(text) {
     if (text.startsWith('[error]')) console.error(text);

@@ -29,14 +29,15 @@ add_library(rs_web_headers INTERFACE)
 # experimental one.
 target_include_directories(rs_web_headers SYSTEM INTERFACE "${PROJECT_SOURCE_DIR}/scripts/web/include" "${RS_WEB_HEADERS}")
 # The engine reports bad data by exceptions it catches, so they stay on.
-# The packaged toolchain's libraries support -fexceptions (through
-# JavaScript); -fwasm-exceptions gives a smaller program (by about 13%) but
-# needs libraries emcc only builds into a writable cache (an EM_CONFIG with
-# FROZEN_CACHE = False and its own CACHE folder), a minute more per fresh
-# machine.
-set(RS_WEB_EXCEPTIONS -fexceptions CACHE STRING "How C++ exceptions are built: -fexceptions or -fwasm-exceptions")
-target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine ${RS_WEB_EXCEPTIONS})
-target_link_options(rs_web_headers INTERFACE ${RS_WEB_EXCEPTIONS})
+# WebAssembly's own exceptions: the packaged toolchain's frozen cache holds
+# the libraries built for them (the "-except" variants). With -fexceptions
+# (exceptions through JavaScript) every call that may unwind through a
+# destructor goes out to a JavaScript trampoline and back, which about
+# doubled the strike's frame time. (A new name for the setting, so build
+# folders made with the old default take the new one.)
+set(RS_WEB_EH -fwasm-exceptions CACHE STRING "How C++ exceptions are built: -fwasm-exceptions or -fexceptions")
+target_compile_options(rs_web_headers INTERFACE -fcoroutines-ts -Wno-deprecated-experimental-coroutine ${RS_WEB_EH})
+target_link_options(rs_web_headers INTERFACE ${RS_WEB_EH})
 add_library(glm::glm ALIAS rs_web_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS rs_web_headers)
 
@@ -96,7 +97,7 @@ if(EXISTS "${RS_GTEST_SRC}/src/gtest-all.cc")
   target_include_directories(rs_wasm_gtest SYSTEM PUBLIC "${RS_GTEST_SRC}/include" PRIVATE "${RS_GTEST_SRC}")
   target_link_libraries(rs_wasm_gtest PUBLIC rs_web_headers)
   file(GLOB RS_WASM_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/platform/*.cpp)
-  list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|render_effects|render_pixels|setup_script)\\.cpp$")
+  list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|gl_context_restore|render_effects|render_pixels|setup_script)\\.cpp$")
   # Files with death tests (a forked process) or SDL calls stay out too.
   foreach(file ${RS_WASM_TESTS})
     file(READ "${file}" text)

@@ -2,13 +2,16 @@
 // driven by puppeteer-core: start-up without console errors (beyond those
 // the desktop build logs for the same content), the loading bar
 // then the scene on screen, touch and mouse reaching the engine's input,
-// and saved preferences surviving a reload. Prints the start-up times and
-// the download size.
+// saved preferences surviving a reload, one-shot sound through Web Audio,
+// a lost and restored WebGL context, and the autoplay bot winning in the
+// page. Prints the start-up times, the download size and the strike's
+// frame time in the page beside the desktop build's on the same bot run.
 //
 //   node --test tests/web/        (scripts/web-test runs it)
 // Environment: RS_WEB_DIR (default build/web), RS_CHROMIUM (default
 // /usr/bin/chromium), RS_DESKTOP (the desktop build to compare error lines
-// with, default build/test/rollsmash).
+// with, default build/test/rollsmash), RS_NATIVE (an optimised desktop
+// build to compare frame times with, default build/release/rollsmash).
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -40,10 +43,13 @@ function gatherDesktopErrors() {
     return;
   }
   const {spawnSync} = require('node:child_process');
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-desktop-'));  // its saves stay out of the user's
   const run = spawnSync(program, ['--headless', '--frames', '240', '--seed', '7'], {
     encoding: 'utf8', timeout: 120000, cwd: ROOT,
-    env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', ASAN_OPTIONS: 'detect_leaks=0'},
+    env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy',
+          ASAN_OPTIONS: 'detect_leaks=0'},
   });
+  fs.rmSync(data, {recursive: true, force: true});
   for (const line of String(run.stderr).split('\n'))
     if (line.startsWith('[error]')) desktopErrors.add(line);
   if (desktopErrors.size)
@@ -78,11 +84,11 @@ after(async () => {
 // A page at the phone-like size, with its console collected.
 // Each page has a browser context of its own: no storage, cache or
 // service worker carries over from another test.
-async function openPage({touch = true, scale = 1} = {}) {
+async function openPage({touch = true, scale = 1, width = WIDTH, height = HEIGHT} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.once('close', () => context.close().catch(() => {}));
-  await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch});
+  await page.setViewport({width, height, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch});
   const log = [];
   page.on('console', (m) => log.push({type: m.type(), text: m.text()}));
   page.on('pageerror', (e) => log.push({type: 'error', text: 'page error: ' + e.message}));
@@ -406,18 +412,195 @@ describe('offline', () => {
   });
 });
 
-describe('autoplay', () => {
-  test('the bot plays a level in the page and prints its level lines', async () => {
+// A WAV file of a sine tone: 16-bit mono at `rate`.
+function sineWav({seconds = 0.3, rate = 48000, amplitude = 0.5, hz = 440} = {}) {
+  const n = Math.round(seconds * rate), data = Buffer.alloc(n * 2);
+  for (let i = 0; i < n; ++i) data.writeInt16LE(Math.round(amplitude * 32767 * Math.sin(2 * Math.PI * hz * i / rate)), i * 2);
+  const head = Buffer.alloc(44);
+  head.write('RIFF', 0, 'latin1');
+  head.writeUInt32LE(36 + data.length, 4);
+  head.write('WAVEfmt ', 8, 'latin1');
+  head.writeUInt32LE(16, 16);
+  head.writeUInt16LE(1, 20);  // integer PCM
+  head.writeUInt16LE(1, 22);  // mono
+  head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 2, 28);
+  head.writeUInt16LE(2, 32);
+  head.writeUInt16LE(16, 34);
+  head.write('data', 36, 'latin1');
+  head.writeUInt32LE(data.length, 40);
+  return Buffer.concat([head, data]);
+}
+
+describe('sound', () => {
+  test('a one-shot clip is heard through the page\'s audio context, and ends', async () => {
     const {page, log} = await openPage();
-    await page.goto(base + '?autoplay=1&levels=1&seed=7&nosw');
-    await page.waitForFunction(() => window.rsStopped !== undefined, {timeout: 180000});
+    await page.goto(base + '?nosw');
+    await waitForScene(page, 'Play', 2);
+    const play = (file, volume) => page.evaluate((f, v) => Module.ccall('rs_audio_play_wav', 'number',
+                                                                         ['string', 'number'], [f, v]), file, volume);
+    await page.evaluate((bytes) => {
+      Module.FS.writeFile('/tmp/tone.wav', new Uint8Array(bytes));
+      Module.FS.writeFile('/tmp/not-a-clip.wav', new TextEncoder().encode('RIFF but nothing more'));
+    }, [...sineWav({amplitude: 0.5})]);
+
+    // The first play opens the context (silently: at no volume); this
+    // browser lets it start without a touch, but on its own time.
+    await play('/tmp/tone.wav', 0);
+    await page.waitForFunction(() => Module.rsAudio && Module.rsAudio.context.state === 'running', {timeout: 10000});
+    await page.waitForFunction(() => Module.rsAudioOutput.blocks >= 4, {timeout: 10000});
+    assert.equal(await page.evaluate(() => Module.rsAudioOutput.audible), 0, 'silence before a play with a volume');
+    assert.equal(await play('/tmp/tone.wav', 0.5), 1, 'the play sounds once the context runs');
+    await page.waitForFunction(() => Module.rsAudioOutput.audible > 0, {timeout: 10000});
+    // The tone's amplitude times the volume.
+    const heard = await page.evaluate(() => Module.rsAudioOutput.peak);
+    assert.ok(heard > 0.2 && heard <= 0.26, `the loudest sample heard: ${heard}`);
+    // The tone lasts 0.3 s: after it the blocks are silent again.
+    await new Promise((r) => setTimeout(r, 800));
+    const a = await page.evaluate(() => ({...Module.rsAudioOutput}));
+    await new Promise((r) => setTimeout(r, 300));
+    const b = await page.evaluate(() => ({...Module.rsAudioOutput}));
+    assert.ok(b.blocks > a.blocks, 'the context keeps asking for blocks');
+    assert.equal(b.audible, a.audible, 'silence once the clip ended');
+    assert.ok(a.audible * 1024 / 48000 < 1.0, `${a.audible} blocks with sound for a 0.3 s clip`);
+
+    assert.equal(await play('/tmp/not-a-clip.wav', 1), 0, 'a file that is no clip does not play');
+    assert.equal(await play('/tmp/no-such-file.wav', 1), 0, 'a missing file does not play');
+    const errors = errorsOf(log);
+    assert.equal(errors.length, 2, errors.join(' | '));
+    assert.ok(errors.every((e) => /cannot load WAV/.test(e)), errors.join(' | '));
+    await page.close();
+  });
+});
+
+describe('a lost WebGL context', () => {
+  test('the game runs on without GL calls while it is lost, and draws its scene again once it is back', async () => {
+    const {page, log} = await openPage();
+    await page.goto(base + '?nosw');
+    await waitForScene(page, 'Play', 10);
+    const drawn = await screenshot(page);
+    assertDrawnScene(drawn, 'before the loss');
+    // Every call on the program's context is counted while it is lost.
+    await page.evaluate(() => {
+      const gl = Module.canvas.getContext('webgl2');  // the context the program made
+      window.rsLostCalls = [];
+      window.rsContextEvents = [];
+      const seen = new Set();
+      for (let proto = Object.getPrototypeOf(gl); proto && proto !== Object.prototype; proto = Object.getPrototypeOf(proto)) {
+        for (const name of Object.getOwnPropertyNames(proto)) {
+          const d = Object.getOwnPropertyDescriptor(proto, name);
+          if (seen.has(name) || typeof d.value !== 'function' || name === 'constructor' || name === 'isContextLost') continue;
+          seen.add(name);
+          const call = d.value;
+          gl[name] = function(...args) {
+            if (gl.isContextLost()) window.rsLostCalls.push(name);
+            return call.apply(gl, args);
+          };
+        }
+      }
+      window.rsLoseContext = gl.getExtension('WEBGL_lose_context');
+      for (const type of ['webglcontextlost', 'webglcontextrestored'])
+        Module.canvas.addEventListener(type, () => window.rsContextEvents.push(type));
+    });
+    assert.ok(await page.evaluate(() => !!window.rsLoseContext), 'the browser offers WEBGL_lose_context');
+
+    // Twice, so that a context restored once can be lost and restored again.
+    for (let round = 1; round <= 2; ++round) {
+      await page.evaluate(() => window.rsLoseContext.loseContext());
+      await page.waitForFunction((n) => window.rsContextEvents.filter((t) => t === 'webglcontextlost').length === n,
+                                 {}, round);
+      const lostAt = await page.evaluate(() => window.rsFrame);
+      await waitForFrame(page, lostAt + 30);
+      const lost = await screenshot(page);
+      assert.deepEqual(await page.evaluate(() => window.rsLostCalls), [], `round ${round}: GL calls on the lost context`);
+      let plain = 0;
+      grid(lost, 8, (fx, fy) => {
+        if (lost.near(fx * lost.width, fy * lost.height, LOADING_BACKGROUND, 24)) ++plain;
+      });
+      assert.ok(plain >= 56, `round ${round}: the lost context still shows a scene (${plain} of 64 probes blank)`);
+
+      await page.evaluate(() => window.rsLoseContext.restoreContext());
+      await page.waitForFunction((n) => window.rsContextEvents.filter((t) => t === 'webglcontextrestored').length === n,
+                                 {}, round);
+      await waitForFrame(page, (await page.evaluate(() => window.rsFrame)) + 10);
+      const back = await screenshot(page);
+      assertDrawnScene(back, `round ${round}: after the context came back`);
+      assertSamePicture(drawn, back, `round ${round}: the scene before the loss and after`);
+    }
     const lines = log.map((m) => m.text);
-    const level = lines.find((t) => /^level 1: (won|lost|unfinished)/.test(t));
-    assert.ok(level, `a level line: ${lines.slice(-10).join(' | ')}`);
-    assert.ok(lines.some((t) => /^autoplay: 1 levels/.test(t)), 'the summary line');
-    assert.ok(lines.some((t) => /^digest: [0-9a-f]+$/.test(t)), 'the state digest');
-    console.log(`# autoplay in the page: ${level}`);
+    const rebuilt = lines.filter((t) => /the context came back; \d+ meshes and \d+ textures rebuilt/.test(t));
+    assert.equal(rebuilt.length, 2, lines.slice(-10).join(' | '));
+    assert.ok(rebuilt.every((t) => !/ 0 meshes| 0 textures/.test(t)), rebuilt.join(' | '));
     assert.deepEqual(errorsOf(log), []);
     await page.close();
+  });
+});
+
+// The figures of a strike line: "strike 1: 212 frames, logic and physics
+// mean 2.41 ms, p99 6.10 ms, max 7.20 ms" (and the "strikes:" summary).
+function strikeFigures(lines, prefix) {
+  const re = /^strikes?[ :].*?(\d+) frames, logic and physics mean ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms$/;
+  const line = lines.find((t) => t.startsWith(prefix) && re.test(t));
+  if (!line) return null;
+  const m = re.exec(line);
+  return {line, frames: +m[1], mean: +m[2], p99: +m[3], max: +m[4]};
+}
+
+describe('autoplay', () => {
+  // The same bot run in the page and on the desktop: same seed, levels and
+  // fixed step, so both play the same game.
+  const RUN = {seed: 7, levels: 2};
+  let web;
+  test('the bot wins level 1 in the page and prints its level lines', async () => {
+    // A small page: the software renderer draws it faster, and the bot
+    // steers by fractions of the screen.
+    const {page, log} = await openPage({width: WIDTH / 2, height: HEIGHT / 2});
+    await page.goto(base + `?autoplay=1&levels=${RUN.levels}&seed=${RUN.seed}&step=fixed&strike-times&nosw`);
+    // Polled from here: one long wait inside the page outlasts the protocol's timeout.
+    const deadline = Date.now() + 300000;
+    while (await page.evaluate(() => window.rsStopped === undefined)) {
+      assert.ok(Date.now() < deadline, `the run did not end: ${log.slice(-5).map((m) => m.text).join(' | ')}`);
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    web = {lines: log.map((m) => m.text), errors: errorsOf(log), status: await page.evaluate(() => window.rsStopped)};
+    await page.close();
+    const levels = web.lines.filter((t) => /^level \d+: (won|lost|unfinished)/.test(t));
+    for (const l of levels) console.log(`# autoplay in the page: ${l}`);
+    assert.match(levels[0] ?? '', /^level 1: won/, `the first level line: ${web.lines.slice(-10).join(' | ')}`);
+    assert.equal(levels.length, RUN.levels, levels.join(' | '));
+    assert.ok(web.lines.some((t) => new RegExp(`^autoplay: ${RUN.levels} levels, [1-9]\\d* won`).test(t)), 'the summary line');
+    assert.ok(web.lines.some((t) => /^digest: [0-9a-f]+$/.test(t)), 'the state digest');
+    assert.equal(web.status, 0, 'the run ends well');
+    assert.deepEqual(web.errors, []);
+  });
+
+  test('strike frame time in the page and on the desktop (printed)', (t) => {
+    assert.ok(web, 'the bot ran in the page');
+    const inPage = strikeFigures(web.lines, 'strikes:');
+    assert.ok(inPage && inPage.frames > 0, `the page timed the strike: ${web.lines.filter((l) => l.startsWith('strike')).join(' | ')}`);
+    console.log(`# strike in the page: ${inPage.frames} frames, mean ${inPage.mean.toFixed(2)} ms, p99 ` +
+                `${inPage.p99.toFixed(2)} ms, max ${inPage.max.toFixed(2)} ms (logic and physics, performance.now())`);
+    const program = process.env.RS_NATIVE || path.join(ROOT, 'build/release/rollsmash');
+    if (!fs.existsSync(program)) {
+      t.diagnostic(`no desktop build at ${program}: no figure to compare with`);
+      console.log(`# strike on the desktop: no build at ${program} (scripts/web-test builds one)`);
+      return;
+    }
+    const {spawnSync} = require('node:child_process');
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
+    const run = spawnSync(program, ['--headless', '--autoplay', '--levels', String(RUN.levels), '--seed', String(RUN.seed),
+                                    '--strike-times'],
+                          {encoding: 'utf8', timeout: 240000, cwd: ROOT,
+                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'}});
+    fs.rmSync(data, {recursive: true, force: true});
+    const lines = String(run.stdout).split('\n');
+    for (const l of lines.filter((x) => /^level \d+:/.test(x))) console.log(`# autoplay on the desktop: ${l}`);
+    const native = strikeFigures(lines, 'strikes:');
+    assert.ok(native && native.frames > 0, `the desktop build timed the strike: ${lines.slice(-8).join(' | ')}`);
+    console.log(`# strike on the desktop: ${native.frames} frames, mean ${native.mean.toFixed(2)} ms, p99 ` +
+                `${native.p99.toFixed(2)} ms, max ${native.max.toFixed(2)} ms`);
+    const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : 'n/a');
+    console.log(`# strike, page / desktop: mean ${ratio(inPage.mean, native.mean)}x, p99 ${ratio(inPage.p99, native.p99)}x ` +
+                '(target at most 2x)');
   });
 });
