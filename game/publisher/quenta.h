@@ -7,7 +7,8 @@
 //   <content>/publisher/remote_defaults.json, overridden by
 //   <user data>/remote_settings.json when present. A missing, non-integer
 //   or out-of-range value is refused with one logged error and the default
-//   kept (game_hardness 1..99, pinata_blowness 1..1000).
+//   kept (game_hardness 1..99, pinata_blowness 1..1000); so is a file
+//   larger than 1 MiB, which is not read.
 // - trackLevelStarted / Completed / Failed append one JSON line
 //   {"time", "event", "level", "score"} to <user data>/analytics.jsonl.
 // - showBanner / showInterstitial / showRateAppPopup put a small card on a
