@@ -37,10 +37,6 @@ State& S() {
   return s;
 }
 
-// Settings files hold a few numbers: a larger file (a runaway download)
-// is refused by its size rather than read into memory and parsed.
-constexpr std::uintmax_t kMaxSettingsBytes = 1024 * 1024;
-
 enum class FileRead { Missing, Refused, Read };
 
 // Refused: too large or unreadable, with one error logged.
@@ -48,7 +44,7 @@ FileRead ReadFile(const std::string& path, std::string& text) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return FileRead::Missing;
   std::string error;
-  if (!platform::ReadContentFile(path, text, error, kMaxSettingsBytes)) {
+  if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
     platform::Log::Error("Quenta: " + error + "; defaults kept");
     return FileRead::Refused;
   }

@@ -17,6 +17,7 @@
 // <user data> is the folder of the engine's preference store. The keys of
 // the configuration are never logged or shown.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,9 @@ class Quenta {
   // Valid ranges of the remote settings.
   static constexpr int kHardnessMin = 1, kHardnessMax = 99;
   static constexpr int kBlownessMin = 1, kBlownessMax = 1000;
+  // Settings files hold a few values: a larger file (a runaway download) is
+  // refused by its size rather than read into memory and parsed.
+  static constexpr std::uintmax_t kMaxSettingsBytes = 1024 * 1024;
   // Reads settings from JSON text over `defaults`; each bad value is
   // refused with one error naming `source` and the key, and keeps its default.
   static QuentaGameConfig ParseSettings(const std::string& jsonText, const QuentaGameConfig& defaults,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/publisher/quenta.h"
+#include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -54,6 +55,22 @@ TEST(RemoteSettingsFile, OverridesTheDefaultsAndARunawayFileIsRefusedUnread) {
     engine.reset();
     game::Quenta::Reset();
   }
+  fs::remove_all(dir);
+}
+
+TEST(SdkSettingsFile, ARunawayFileIsRefusedUnreadAndNoKeyIsTakenFromIt) {
+  const fs::path dir = fs::temp_directory_path() / ("rs_sdk_big_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "sdk_settings.json";
+  std::ofstream(file) << R"({"appKey": "filekey"}     )";
+  fs::resize_file(file, game::Quenta::kMaxSettingsBytes + 1);
+  ::setenv("RS_QUENTA_SETTINGS", file.c_str(), 1);
+  platform::LogCapture log;
+  const game::QuentaConfig c = game::QuentaApp::BuildConfig("unused", "unused");
+  ::unsetenv("RS_QUENTA_SETTINGS");
+  EXPECT_EQ(c.appKey, "");
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 1);
+  EXPECT_TRUE(log.Contains("larger than the limit"));
   fs::remove_all(dir);
 }
 
