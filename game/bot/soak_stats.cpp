@@ -62,8 +62,12 @@ void SoakStatsOption::BeforeFrame(platform::Engine&, long, float&) {
   if (enabled) frameStart_ = std::chrono::steady_clock::now();
 }
 
-void SoakStatsOption::AfterFrame(platform::Engine&, long) {
+void SoakStatsOption::AfterFrame(platform::Engine&, long frame) {
   if (!enabled) return;
+  if (frame == 0) {
+    std::printf("soak: start, rss %.1f MB\n", ResidentMegabytes());
+    std::fflush(stdout);
+  }
   frames_.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count());
   const size_t done = autoplay_.LevelsDone();
   if (done == levelsSeen_) return;

@@ -1,4 +1,8 @@
-// --soak-stats: with --autoplay, one line after each finished level with
+// --soak-stats: with --autoplay, the resident memory after the first frame
+//
+//   soak: start, rss 146.0 MB
+//
+// and one line after each finished level with
 // the wall-clock times of the frames since the previous level line and the
 // process's resident memory:
 //
