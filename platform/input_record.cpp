@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/content_file.h"
 #include "platform/file_replace.h"
 
 namespace platform {
@@ -203,8 +204,11 @@ bool InputRecording::Save(const std::string& path, std::string& error) const {
 }
 
 bool InputRecording::Load(const std::string& path, InputRecording& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return error = path + ": cannot be read", false;
+  // Each event of a line takes several times its few bytes once read, so a
+  // runaway file is refused by its size before any of it is read.
+  std::string text;
+  if (!ReadContentFile(path, text, error, kMaxFileBytes)) return false;
+  std::istringstream f(text);
   std::string why;
   if (!Read(f, out, why)) return error = path + ": " + why, false;
   return true;

@@ -35,6 +35,9 @@ namespace platform {
 
 struct InputRecording {
   static constexpr int kVersion = 1;
+  // The largest recording file loaded (64 MiB: hours of play at 60 frames
+  // a second).
+  static constexpr std::uintmax_t kMaxFileBytes = 64ull * 1024 * 1024;
   struct Frame {
     float dt = 0;
     std::vector<InputEvent> events;

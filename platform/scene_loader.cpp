@@ -3,6 +3,7 @@
 // made, so a bad file changes nothing.
 #include "platform/scene_loader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -322,8 +323,10 @@ SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
   m.path = path;
   try {
     m.NewScope(path);  // for plain values
+    // Built without a parent, the root is among `roots` already: listed
+    // twice, a failed reference below would destroy it twice.
     SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path, 1);
-    m.roots.push_back(o);
+    if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
     m.ResolveRefs();
     made_ = m.made;
     return o;

@@ -1,5 +1,6 @@
 #include "tools/pinata_authoring.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,17 +35,31 @@ json Component(const char* cls, json fields = json::object()) {
   return json{{"class", cls}, {"fields", std::move(fields)}};
 }
 
-json* FindChild(json& node, const std::string& name) {
-  if (!node.contains("children")) return nullptr;
-  for (json& c : node["children"])
-    if (c.value("name", "") == name) return &c;
+// Templates come from files: every node, list and name is checked for its
+// type before use, so a malformed one is reported rather than thrown on.
+std::string StringField(const json& node, const char* key) {
+  if (!node.is_object()) return "";
+  auto it = node.find(key);
+  return it != node.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+json* FindIn(json& node, const char* list, const char* key, const std::string& value) {
+  if (!node.is_object() || !node.contains(list) || !node[list].is_array()) return nullptr;
+  for (json& c : node[list])
+    if (StringField(c, key) == value) return &c;
   return nullptr;
 }
 
-json* FindComponent(json& node, const std::string& cls) {
-  if (!node.contains("components")) return nullptr;
-  for (json& c : node["components"])
-    if (c.value("class", "") == cls) return &c;
+json* FindChild(json& node, const std::string& name) { return FindIn(node, "children", "name", name); }
+json* FindComponent(json& node, const std::string& cls) { return FindIn(node, "components", "class", cls); }
+
+// The "fields" object of a component, made when it is missing; null (and
+// `error` set) when the component holds something else there.
+json* FieldsOf(json& component, std::string& error) {
+  json& fields = component["fields"];
+  if (fields.is_null()) fields = json::object();
+  if (fields.is_object()) return &fields;
+  error = "a " + StringField(component, "class") + "'s \"fields\" is not an object";
   return nullptr;
 }
 
@@ -74,7 +89,7 @@ bool ReadJson(const std::string& path, json& out, std::string& error) {
 }
 
 json* FormNode(json& templateJson, std::string& error) {
-  if (!templateJson.contains("object")) {
+  if (!templateJson.is_object() || !templateJson.contains("object")) {
     error = "template has no \"object\"";
     return nullptr;
   }
@@ -179,10 +194,14 @@ int ConnectShards(platform::Engine& engine, const std::string& templatePath, jso
     error = "template has no \"Form/Shards\"";
     return -1;
   }
+  if (!shardsNode->contains("children") || !(*shardsNode)["children"].is_array()) {
+    error = "template's \"Form/Shards\" has no list of children";
+    return -1;
+  }
   std::set<std::string> names;
   for (const json& b : (*shardsNode)["children"])
-    if (!names.insert(b.value("name", "")).second) {
-      error = "two bricks are named \"" + b.value("name", "") + "\": links could not be stored";
+    if (!names.insert(StringField(b, "name")).second) {
+      error = "two bricks are named \"" + StringField(b, "name") + "\": links could not be stored";
       return -1;
     }
   platform::SceneObject* root = BuildTemplate(engine, templatePath, error);
@@ -196,15 +215,20 @@ int ConnectShards(platform::Engine& engine, const std::string& templatePath, jso
   int links = 0;
   platform::SceneObject* shards = form->FindChild("Shards");
   for (json& b : (*shardsNode)["children"]) {
-    platform::SceneObject* brick = shards->FindChild(b.value("name", ""));
+    platform::SceneObject* brick = shards ? shards->FindChild(StringField(b, "name")) : nullptr;
     auto* bs = brick ? brick->GetComponent<game::BrickScript>() : nullptr;
     json* comp = FindComponent(b, "BrickScript");
     if (!bs || !comp) continue;
     json side = json::array();
     for (const auto& s : bs->sideBricks)
       if (s) side.push_back({{"object", "Form/Shards/" + s->Object().Name()}});
+    json* fields = FieldsOf(*comp, error);
+    if (!fields) {
+      links = -1;
+      break;
+    }
     links += static_cast<int>(side.size());
-    (*comp)["fields"]["sideBricks"] = side;
+    (*fields)["sideBricks"] = side;
   }
   engine.DestroyImmediate(root);
   return links;
@@ -221,7 +245,9 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
     error = "template's Form has no PinjattaScript";
     return -1;
   }
-  (*pig)["fields"]["coinSetMode"] = true;  // frozen shell, coins falling freely into it
+  json* pigFields = FieldsOf(*pig, error);
+  if (!pigFields) return -1;
+  (*pigFields)["coinSetMode"] = true;  // frozen shell, coins falling freely into it
   const std::string scratch = ScratchCopy(templatePath, j);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
   std::filesystem::remove(scratch);
@@ -232,6 +258,7 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   platform::SceneObject* coins = script->coinsParent.Get();
   if (!coins) {
     error = "template has no \"Coins\"";
+    engine.DestroyImmediate(root);
     return -1;
   }
   store.LoadFromParent(coins->GetTransform());
@@ -246,7 +273,7 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   json* formNode = FormNode(templateJson, error);
   if (!formNode) return -1;
   json* coinsNode = FindChild(*formNode, "Coins");
-  if (!coinsNode || !coinsNode->contains("children")) {
+  if (!coinsNode || !coinsNode->contains("children") || !(*coinsNode)["children"].is_array()) {
     error = "template has no \"Form/Coins\"";
     return -1;
   }
@@ -257,14 +284,25 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
     return -1;
   }
   json probe = templateJson;
-  if (json* pig = FindComponent(*FindChild(probe["object"], "Form"), "PinjattaScript"))
-    (*pig)["fields"]["coinSetMode"] = true;  // no tilt: the shell stays as authored
+  if (json* pig = FindComponent(*FindChild(probe["object"], "Form"), "PinjattaScript")) {
+    json* pigFields = FieldsOf(*pig, error);
+    if (!pigFields) return -1;
+    (*pigFields)["coinSetMode"] = true;  // no tilt: the shell stays as authored
+  }
   const std::string scratch = ScratchCopy(templatePath, probe);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
   std::filesystem::remove(scratch);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
   platform::SceneObject* coins = script->coinsParent.Get();
+  if (coins && coins->GetTransform().Children().size() != count) {
+    // The script's coins are another object than the template's "Form/Coins".
+    error = "the PinjattaScript's coins hold " + std::to_string(coins->GetTransform().Children().size()) +
+            " children, \"Form/Coins\" lists " + std::to_string(count);
+    engine.DestroyImmediate(root);
+    return -1;
+  }
+  if (!coins) error = "the PinjattaScript has no coins";
   if (coins) {
     if (auto* body = script->_rb.Get()) body->SetConstraints(platform::kFreezeAll);
     store.SaveToParent(coins->GetTransform());
@@ -281,6 +319,53 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   }
   engine.DestroyImmediate(root);
   return coins ? static_cast<int>(count) : -1;
+}
+
+bool ReadPoseStore(const json& asset, game::TransformArray& store, std::string& error) {
+  auto list = [&](const char* key, size_t width, std::vector<std::vector<float>>& out) {
+    const json* fields = asset.is_object() && asset.contains("fields") ? &asset["fields"] : nullptr;
+    if (!fields || !fields->is_object() || !fields->contains(key) || !(*fields)[key].is_array()) {
+      error = std::string("\"fields\" has no list \"") + key + "\"";
+      return false;
+    }
+    const json& entries = (*fields)[key];
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const json& e = entries[i];
+      std::vector<float> v;
+      if (e.is_array() && e.size() == width)
+        for (const json& n : e)
+          if (n.is_number() && std::isfinite(n.get<float>())) v.push_back(n.get<float>());
+      if (v.size() != width) {
+        error = std::string(key) + "[" + std::to_string(i) + "] is not " + std::to_string(width) + " finite numbers";
+        return false;
+      }
+      out.push_back(std::move(v));
+    }
+    return true;
+  };
+  std::vector<std::vector<float>> positions, rotations;
+  if (!list("positions", 3, positions) || !list("rotations", 4, rotations)) return false;
+  if (positions.size() != rotations.size()) {
+    error = std::to_string(positions.size()) + " positions but " + std::to_string(rotations.size()) + " rotations";
+    return false;
+  }
+  store.positions.clear();
+  store.rotations.clear();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const auto& p = positions[i];
+    const auto& q = rotations[i];
+    const glm::quat r(q[3], q[0], q[1], q[2]);
+    const float length = glm::length(r);
+    if (!(length > 1e-6f) || !std::isfinite(length)) {
+      error = "rotations[" + std::to_string(i) + "] is no rotation (length " + std::to_string(length) + ")";
+      store.positions.clear();
+      store.rotations.clear();
+      return false;
+    }
+    store.positions.emplace_back(p[0], p[1], p[2]);
+    store.rotations.push_back(r);
+  }
+  return true;
 }
 
 }  // namespace pinata_tools

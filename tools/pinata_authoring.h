@@ -60,4 +60,11 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
 int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, const game::TransformArray& store,
                      nlohmann::json& templateJson, std::string& error);
 
+// Reads a pose-store asset file ({"fields": {"positions": [[x, y, z], ...],
+// "rotations": [[x, y, z, w], ...]}}, as get-coin-positions writes it) into
+// `store`. A malformed, non-finite or zero-length entry, or lists of
+// different lengths, is refused with `error` naming the entry: a skipped
+// entry would hand every later coin its neighbour's pose.
+bool ReadPoseStore(const nlohmann::json& asset, game::TransformArray& store, std::string& error);
+
 }  // namespace pinata_tools

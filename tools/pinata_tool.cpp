@@ -128,12 +128,7 @@ int main(int argc, char** argv) {
       json asset;
       if (!ReadFile(a[3], asset)) return Fail(a[3] + ": missing or not valid JSON");
       auto* store = engine.Assets().Create<game::TransformArray>();
-      const json& f = asset.value("fields", json::object());
-      for (const json& p : f.value("positions", json::array()))
-        if (p.is_array() && p.size() == 3) store->positions.emplace_back(p[0], p[1], p[2]);
-      for (const json& q : f.value("rotations", json::array()))
-        if (q.is_array() && q.size() == 4)
-          store->rotations.emplace_back(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+      if (!pinata_tools::ReadPoseStore(asset, *store, error)) return Fail(a[3] + ": " + error);
       int n = pinata_tools::SetCoinPositions(engine, path, *store, tpl, error);
       if (n < 0) return Fail(path + ": " + error);
       if (!WriteFile(path, tpl)) return Fail(path + ": cannot be written");

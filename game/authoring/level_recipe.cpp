@@ -210,6 +210,14 @@ struct Reader {
     out = static_cast<int>(v);
     return true;
   }
+  // A text field; "" when missing.
+  bool Text(const json& o, const std::string& where, const char* key, std::string& out) {
+    auto it = o.find(key);
+    if (it == o.end()) return out.clear(), true;
+    if (!it->is_string()) return error = where + ": '" + key + "' must be a string", false;
+    out = it->get<std::string>();
+    return true;
+  }
   bool Known(const json& o, const std::string& where, std::initializer_list<const char*> keys) {
     for (auto& [k, v] : o.items()) {
       bool ok = false;
@@ -228,9 +236,16 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
   if (!rd.Known(recipe, "recipe", {"name", "seed", "road", "hazards", "pickups", "shooters", "scenery", "variants"})) return std::nullopt;
   if (!recipe.contains("name") || !recipe["name"].is_string() || recipe["name"].get<std::string>().empty())
     return error = "recipe: 'name' must be a non-empty string", std::nullopt;
-  float seedValue = 0;
-  if (!rd.Number(recipe, "recipe", "seed", seedValue, 0, 4294967295.f, false)) return std::nullopt;
-  Rng rng(seedOverride ? *seedOverride : static_cast<uint32_t>(seedValue));
+  // Read as a double: a float holds whole numbers exactly only up to 2^24.
+  uint32_t recipeSeed = 0;
+  if (recipe.contains("seed")) {
+    const json& s = recipe["seed"];
+    const double d = s.is_number() ? s.get<double>() : -1;
+    if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d))
+      return error = "recipe: 'seed' must be a whole number from 0 to 4294967295", std::nullopt;
+    recipeSeed = static_cast<uint32_t>(d);
+  }
+  Rng rng(seedOverride ? *seedOverride : recipeSeed);
 
   json children = json::array();
   children.push_back({{"name", "StartPos"}, {"position", Vec(0, 0.5f, 2)}});
@@ -247,7 +262,8 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     const std::string where = "road[" + std::to_string(i) + "]";
     if (!p.is_object()) return error = where + ": a piece is an object", std::nullopt;
     if (!rd.Known(p, where, {"piece", "length", "rails"})) return std::nullopt;
-    const std::string kind = p.value("piece", "");
+    std::string kind;
+    if (!rd.Text(p, where, "piece", kind)) return std::nullopt;
     float width = kind == "straight" ? 10.f : kind == "narrow" ? 6.f : 0.f;
     if (width == 0) return error = where + ": unknown piece '" + kind + "' (straight, narrow)", std::nullopt;
     float length = 0;
@@ -281,7 +297,8 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       const std::string where = "hazards[" + std::to_string(i) + "]";
       if (!h.is_object()) return error = where + ": a pattern is an object", std::nullopt;
       if (!rd.Known(h, where, {"pattern", "count", "at", "every", "from", "to"})) return std::nullopt;
-      const std::string pattern = h.value("pattern", "");
+      std::string pattern;
+      if (!rd.Text(h, where, "pattern", pattern)) return std::nullopt;
       int count = 1;
       float at = 0, every = 6, from = 0, to = roadEnd;
       if (pattern == "line" || pattern == "zigzag" || pattern == "gate") {

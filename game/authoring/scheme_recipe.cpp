@@ -83,6 +83,9 @@ std::optional<json> SchemeRecipe::Generate(const json& recipe, std::string& erro
     const std::string name = s.contains("name") && s["name"].is_string() ? s["name"].get<std::string>() : "";
     if (name.empty()) return error = where + ": 'name' must be a non-empty string", std::nullopt;
     if (!names.insert(name).second) return error = where + ": the name '" + name + "' is used twice", std::nullopt;
+    // Asset ids are "scheme.<name>": these would take a shared pattern's id.
+    if (name == "worldPattern" || name == "roadPattern" || name == "backdropPattern")
+      return error = where + ": the name '" + name + "' is the id of a shared pattern", std::nullopt;
     auto number = [&](const char* key, float def, float lo, float hi, float& out) {
       out = def;
       if (!s.contains(key)) return true;

@@ -101,6 +101,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&autoplay);
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);
+  platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
 }
 
 GameRunOptions& TheGameRunOptions() {

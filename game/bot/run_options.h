@@ -5,15 +5,16 @@
 //   --levels N     with --autoplay: stop after N levels (attempts, won or
 //                  lost); the run exits 3 when it stops before that
 //
-// and, with them, --strike-times (strike_timer.h) and --record / --replay
-// (platform/record_replay.h). Every run prints "digest: <hex>"
-// (state_digest.h) when it ends.
+// and, with them, --strike-times (strike_timer.h), --soak-stats
+// (soak_stats.h) and --record / --replay (platform/record_replay.h). Every
+// run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/strike_timer.h"
+#include "game/bot/soak_stats.h"
 #include "platform/record_replay.h"
 #include "platform/runner.h"
 
@@ -33,6 +34,9 @@ class AutoplayOptions : public platform::RunExtension {
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
   // Results of the last run (kept after it ends, for tests and benchmarks).
   std::vector<AutoplayBot::LevelResult> results;
+  // Levels finished so far in the current run, and the last one's number (0: none).
+  size_t LevelsDone() const { return bot_ ? bot_->Results().size() : 0; }
+  int LastLevel() const { return bot_ && !bot_->Results().empty() ? bot_->Results().back().level : 0; }
 
  private:
   std::unique_ptr<AutoplayBot> bot_;
@@ -52,6 +56,7 @@ struct GameRunOptions {
   AutoplayOptions autoplay;
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;
+  SoakStatsOption soak{autoplay};
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

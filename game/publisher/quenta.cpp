@@ -4,12 +4,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/log.h"
+#include "platform/content_file.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
@@ -37,13 +37,18 @@ State& S() {
   return s;
 }
 
-std::string ReadFile(const std::string& path, bool& found) {
-  std::ifstream in(path, std::ios::binary);
-  found = static_cast<bool>(in);
-  if (!found) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+enum class FileRead { Missing, Refused, Read };
+
+// Refused: too large or unreadable, with one error logged.
+FileRead ReadFile(const std::string& path, std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return FileRead::Missing;
+  std::string error;
+  if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
+    platform::Log::Error("Quenta: " + error + "; defaults kept");
+    return FileRead::Refused;
+  }
+  return FileRead::Read;
 }
 
 // The user's data folder: the folder of the current engine's preferences.
@@ -63,20 +68,19 @@ void ReadSettings() {
   platform::Engine* engine = platform::Engine::CurrentOrNull();
   if (engine) {
     const std::string path = engine->Config().contentRoot + "/publisher/remote_defaults.json";
-    bool found = false;
-    const std::string text = ReadFile(path, found);
-    if (found)
+    std::string text;
+    const FileRead read = ReadFile(path, text);
+    if (read == FileRead::Read)
       defaults = Quenta::ParseSettings(text, defaults, path);
-    else
+    else if (read == FileRead::Missing)
       platform::Log::Error("Quenta: " + path + " is missing; built-in defaults used");
   }
   s.remote.game_settings = defaults;
   s.dataFolder = DataFolder();
   if (s.dataFolder.empty()) return;
   const std::string path = s.dataFolder + "/remote_settings.json";
-  bool found = false;
-  const std::string text = ReadFile(path, found);
-  if (found) s.remote.game_settings = Quenta::ParseSettings(text, defaults, path);
+  std::string text;
+  if (ReadFile(path, text) == FileRead::Read) s.remote.game_settings = Quenta::ParseSettings(text, defaults, path);
 }
 
 // A small card at the top of the screen for a few seconds, or a log line

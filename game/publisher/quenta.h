@@ -7,7 +7,8 @@
 //   <content>/publisher/remote_defaults.json, overridden by
 //   <user data>/remote_settings.json when present. A missing, non-integer
 //   or out-of-range value is refused with one logged error and the default
-//   kept (game_hardness 1..99, pinata_blowness 1..1000).
+//   kept (game_hardness 1..99, pinata_blowness 1..1000); so is a file
+//   larger than 1 MiB, which is not read.
 // - trackLevelStarted / Completed / Failed append one JSON line
 //   {"time", "event", "level", "score"} to <user data>/analytics.jsonl.
 // - showBanner / showInterstitial / showRateAppPopup put a small card on a
@@ -16,6 +17,7 @@
 // <user data> is the folder of the engine's preference store. The keys of
 // the configuration are never logged or shown.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +44,9 @@ class Quenta {
   // Valid ranges of the remote settings.
   static constexpr int kHardnessMin = 1, kHardnessMax = 99;
   static constexpr int kBlownessMin = 1, kBlownessMax = 1000;
+  // Settings files hold a few values: a larger file (a runaway download) is
+  // refused by its size rather than read into memory and parsed.
+  static constexpr std::uintmax_t kMaxSettingsBytes = 1024 * 1024;
   // Reads settings from JSON text over `defaults`; each bad value is
   // refused with one error naming `source` and the key, and keeps its default.
   static QuentaGameConfig ParseSettings(const std::string& jsonText, const QuentaGameConfig& defaults,

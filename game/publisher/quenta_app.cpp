@@ -3,12 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "game/publisher/quenta.h"
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -21,12 +20,15 @@ namespace game {
 namespace {
 
 nlohmann::json ReadJson(const std::string& path, bool& found) {
-  std::ifstream in(path, std::ios::binary);
-  found = static_cast<bool>(in);
+  std::error_code ec;
+  found = std::filesystem::exists(path, ec);
   if (!found) return nlohmann::json::object();
-  std::ostringstream s;
-  s << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(s.str(), nullptr, false);
+  std::string text, error;
+  if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
+    platform::Log::Error("QuentaApp: " + error + "; ignored");
+    return nlohmann::json::object();
+  }
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     platform::Log::Error("QuentaApp: " + path + " is not a JSON object; ignored");
     return nlohmann::json::object();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,13 @@ inline void QuietLog() {
     return true;
   }();
   (void)once;
+}
+
+// A wrong result that is no crash (a reader that accepts what it cannot
+// write back, a value outside its range): stops the run as a finding.
+[[noreturn]] inline void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz: %s\n", what.c_str());
+  std::abort();
 }
 
 }  // namespace fuzz

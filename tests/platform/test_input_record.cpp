@@ -1,6 +1,8 @@
 // Input recordings: the text round trip of every kind of event, the errors
 // of bad files (one message, nothing replayed or written), and the runner's
 // --record / --replay options.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,24 @@ TEST(InputRecording, BadFilesAreRefusedWithOneClearMessageAndLeaveTheTargetAlone
     EXPECT_NE(error.find(r.message), std::string::npos) << r.what << ": " << error;
     EXPECT_EQ(out.seed, 7u) << r.what << ": the target is unchanged";
   }
+}
+
+TEST(InputRecording, AFilePastTheSizeLimitIsRefusedBeforeItIsRead) {
+  // Sparse: the size is there without the bytes. Read, its "fl" events
+  // would take many times the file's size.
+  const std::string path = testing::TempDir() + "/huge_" + std::to_string(::getpid()) + ".rec";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "rollsmash input recording\nversion 1\nseed 1\ncontent x\nscreen 1 1\nf 0.1 fl fl fl";
+  }
+  std::filesystem::resize_file(path, InputRecording::kMaxFileBytes + 1);
+  InputRecording out;
+  out.seed = 7;
+  std::string error;
+  EXPECT_FALSE(InputRecording::Load(path, out, error));
+  EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+  EXPECT_EQ(out.seed, 7u);
+  std::filesystem::remove(path);
 }
 
 TEST(InputRecording, RecordingInputPassesEventsThroughAndScriptsThemBackInOrder) {

@@ -1,6 +1,8 @@
 // Scenes and assets from JSON: a whole fixture scene, template instances,
 // reference kinds, asset sharing, bad data of every kind, background loads
 // with held activation, and the active-scene notice.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -268,6 +270,23 @@ TEST(SceneLoading, TemplateFileBuildsAHeldObject) {
   engine.NotifyActiveChanged(*coin);
   EXPECT_TRUE(coin->ActiveInHierarchy());
   EXPECT_EQ(Journal(), (std::vector<std::string>{"shine.Awake", "shine.OnEnable"}));
+}
+
+TEST(SceneLoading, ATemplateWhoseReferenceFailsIsUndoneOnceAndLeavesNothing) {
+  // The root is built, then the reference fails: the root must be taken
+  // down once (twice was a use of freed memory).
+  const std::string path = (std::filesystem::temp_directory_path() / ("rs_badref_" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(path) << R"({"object": {"name": "T", "children": [{"name": "Shine"}],
+      "components": [{"class": "Holder", "fields": {"target": {"object": "Missing"}}}]}})";
+  Engine engine(FixtureContent());
+  Scene& scene = engine.Scenes().EnsureActiveScene();
+  const size_t before = scene.Roots().size();
+  SceneLoader loader(engine);
+  EXPECT_EQ(loader.BuildTemplate(path, scene), nullptr);
+  EXPECT_NE(loader.Error().find("no object 'Missing'"), std::string::npos) << loader.Error();
+  EXPECT_EQ(scene.Roots().size(), before);
+  EXPECT_EQ(engine.Find("T"), nullptr);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
