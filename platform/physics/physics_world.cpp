@@ -174,6 +174,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (auto& b : bodies) ApplyProps(*b);
   }
   SyncIn();
+  world.staticSweepsOnly = ContinuousSweepsStaticOnly();
   stepping = true;
   // The library keeps the time to sleep in one global: set it for this
   // world's step (several engines may live in one process, as in tests).
@@ -184,6 +185,18 @@ void PhysicsWorld::Impl::Step(float dt) {
   GatherPairs();
   Dispatch();
   accumulator = std::max(0.0, accumulator - dt);
+}
+
+// Whether every body the library sweeps this step accepts static-group
+// objects only (Continuous): then its sweeps walk the static tree alone.
+bool PhysicsWorld::Impl::ContinuousSweepsStaticOnly() const {
+  for (const auto& b : bodies) {
+    const btRigidBody& rb = *b->rb;
+    const btBroadphaseProxy* h = rb.getBroadphaseHandle();
+    if (!b->inWorld || !h || rb.getCcdMotionThreshold() <= 0) continue;
+    if ((h->m_collisionFilterMask & ~btBroadphaseProxy::StaticFilter) != 0) return false;
+  }
+  return true;
 }
 
 // --- PhysicsWorld ---------------------------------------------------------------------------
