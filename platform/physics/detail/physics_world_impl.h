@@ -225,6 +225,7 @@ struct PhysicsWorld::Impl {
   bool collidersAttached = true;
   uint64_t anyListenerMade = 0;
   std::vector<Ref<Component>> targetScratch;
+  Collision collisionScratch;
   std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
   uint32_t nextSerial = 1;
   bool stepping = false;
