@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
+#include "platform/physics/detail/compound_convex_algorithm.h"
 #include "platform/physics/detail/layer_pairs.h"
 #include "platform/physics/detail/physics_world_impl.h"
 
@@ -15,6 +16,8 @@ PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
   filter.impl = this;
   for (auto& row : matrix) row = 0xFFFFFFFFu;
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  static detail::CompoundConvexAlgorithm::CreateFunc compoundConvex, convexCompound;
+  detail::CompoundConvexAlgorithm::Register(dispatcher, compoundConvex, convexCompound);
   world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
   // A continuous sweep may end this deep inside what it hit; the library's
   // 4 cm is more than half a thin road or stand, from where the contact
