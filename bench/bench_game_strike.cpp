@@ -1,15 +1,19 @@
 // The strike on a full piñata, headless: a shell of 386 bricks around 160
 // coins (made here with the authoring routines: the neighbour graph from
 // the physics queries, the coins settled in the frozen shell) on the short
-// test road. Every frame from the first strike until the piñata drops is
+// test road, with the shipped game's physics settings. Every frame from the first strike until the piñata drops is
 // timed as a whole (game logic and physics), and, in the same frames, the
 // time spent inside the physics library's own step, taken from the
 // library's profile zones.
 //
 // Prints, per run: frames, mean / p99 / max frame time, mean library step
 // time per frame, and the frame-to-library ratio. Run it pinned to one
-// core (taskset -c N) for the one-core figures.
+// core (taskset -c N) for the one-core figures. STRIKE_PROJECT=FILE takes
+// the physics settings from another project file; STRIKE_TRACE=1 prints
+// every frame.
 #include <algorithm>
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -37,6 +41,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// The time this thread has run: on a shared machine the wall clock also
+// counts the time other programs hold the core, the thread's own time does not.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // --- the library's own step, from its profile zones -----------------------------
 // Every outermost zone is library work (the single simulation step with its
 // collision detection, islands and solver; state synchronisation): its time
@@ -44,15 +56,15 @@ namespace fs = std::filesystem;
 // forces) is missed, so the library figure is a slight underestimate and
 // the ratio a slight overestimate.
 int gDepth = 0;
-Clock::time_point gZoneBegan;
+double gZoneBegan = 0;
 double gLibrarySeconds = 0;
 
 void EnterZone(const char*) {
-  if (gDepth++ == 0) gZoneBegan = Clock::now();
+  if (gDepth++ == 0) gZoneBegan = ThreadSeconds();
 }
 
 void LeaveZone() {
-  if (gDepth > 0 && --gDepth == 0) gLibrarySeconds += std::chrono::duration<double>(Clock::now() - gZoneBegan).count();
+  if (gDepth > 0 && --gDepth == 0) gLibrarySeconds += ThreadSeconds() - gZoneBegan;
 }
 
 // --- the content: the test road with a full piñata -------------------------------
@@ -61,6 +73,16 @@ std::string MakeContent() {
   const fs::path dst = fs::temp_directory_path() / "bench_game_strike";
   fs::remove_all(dst);
   fs::copy(src, dst, fs::copy_options::recursive);
+  // The shipped game's physics settings (solver, sleeping, layer pairs), so
+  // the figures are those of the game's own strike.
+  {
+    nlohmann::json project = nlohmann::json::parse(std::ifstream(dst / "project.json"));
+    const char* other = std::getenv("STRIKE_PROJECT");  // to try other settings
+    const fs::path from = other ? fs::path(other) : fs::path(RS_SOURCE_DIR) / "content/project.json";
+    const nlohmann::json shipped = nlohmann::json::parse(std::ifstream(from));
+    project["physics"] = shipped.at("physics");
+    std::ofstream(dst / "project.json") << project.dump(1);
+  }
   pinata_tools::ShellSpec spec;
   spec.bricksPerEdge = 9;  // 9³ − 7³ = 386 bricks
   spec.brickSize = 0.3f;
@@ -91,7 +113,7 @@ std::string MakeContent() {
 
 struct Figures {
   int bricks = 0, coins = 0, frames = 0;
-  double mean = 0, p99 = 0, max = 0, library = 0;
+  double mean = 0, p99 = 0, max = 0, library = 0, wallP99 = 0;
   bool dropped = false;
 };
 
@@ -115,6 +137,7 @@ Figures Run(const std::string& root, uint32_t seed) {
   // Every frame is timed; the figures start with the frame of the strike.
   std::vector<double> frames;
   std::vector<double> library;
+  std::vector<double> walls;
   btEnterProfileZoneFunc* oldEnter = btGetCurrentEnterProfileZoneFunc();
   btLeaveProfileZoneFunc* oldLeave = btGetCurrentLeaveProfileZoneFunc();
   btSetCustomEnterProfileZoneFunc(&EnterZone);
@@ -123,10 +146,13 @@ Figures Run(const std::string& root, uint32_t seed) {
   for (int i = 0; i < 60 * 40 && !gm->ended; ++i) {
     gLibrarySeconds = 0;
     const auto t0 = Clock::now();
+    const double c0 = ThreadSeconds();
     engine.Frame(kFrame);
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = ThreadSeconds() - c0;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!pig->collisionHappened) continue;
     frames.push_back(seconds);
+    walls.push_back(wall);
     library.push_back(gLibrarySeconds);
     if (trace) std::fprintf(stderr, "frame %zu %.3f ms, library %.3f ms\n", frames.size() - 1, seconds * 1e3,
                             gLibrarySeconds * 1e3);
@@ -142,6 +168,8 @@ Figures Run(const std::string& root, uint32_t seed) {
   std::sort(sorted.begin(), sorted.end());
   f.p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * sorted.size()))];
   f.max = sorted.back();
+  std::sort(walls.begin(), walls.end());
+  f.wallP99 = walls[std::min(walls.size() - 1, static_cast<size_t>(0.99 * walls.size()))];
   return f;
 }
 
@@ -150,13 +178,15 @@ Figures Run(const std::string& root, uint32_t seed) {
 int main() {
   platform::Log::SetMinimumKind(platform::LogKind::Warning);
   const std::string root = MakeContent();
-  std::printf("strike on a full piñata, frames from the first strike until the drop (ms)\n");
-  std::printf("%4s %6s %5s %6s %8s %8s %8s %10s %7s %s\n", "run", "bricks", "coins", "frames", "mean", "p99", "max",
-              "library", "ratio", "");
+  std::printf("strike on a full piñata, frames from the first strike until the drop (ms of the thread's own time;\n"
+              "wall p99 also counts the time other programs held the core)\n");
+  std::printf("%4s %6s %5s %6s %8s %8s %8s %10s %7s %9s %s\n", "run", "bricks", "coins", "frames", "mean", "p99", "max",
+              "library", "ratio", "wall p99", "");
   for (uint32_t run = 0; run < 3; ++run) {
     Figures f = Run(root, 11 + run);
-    std::printf("%4u %6d %5d %6d %8.3f %8.3f %8.3f %10.3f %7.3f %s\n", run, f.bricks, f.coins, f.frames,
+    std::printf("%4u %6d %5d %6d %8.3f %8.3f %8.3f %10.3f %7.3f %9.3f %s\n", run, f.bricks, f.coins, f.frames,
                 f.mean * 1e3, f.p99 * 1e3, f.max * 1e3, f.library * 1e3, f.library > 0 ? f.mean / f.library : 0.0,
+                f.wallP99 * 1e3,
                 f.dropped ? "dropped" : "NOT DROPPED");
   }
   std::filesystem::remove_all(root);

@@ -4,6 +4,7 @@
 
 #include "game/camera/singleton_haptic.h"
 #include "game/flow/level_manager.h"
+#include "game/play/level_manager_this_frame.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
@@ -82,7 +83,7 @@ void BrickScript::SettleConnections2() {
 
 void BrickScript::Update() {
   float deadY = -1e30f;
-  if (LevelManager* lm = LevelManager::Existing()) deadY = lm->deadY;
+  if (LevelManager* lm = LevelManagerThisFrame(GetEngine())) deadY = lm->deadY;
   Tick(GetEngine().GetTime().DeltaTime(), deadY);
 }
 

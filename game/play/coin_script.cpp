@@ -2,6 +2,7 @@
 
 #include "game/flow/gameplay_manager.h"
 #include "game/flow/level_manager.h"
+#include "game/play/level_manager_this_frame.h"
 #include "platform/engine.h"
 #include "platform/physics/collision.h"
 
@@ -20,7 +21,7 @@ void CoinScript::VisitFields(platform::FieldVisitor& v) {
 }
 
 void CoinScript::Update() {
-  if (LevelManager* lm = LevelManager::Existing()) CheckFallOut(lm->deadY);
+  if (LevelManager* lm = LevelManagerThisFrame(GetEngine())) CheckFallOut(lm->deadY);
 }
 
 void CoinScript::CheckFallOut(float deadY) {

@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
+#include "platform/physics/detail/compound_convex_algorithm.h"
 #include "platform/physics/detail/layer_pairs.h"
 #include "platform/physics/detail/physics_world_impl.h"
 
@@ -15,6 +16,8 @@ PhysicsWorld::Impl::Impl(Engine& e) : engine(e) {
   filter.impl = this;
   for (auto& row : matrix) row = 0xFFFFFFFFu;
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  static detail::CompoundConvexAlgorithm::CreateFunc compoundConvex, convexCompound;
+  detail::CompoundConvexAlgorithm::Register(dispatcher, compoundConvex, convexCompound);
   world.getSolverInfo().m_restitutionVelocityThreshold = 1.0f;
   // A continuous sweep may end this deep inside what it hit; the library's
   // 4 cm is more than half a thin road or stand, from where the contact
@@ -174,6 +177,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (auto& b : bodies) ApplyProps(*b);
   }
   SyncIn();
+  world.staticSweepsOnly = ContinuousSweepsStaticOnly();
   stepping = true;
   // The library keeps the time to sleep in one global: set it for this
   // world's step (several engines may live in one process, as in tests).
@@ -184,6 +188,18 @@ void PhysicsWorld::Impl::Step(float dt) {
   GatherPairs();
   Dispatch();
   accumulator = std::max(0.0, accumulator - dt);
+}
+
+// Whether every body the library sweeps this step accepts static-group
+// objects only (Continuous): then its sweeps walk the static tree alone.
+bool PhysicsWorld::Impl::ContinuousSweepsStaticOnly() const {
+  for (const auto& b : bodies) {
+    const btRigidBody& rb = *b->rb;
+    const btBroadphaseProxy* h = rb.getBroadphaseHandle();
+    if (!b->inWorld || !h || rb.getCcdMotionThreshold() <= 0) continue;
+    if ((h->m_collisionFilterMask & ~btBroadphaseProxy::StaticFilter) != 0) return false;
+  }
+  return true;
 }
 
 // --- PhysicsWorld ---------------------------------------------------------------------------

@@ -259,7 +259,14 @@ void PhysicsWorld::Impl::Deliver(Kind kind, bool trigger, Collider& self, Collid
     for (Component* c : body->Object().Components())
       if (MayListen(c)) list.emplace_back(c);
   if (list.empty()) return;
-  Collision col;
+  // One record serves every delivery (hooks never start another), so its
+  // list of points keeps its room from step to step.
+  Collision& col = collisionScratch;
+  col.thisCollider = col.collider = nullptr;
+  col.rigidbody = nullptr;
+  col.object = nullptr;
+  col.impulse = col.relativeVelocity = glm::vec3(0.f);
+  col.contacts.clear();
   if (!trigger) {
     col.thisCollider = &self;
     col.collider = &other;
@@ -269,7 +276,6 @@ void PhysicsWorld::Impl::Deliver(Kind kind, bool trigger, Collider& self, Collid
       float sign = selfIsA ? 1.f : -1.f;
       col.impulse = d->impulseOnA * sign;
       col.relativeVelocity = selfIsA ? d->velB - d->velA : d->velA - d->velB;
-      col.contacts.reserve(d->count);
       for (uint32_t i = 0; i < d->count; ++i) {
         ContactPoint cp = points[d->first + i];
         cp.normal *= sign;

@@ -347,4 +347,33 @@ TEST_F(PinataTest, StartPressedStiffensTheHang) {
   EXPECT_FLOAT_EQ(pig->_rb->Drag(), 2.f);
 }
 
+// Bricks and coins read the dead line of the scene's level manager, looked
+// up once a frame: a changed line, a manager that leaves and one that comes
+// are all seen from the next frame on.
+TEST_F(PinataTest, CoinsReadTheDeadLineOfTheManagerOfThisFrame) {
+  auto coinAt = [&](float y) {
+    auto* o = engine.CreateObject("Loose coin");
+    o->GetTransform().SetPosition({0, y, 0});
+    o->AddComponent<platform::Rigidbody>()->SetIsKinematic(true);
+    return o->AddComponent<CoinScript>();
+  };
+  CoinScript* above = coinAt(-5);
+  engine.Frame(1.f / 60.f);
+  EXPECT_FALSE(above->fallen);
+  lm->deadY = 0;  // the same manager, a higher line
+  engine.Frame(1.f / 60.f);
+  EXPECT_TRUE(above->fallen);
+
+  engine.DestroyImmediate(lm);  // no manager: no line
+  CoinScript* deep = coinAt(-50);
+  engine.Frame(1.f / 60.f);
+  EXPECT_FALSE(deep->fallen);
+
+  auto* fresh = engine.CreateObject("Levels")->AddComponent<LevelManager>();
+  fresh->deadY = -20;
+  fresh->SetEnabled(false);
+  engine.Frame(1.f / 60.f);
+  EXPECT_TRUE(deep->fallen);
+}
+
 }  // namespace

@@ -151,6 +151,63 @@ TEST_F(PhysicsCcdTest, AFastBodyLeavingTheWorldLeavesNoPredictedContactBehind) {
   }
 }
 
+// The static-only sweeps find what they may stop at in a tree of the static
+// and kinematic colliders kept beside the library's own: a thin road that
+// moved, is a kinematic body, or joined the world after the burst was fired
+// stops every coin; one that left the world stops none (and leaves nothing
+// behind in that tree).
+TEST(PhysicsCcd, StaticOnlySweepsFollowTheRoadsHistory) {
+  enum class History { Moved, Kinematic, AddedLate, Removed };
+  struct Case {
+    const char* name;
+    History history;
+  } cases[] = {
+      {"moved into place", History::Moved},
+      {"a kinematic body", History::Kinematic},
+      {"added after the burst was fired", History::AddedLate},
+      {"removed before the coins arrive", History::Removed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineConfig cfg;
+    cfg.loadContent = false;
+    Engine engine(cfg);
+    auto makeRoad = [&] {
+      auto* road = engine.CreateObject("Road");
+      road->GetTransform().SetPosition(c.history == History::Moved ? glm::vec3(30, 5, 0) : glm::vec3(0, -0.05f, 0));
+      road->AddComponent<BoxCollider>()->SetSize({8, 0.1f, 8});
+      if (c.history == History::Kinematic) road->AddComponent<Rigidbody>()->SetIsKinematic(true);
+      return road;
+    };
+    SceneObject* road = c.history == History::AddedLate ? nullptr : makeRoad();
+    // Bodies falling all the way, so that the sweeps have bodies to pass.
+    for (int i = 0; i < 30; ++i) {
+      auto* brick = engine.CreateObject("Brick");
+      brick->GetTransform().SetPosition({float(i % 6) - 2.5f, 1.f + 0.4f * float(i / 6), 3.5f});
+      brick->AddComponent<BoxCollider>()->SetSize({0.3f, 0.3f, 0.3f});
+      brick->AddComponent<Rigidbody>();
+    }
+    std::vector<SceneObject*> coins;
+    for (int i = 0; i < 30; ++i) {
+      auto* coin = Coin(engine, {float(i % 6) - 2.5f, 2.5f + 0.05f * float(i), float(i / 6) - 2.f},
+                        {float(i * 37 % 180), 0, float(i * 23 % 90)}, Mode::Continuous);
+      coin->GetComponent<Rigidbody>()->SetVelocity({0, -18, 0});
+      coins.push_back(coin);
+    }
+    engine.Frame(PhysicsTest::kDt);
+    if (c.history == History::Moved) road->GetTransform().SetPosition({0, -0.05f, 0});
+    if (c.history == History::AddedLate) road = makeRoad();
+    if (c.history == History::Removed) engine.DestroyImmediate(road);
+    for (int i = 0; i < 60; ++i) engine.Frame(PhysicsTest::kDt);
+    int under = 0;
+    for (SceneObject* coin : coins) under += coin->GetTransform().Position().y < -0.1f ? 1 : 0;
+    if (c.history == History::Removed)
+      EXPECT_EQ(under, int(coins.size()));
+    else
+      EXPECT_EQ(under, 0);
+  }
+}
+
 // Coins and bricks with continuous collision dropped as a burst come to
 // rest on the ground, lie in it no deeper than a discrete coin, and all
 // fall asleep: the sweeps add no jitter.

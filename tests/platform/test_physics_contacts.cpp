@@ -2,8 +2,10 @@
 // others come and go, a collider that turns trigger while touching, the
 // several colliders of one body reported as separate pairs; bodies asleep on
 // a collider that goes away wake up and fall; and a hook that splits a body.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "physics_fixture.h"
@@ -221,6 +223,38 @@ TEST_F(PhysicsContactTest, SleepingBodyFallsWhenItsSupportGoes) {
     EXPECT_FALSE(body->IsSleeping());
     EXPECT_LT(ball->GetTransform().Position().y, c.below);
   }
+}
+
+// A ball rolling along a row of one body's child colliders meets each child
+// in turn (at the seams it touches two, and hops between them) and leaves
+// each behind: the pairs name the children it touched, first met in the
+// order it rolled over them, and every one of them ends once it has rolled
+// off.
+TEST_F(PhysicsContactTest, BallRollingAlongABodysChildrenMeetsAndLeavesEachInTurn) {
+  Ground();
+  auto* row = engine.CreateObject("Row");
+  row->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    names.push_back("B" + std::to_string(i));
+    auto* b = engine.CreateObject(names.back(), &row->GetTransform());
+    b->GetTransform().SetLocalPosition({float(i), 0.5f, 0});
+    b->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+  }
+  auto* ball = Ball({0, 1.5f, 0});
+  auto* log = ball->AddComponent<ContactLog>();
+  Body(ball).SetVelocity({4, 0, 0});
+  Run(4.f);
+  std::vector<std::string> firstMet;
+  int childEnters = 0;
+  for (const std::string& n : log->others) {
+    if (n == "Ground") continue;
+    ++childEnters;
+    if (std::find(firstMet.begin(), firstMet.end(), n) == firstMet.end()) firstMet.push_back(n);
+  }
+  EXPECT_EQ(firstMet, names);
+  EXPECT_GT(Pos(ball).x, 10.f) << "rolled off the row's far end";
+  EXPECT_EQ(log->exit, childEnters) << "every touch of a child ended, the ground's goes on";
 }
 
 }  // namespace

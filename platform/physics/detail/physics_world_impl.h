@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/detail/pair_index.h"
+#include "platform/physics/detail/sweep_broadphase.h"
 #include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"
 
@@ -77,6 +78,9 @@ inline bool IsDynamic(const BodyRec* b) { return b && !b->body->IsKinematic(); }
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // Set before a step: no body in the world sweeps against other bodies,
+  // so the continuous sweeps of the step need only the static group's tree.
+  bool staticSweepsOnly = false;
   void DropPredictedContactsOf(const btCollisionObject* object) {
     for (int i = m_predictiveManifolds.size() - 1; i >= 0; --i) {
       btPersistentManifold* m = m_predictiveManifolds[i];
@@ -86,6 +90,26 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
       m_predictiveManifolds.pop_back();
     }
   }
+
+ protected:
+  // The two places a step sweeps its continuous bodies.
+  void createPredictiveContacts(btScalar dt) override {
+    StaticSweeps scope(*this);
+    btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+  }
+  void integrateTransforms(btScalar dt) override {
+    StaticSweeps scope(*this);
+    btDiscreteDynamicsWorld::integrateTransforms(dt);
+  }
+
+ private:
+  struct StaticSweeps {
+    explicit StaticSweeps(DynamicsWorld& w) : broadphase(static_cast<SweepBroadphase&>(*w.getBroadphase())) {
+      broadphase.staticSweepsOnly = w.staticSweepsOnly;
+    }
+    ~StaticSweeps() { broadphase.staticSweepsOnly = false; }
+    SweepBroadphase& broadphase;
+  };
 };
 
 }  // namespace detail
@@ -150,7 +174,7 @@ struct PhysicsWorld::Impl {
   Engine& engine;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  detail::SweepBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
@@ -201,6 +225,7 @@ struct PhysicsWorld::Impl {
   bool collidersAttached = true;
   uint64_t anyListenerMade = 0;
   std::vector<Ref<Component>> targetScratch;
+  Collision collisionScratch;
   std::vector<std::pair<const TypeInfo*, bool>> listenerTypes;
   uint32_t nextSerial = 1;
   bool stepping = false;
@@ -292,6 +317,7 @@ struct PhysicsWorld::Impl {
   static bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                            const btCollisionObjectWrapper* w1, int, int index1);
   void Step(float dt);
+  bool ContinuousSweepsStaticOnly() const;
 
   // --- structural changes: registration, shapes, bodies, flush (physics_world_structure.cpp) ---
   void BuildShape(ColliderRec& r);
