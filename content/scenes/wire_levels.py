@@ -8,10 +8,10 @@
 # content/recipes/levels/ is first generated into content/templates/levels/
 # (seeded: the same recipe gives the same bytes). Then Play.json's
 # `Contents` gets four difficulty groups of five contents, each a reference
-# to its template; `Design` gets the floor and the arena under the piñata; the ball's rolling tuning, the level span and
+# to its template; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the ball's rolling tuning, the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
-import glob, json, os, subprocess, sys
+import glob, json, math, os, subprocess, sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -36,6 +36,28 @@ def box(name, pos, scale, material, layer=None, collider=True):
     if collider: o["components"].append(comp("BoxCollider"))
     if layer: o["layer"] = layer
     return o
+
+
+# The gate: `SetBorders` fits its four pieces around what the camera sees,
+# when the scene opens, of a screen set square to the camera's view
+# BORDER_DISTANCE ahead of the rig's authored pose (where the camera stands
+# then), so every corner ray meets it (a ground surface would leave the top
+# rays in the sky) and the corners make a rectangle: the bottom piece lies
+# under the floor, the sides stand upright well clear of the road, the top
+# one spans high above it, and the ball rolls through a gate as wide as the
+# view. The screen is an unseen trigger on its own layer, which no play
+# object hears and no other ray looks for.
+BORDER_DISTANCE = 42
+def borders(rig):
+    pitch = rig["rotation"][0]
+    x, y, z = rig["position"]
+    at = [x, round(y - BORDER_DISTANCE * math.sin(math.radians(pitch)), 2),
+          round(z + BORDER_DISTANCE * math.cos(math.radians(pitch)), 2)]
+    screen = {"name": "Screen", "layer": "Border", "position": at, "rotation": [pitch, 0, 0],
+              "components": [comp("BoxCollider", {"isTrigger": True, "size": [160, 160, 0.5]})]}
+    pieces = [box(n, at, [1, 1.4, 1.4], "levels.rail", collider=False) for n in ("Bottom", "Right", "Top", "Left")]
+    return {"name": "Borders", "components": [comp("SetBorders", {"planeMask": ["Border"]})],
+            "children": pieces + [screen]}
 
 
 def find_author(argv):
@@ -100,10 +122,8 @@ def main():
         # under the previous one's piñata during the fly-over.
         box("Floor", [0, -0.6, (start - ZED_SHIFT + FINISH_Z + 40) / 2], [90, 0.5, FINISH_Z + 40 - start + ZED_SHIFT],
             "levels.ground", "Ground"),
-        box("Arena", [0, -0.25, ARENA_Z], [16, 0.5, ARENA_LENGTH], "levels.arena", "Ground")]
-    # No SetBorders here: it fits its pieces to what the camera sees when the
-    # scene opens, and from behind the road its top corner rays meet only sky,
-    # so the pieces would lie as a V across the middle of the road.
+        box("Arena", [0, -0.25, ARENA_Z], [16, 0.5, ARENA_LENGTH], "levels.arena", "Ground"),
+        borders(by["Rig"])]
 
     for c in by["Ball"]["components"]:
         if c["class"] == "PlayerBall": c["fields"].update(BALL)

@@ -1,6 +1,7 @@
 #include "game/authoring/level_recipe.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -22,6 +23,17 @@ constexpr int kShotConstraints = 2 | 4 | 16 | 32 | 64;
 // Hazards closer than this to a shooter's lane, behind it, would stop its
 // shots: the lane is kept clear of them.
 constexpr float kShotLaneClear = 1.4f;
+constexpr float kStartZ = 2;        // where the ball appears ("StartPos")
+constexpr float kHazardHalf = 0.6f; // half the size of a hazard block or turret
+constexpr float kFinishHalf = 0.5f; // half the finish trigger's depth
+// Hazards keep clear of the ball where it appears (its radius and a little
+// room to start steering) and of the finish trigger.
+constexpr float kFirstHazardZ = kStartZ + 0.5f + kHazardHalf + 2;
+constexpr float kFinishClear = kFinishHalf + kHazardHalf;
+// The narrowest free lane of a line that a ball of the starting size, with
+// some room, rolls through.
+constexpr float kPassWidth = 1.6f;
+constexpr float kMinRoad = 20;  // the start, the variants' hazards from z 10, and the finish
 
 // A small seeded generator of our own, so the output never depends on the
 // standard library's distributions.
@@ -42,6 +54,15 @@ class Rng {
 };
 
 double R2(float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; }
+// A place or length for a message: at most two decimals, no trailing zeros.
+std::string Num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", R2(v));
+  std::string s = text;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
 json Vec(float x, float y, float z) { return json::array({R2(x), R2(y), R2(z)}); }
 
 json Box(const std::string& name, float x, float y, float z, float sx, float sy, float sz, const std::string& material) {
@@ -172,7 +193,13 @@ bool InShotLane(const std::vector<ShotLane>& lanes, float x, float z) {
 // within the lanes of the piece they stand on.
 struct RoadSpan {
   float z0, z1, width;
+  bool rails = false;
 };
+bool RailedAt(const std::vector<RoadSpan>& road, float z) {
+  for (const RoadSpan& s : road)
+    if (z >= s.z0 && z <= s.z1) return s.rails;
+  return false;
+}
 float LaneHalfAt(const std::vector<RoadSpan>& road, float z) {
   for (const RoadSpan& s : road)
     if (z >= s.z0 && z <= s.z1) return std::min(kLaneHalf, s.width / 2 - kLaneEdge);
@@ -273,17 +300,36 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     json piece = Box(name, 0, -0.25f, z + length / 2, width, 0.5f, length, "game.road");
     piece["layer"] = "Ground";
     road.push_back(piece);
+    bool railed = false;
     if (p.contains("rails")) {
       if (!p["rails"].is_boolean()) return error = where + ": 'rails' must be true or false", std::nullopt;
-      if (p["rails"].get<bool>())
+      railed = p["rails"].get<bool>();
+      if (railed)
         for (float side : {-1.f, 1.f})
           children.push_back(Rail("Rail" + std::to_string(++railIndex), side * (width / 2 + 0.2f), z + length / 2, length));
     }
-    spans.push_back({z, z + length, width});
+    spans.push_back({z, z + length, width, railed});
     z += length;
   }
   const float roadEnd = z;
   children.push_back({{"name", "Road"}, {"children", road}});
+  const float lastHazardZ = roadEnd - kFinishClear;
+  // Hazards placed from `first` to `last` (named by `fields`) must keep off
+  // the ball's start and off the finish line.
+  auto onRoad = [&](const std::string& where, const std::string& fields, float first, float last) {
+    if (first < kFirstHazardZ) {
+      error = where + ": " + fields + " puts a hazard at z " + Num(first) + ", on the ball's start (z " + Num(kStartZ) +
+              "); hazards begin at z " + Num(kFirstHazardZ);
+      return false;
+    }
+    if (last > lastHazardZ) {
+      error = where + ": " + fields + " puts a hazard at z " + Num(last) + ", " +
+              (last > roadEnd ? "past the road's end" : "on the finish line") + " at z " + Num(roadEnd) +
+              "; hazards end by z " + Num(lastHazardZ);
+      return false;
+    }
+    return true;
+  };
 
   // Hazards of the content.
   int hazardIndex = 0;
@@ -300,16 +346,23 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       std::string pattern;
       if (!rd.Text(h, where, "pattern", pattern)) return std::nullopt;
       int count = 1;
-      float at = 0, every = 6, from = 0, to = roadEnd;
+      float at = 0, every = 6, from = std::min(kFirstHazardZ, lastHazardZ), to = std::max(from, lastHazardZ);
       if (pattern == "line" || pattern == "zigzag" || pattern == "gate") {
         if (!rd.Number(h, where, "at", at, 0, roadEnd, true)) return std::nullopt;
       }
+      if ((pattern == "line" || pattern == "gate") && !onRoad(where, "'at'", at, at)) return std::nullopt;
       if (pattern == "line") {
         count = 3;
         if (!rd.Count(h, where, "count", count, 1, false)) return std::nullopt;
         if (count > 4) return error = where + ": a line holds at most 4 hazards, so one lane stays free", std::nullopt;
         const int lanes = count + 1, free = rng.Int(lanes);
         const float half = LaneHalfAt(spans, at);
+        // Between rails the ball cannot go round a line: its free lane may
+        // fall between two hazards and must then let the ball through.
+        if (RailedAt(spans, at) && count >= 2 && 2 * (2 * half / static_cast<float>(count)) - 2 * kHazardHalf < kPassWidth)
+          return error = where + ": 'count' " + std::to_string(count) + " leaves no free lane the ball fits through between the rails of the " +
+                         Num(2 * RoadHalfAt(spans, at)) + " wide road at z " + Num(at),
+                 std::nullopt;
         for (int l = 0, placed = 0; l < lanes; ++l)
           if (l != free && placed < count) {
             addHazard(children, -half + 2 * half * static_cast<float>(l) / static_cast<float>(lanes - 1), at);
@@ -318,6 +371,9 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       } else if (pattern == "zigzag") {
         count = 4;
         if (!rd.Count(h, where, "count", count, 1, false) || !rd.Number(h, where, "every", every, 2, 100, false))
+          return std::nullopt;
+        if (!onRoad(where, "'at'", at, at) ||
+            !onRoad(where, "'at' + ('count' - 1) x 'every'", at, at + every * static_cast<float>(count - 1)))
           return std::nullopt;
         const float side = rng.Int(2) ? 1.f : -1.f;
         for (int k = 0; k < count; ++k) {
@@ -335,6 +391,7 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
             !rd.Number(h, where, "to", to, 0, roadEnd, false))
           return std::nullopt;
         if (to < from) return error = where + ": 'to' is before 'from'", std::nullopt;
+        if (!onRoad(where, "'from'", from, from) || !onRoad(where, "'to'", to, to)) return std::nullopt;
         for (int k = 0; k < count; ++k) {
           const float x = rng.Range(-1.f, 1.f), hz = rng.Range(from, to);
           addHazard(children, x * LaneHalfAt(spans, hz), hz);
@@ -378,6 +435,7 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       if (!rd.Number(h, where, "at", at, 0, roadEnd, true) || !rd.Number(h, where, "lane", lane, -1, 1, false) ||
           !rd.Number(h, where, "every", every, 0.5f, 20, false) || !rd.Number(h, where, "speed", speed, 1, 40, false))
         return std::nullopt;
+      if (!onRoad(where, "'at'", at, at)) return std::nullopt;
       const float x = lane * LaneHalfAt(spans, at);
       children.push_back(Turret("Shooter" + std::to_string(i + 1), static_cast<int>(i) + 1, x, at, every, speed));
       shotLanes.push_back({x, at});
@@ -421,7 +479,10 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     children.push_back({{"name", "Scenery"}, {"children", things}});
   }
 
-  // Variants.
+  // Variants: their hazards lie from z 10 to 8 before the finish line.
+  if (roadEnd < kMinRoad)
+    return error = "road: the pieces add up to " + Num(roadEnd) + " long; a road is at least " + Num(kMinRoad),
+           std::nullopt;
   int variants = 3, variantHazards = 1;
   if (recipe.contains("variants")) {
     const json& v = recipe["variants"];

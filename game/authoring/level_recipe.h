@@ -17,7 +17,13 @@
 // on a narrow one). Hazard patterns: "line" (count hazards across the road
 // at `at`, one lane left free at a seeded place), "zigzag" (count hazards
 // from `at`, `every` apart, alternating sides), "gate" (a pair at `at` with a
-// seeded gap), "random" (count hazards seeded between `from` and `to`).
+// seeded gap), "random" (count hazards seeded between `from` and `to`,
+// by default all of the road hazards may use). Every hazard and turret keeps
+// clear of the ball's start and of the finish line: from z 5.1 to 1.1 before
+// the road's end (a pattern reaching past them is refused, naming the fields
+// that put it there), and between rails, where the ball cannot go round a
+// line, a line's free lane is wide enough for the ball. A road is at least
+// 20 long.
 // Pickups are seeded between `from` and `to`. A shooter is a turret at `at`
 // in a lane (-1 the left edge of the lanes, 1 the right, seeded when left
 // out) that fires a hazard ball back up its lane every `every` seconds at

@@ -30,6 +30,9 @@ constexpr float kSweepSeconds = 1.5f;
 constexpr float kBesideAhead = 1.5f;  // how far ahead a hazard still counts as beside the ball
 
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+// A kept component that is live this frame: destroyed ones read as null,
+// those asked to go at the end of the frame no longer count.
+bool Shown(const platform::Component* c) { return c && c->IsActiveAndEnabled() && !c->DestroyPending(); }
 
 // The footprint of an object on the road: its collider's (or a child's)
 // world bounds, else a unit box at its position.
@@ -169,6 +172,20 @@ void AutoplayBot::Poll(std::vector<platform::InputEvent>& out) {
   Steer(out);
 }
 
+void AutoplayBot::RefreshLevel(const GameplayManager& gm) {
+  const uint64_t made = platform::EngineObject::NextInstanceId();
+  const int level = gm.levelN.Value();
+  if (levelScans_ > 0 && made == scannedMade_ && gm.InstanceId() == scannedManager_ && level == scannedLevel_) return;
+  hazards_.clear();
+  pickups_.clear();
+  for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>(true)) hazards_.emplace_back(t);
+  for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>(true)) pickups_.emplace_back(s);
+  scannedMade_ = made;
+  scannedManager_ = gm.InstanceId();
+  scannedLevel_ = level;
+  ++levelScans_;
+}
+
 void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   GameplayManager* gm = GameplayManager::Existing();
   PlayerBall* ball = gm->CurrentPlayerBall();
@@ -183,11 +200,13 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   const Obstacle self = Footprint(ball->Object());
   std::vector<Obstacle> hazards, pickups;
   if (!ball->finished) {
+    RefreshLevel(*gm);
     // The flow switches a level's hazards off by their component.
-    for (DeadlyTrap* t : engine_.FindObjectsOfType<DeadlyTrap>())
-      if (t->IsActiveAndEnabled()) hazards.push_back(Sweep(Footprint(t->Object()), t->GetComponent<platform::Rigidbody>()));
-    for (SizeIncrease* s : engine_.FindObjectsOfType<SizeIncrease>())
-      if (s->IsActiveAndEnabled()) pickups.push_back(Footprint(s->Object()));
+    for (const auto& ref : hazards_)
+      if (DeadlyTrap* t = ref.Get(); Shown(t))
+        hazards.push_back(Sweep(Footprint(t->Object()), t->GetComponent<platform::Rigidbody>()));
+    for (const auto& ref : pickups_)
+      if (SizeIncrease* s = ref.Get(); Shown(s)) pickups.push_back(Footprint(s->Object()));
   }
   std::optional<Goal> goal;
   if (PinjattaScript* pig = gm->piggy.Get()) {

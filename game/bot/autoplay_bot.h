@@ -21,12 +21,17 @@
 #include <glm/vec3.hpp>
 
 #include "platform/input.h"
+#include "platform/object.h"
 
 namespace platform {
 class Engine;
 }
 
 namespace game {
+
+class DeadlyTrap;
+class GameplayManager;
+class SizeIncrease;
 
 class AutoplayBot : public platform::InputSource {
  public:
@@ -74,12 +79,17 @@ class AutoplayBot : public platform::InputSource {
   bool Stuck() const {
     return gaveUp_ || (!results_.empty() && results_.back().outcome == Outcome::Unfinished);
   }
+  // How many times the bot has walked the scene for hazards and pickups.
+  int LevelScans() const { return levelScans_; }
 
  private:
   static constexpr int kKeyCooldownFrames = 20;  // between presses
   void PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown = kKeyCooldownFrames);
   void Steer(std::vector<platform::InputEvent>& out);
   void Lift(std::vector<platform::InputEvent>& out);
+  // Walks the scene for hazards and pickups again when what they were found
+  // in has changed.
+  void RefreshLevel(const GameplayManager& gm);
 
   platform::Engine& engine_;
   std::vector<LevelResult> results_;
@@ -94,6 +104,16 @@ class AutoplayBot : public platform::InputSource {
   bool fingerDown_ = false;
   float fingerViewportX_ = 0.5f;
   glm::vec2 fingerPixels_{0.f};
+
+  // Every hazard and pickup of the loaded scenes, shown or not: which are
+  // shown is read each frame, so variants and switched-off hazards need no
+  // walk; made objects do.
+  std::vector<platform::Ref<DeadlyTrap>> hazards_;
+  std::vector<platform::Ref<SizeIncrease>> pickups_;
+  uint64_t scannedMade_ = 0;  // EngineObject::NextInstanceId at the last walk
+  uint64_t scannedManager_ = 0;
+  int scannedLevel_ = 0;
+  int levelScans_ = 0;
 };
 
 }  // namespace game

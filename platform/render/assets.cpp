@@ -257,6 +257,7 @@ void RenderSettings::VisitFields(FieldVisitor& v) {
   v.Field("lightDirection", lightDirection);
   v.Field("lightColor", lightColor);
   v.Field("lightIntensity", lightIntensity);
+  v.Field("debugLines", debugLines);
 }
 
 RenderSettings& RenderSettings::Of(Engine& engine) { return engine.System<RenderSystem>().Settings(); }

@@ -6,9 +6,12 @@
 //   "render": {"fog": true, "fogColor": "#A0C8F0", "fogDensity": 0.02,
 //              "ambientSkyColor": [0.8, 0.85, 0.9], "ambientEquatorColor": [0.5, 0.5, 0.55],
 //              "ambientGroundColor": [0.3, 0.28, 0.25],
-//              "lightDirection": [0.4, -1, 0.6], "lightColor": [1, 0.97, 0.9], "lightIntensity": 1}
+//              "lightDirection": [0.4, -1, 0.6], "lightColor": [1, 0.97, 0.9], "lightIntensity": 1,
+//              "debugLines": true}
 // Fog is exponential squared: a point at distance d keeps exp(-(density d)^2)
-// of its own colour and takes the rest from the fog colour.
+// of its own colour and takes the rest from the fog colour. `debugLines`
+// false keeps the debug-line overlay out of the picture (a shipped game's
+// components may still draw their inspection lines).
 #pragma once
 #include <glm/vec3.hpp>
 
@@ -29,6 +32,7 @@ struct RenderSettings {
   glm::vec3 lightDirection{0.35f, -0.8f, 0.5f};  // direction the light travels
   Color lightColor = Color::White();
   float lightIntensity = 1.f;
+  bool debugLines = true;
 
   void VisitFields(FieldVisitor& v);
 

@@ -519,7 +519,7 @@ struct RenderSystem::Impl {
     lineVertices.clear();
     lineIndices.clear();
     DebugLines* store = engine.FindSystem<DebugLines>();
-    if (!store) return;
+    if (!store || !settings.debugLines) return;
     for (const DebugLines::Line& l : store->Lines()) {
       uint32_t base = static_cast<uint32_t>(lineVertices.size());
       glm::vec4 c = V4(l.color);

@@ -5,11 +5,13 @@
 // part of this fixture: its finish line carries BotFixtureGoal, which calls
 // the manager's PinjattaDropped as the piñata does when it drops, and every
 // hazard carries BotFixtureKill, which calls SetToLoose on contact.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include "game/bot/autoplay_bot.h"
@@ -17,6 +19,7 @@
 #include "game/bot/state_digest.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/input/three_fingers_enabler.h"
+#include "game/play/deadly_trap.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
@@ -341,6 +344,43 @@ TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinue
   Frames(1);
   ASSERT_NE(Gm(), nullptr);
   EXPECT_EQ(Gm()->levelN.Value(), 4);
+}
+
+// The bot reads the level once and keeps it: a hazard made later in the
+// level (as a shot is) must still be seen and avoided, and hazards destroyed
+// under it must be let go of, not read.
+TEST_F(BotLevelTest, AHazardMadeDuringTheLevelIsAvoidedAndDestroyedOnesAreForgotten) {
+  game::AutoplayBot bot(*engine_);
+  engine_->SetInputSource(&bot);
+  auto ball = [&] { return Gm() ? Gm()->CurrentPlayerBall() : nullptr; };
+  for (int k = 0; k < 60 * 10 && !(ball() && ball()->IsActiveAndEnabled() && ball()->GetTransform().Position().z > 22);
+       ++k)
+    Frames(1);
+  ASSERT_TRUE(ball() && ball()->GetTransform().Position().z > 22) << "the ball rolls past the level's own hazards";
+  ASSERT_FALSE(Gm()->endedLost);
+  const int scans = bot.LevelScans();
+
+  // A copy of the variant's hazard right in the lane the ball holds.
+  game::DeadlyTrap* model = nullptr;
+  for (game::DeadlyTrap* t : engine_->FindObjectsOfType<game::DeadlyTrap>())
+    if (t->IsActiveAndEnabled()) model = t;
+  ASSERT_NE(model, nullptr);
+  const glm::vec3 at = ball()->GetTransform().Position();
+  const glm::vec3 placed(at.x, 0.5f, at.z + 12);
+  engine_->Instantiate(model->Object(), placed, glm::quat(1, 0, 0, 0));
+  for (int k = 0; k < 60 * 3 && ball() && ball()->GetTransform().Position().z < placed.z + 2; ++k) Frames(1);
+  EXPECT_FALSE(Gm()->endedLost) << "the hazard made in the ball's lane is steered around";
+  EXPECT_GT(bot.LevelScans(), scans) << "a made object is looked for";
+  EXPECT_GT(std::abs(ball()->GetTransform().Position().x - placed.x), 0.9f);
+
+  // Every hazard goes while the bot still holds them.
+  for (game::DeadlyTrap* t : engine_->FindObjectsOfType<game::DeadlyTrap>(true)) engine_->Destroy(&t->Object());
+  for (int k = 0; k < 60 * 20 && !Gm()->ended && !Gm()->endedLost; ++k) {
+    Frames(1);
+    bot.Observe();
+  }
+  EXPECT_TRUE(Gm()->ended) << "with its hazards gone the level is still played to its win";
+  engine_->SetInputSource(nullptr);
 }
 
 // --- lane choice ----------------------------------------------------------------------

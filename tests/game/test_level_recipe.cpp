@@ -114,7 +114,7 @@ TEST_F(LevelRecipeTest, EveryShippedLevelTemplateIsItsRecipeRegeneratedByteForBy
 TEST_F(LevelRecipeTest, RailsShootersAndSceneryKeepToTheRoadTheyBelongTo) {
   const json recipe = json::parse(R"({"name": "C", "seed": 3,
       "road": [{"piece": "straight", "length": 40}, {"piece": "narrow", "length": 40, "rails": true}],
-      "hazards": [{"pattern": "line", "count": 4, "at": 60}, {"pattern": "random", "count": 6, "from": 45, "to": 75},
+      "hazards": [{"pattern": "line", "count": 2, "at": 60}, {"pattern": "random", "count": 6, "from": 45, "to": 75},
                   {"pattern": "zigzag", "count": 3, "at": 50, "every": 5}, {"pattern": "gate", "at": 20}],
       "pickups": {"count": 5, "from": 42, "to": 78},
       "shooters": [{"at": 30, "lane": 1, "every": 1.5, "speed": 7}, {"at": 70}],
@@ -135,8 +135,9 @@ TEST_F(LevelRecipeTest, RailsShootersAndSceneryKeepToTheRoadTheyBelongTo) {
       EXPECT_EQ(c["components"][0]["class"], "DeadlyTrap");
       EXPECT_EQ(c["children"][0]["components"][1]["class"], "BoxCollider") << "the first child carries the collider";
     }
-    if ((name.rfind("Trap", 0) == 0 || name.rfind("Size", 0) == 0) && z > 40.f)
+    if ((name.rfind("Trap", 0) == 0 || name.rfind("Size", 0) == 0) && z > 40.f) {
       EXPECT_LE(std::abs(x), 1.5f + 1e-3f) << name << " keeps to the narrow piece's lanes";
+    }
     if (name.rfind("Shooter", 0) == 0) {
       ++shooters;
       const std::string index = name.substr(7);
@@ -223,6 +224,27 @@ TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) 
        "recipe: at most 4 shooters"},
       {R"({"name": "C", "scenery": {"kinds": ["castle"]}, )" + road + "}", "scenery: unknown kind 'castle'"},
       {R"({"name": "C", "scenery": {"every": 1}, )" + road + "}", "scenery: 'every' must be from 2 to 100"},
+      // Hazards that would land on the ball's start, on the finish line or
+      // past the road's end.
+      {R"({"name": "C", "hazards": [{"pattern": "zigzag", "count": 5, "at": 20, "every": 6}], )" + road + "}",
+       "hazards[0]: 'at' + ('count' - 1) x 'every' puts a hazard at z 44, past the road's end at z 40"},
+      {R"({"name": "C", "hazards": [{"pattern": "zigzag", "count": 3, "at": 30, "every": 5}], )" + road + "}",
+       "hazards[0]: 'at' + ('count' - 1) x 'every' puts a hazard at z 40, on the finish line at z 40; hazards end by z 38.9"},
+      {R"({"name": "C", "hazards": [{"pattern": "gate", "at": 9}, {"pattern": "line", "at": 39.5}], )" + road + "}",
+       "hazards[1]: 'at' puts a hazard at z 39.5, on the finish line"},
+      {R"({"name": "C", "hazards": [{"pattern": "random", "from": 20, "to": 40}], )" + road + "}",
+       "hazards[0]: 'to' puts a hazard at z 40, on the finish line"},
+      {R"({"name": "C", "hazards": [{"pattern": "random", "from": 2, "to": 30}], )" + road + "}",
+       "hazards[0]: 'from' puts a hazard at z 2, on the ball's start (z 2); hazards begin at z 5.1"},
+      {R"({"name": "C", "hazards": [{"pattern": "line", "at": 3}], )" + road + "}", "hazards[0]: 'at' puts a hazard at z 3, on the ball's start"},
+      {R"({"name": "C", "hazards": [{"pattern": "zigzag", "at": 1}], )" + road + "}", "hazards[0]: 'at' puts a hazard at z 1, on the ball's start"},
+      {R"({"name": "C", "shooters": [{"at": 40}], )" + road + "}", "shooters[0]: 'at' puts a hazard at z 40, on the finish line"},
+      {R"({"name": "C", "shooters": [{"at": 0}], )" + road + "}", "shooters[0]: 'at' puts a hazard at z 0, on the ball's start"},
+      // A line whose free lane, between two hazards, is narrower than the ball.
+      {R"({"name": "C", "road": [{"piece": "narrow", "length": 40, "rails": true}], "hazards": [{"pattern": "line", "count": 3, "at": 20}]})",
+       "hazards[0]: 'count' 3 leaves no free lane the ball fits through between the rails of the 6 wide road at z 20"},
+      {R"({"name": "C", "road": [{"piece": "straight", "length": 8}, {"piece": "narrow", "length": 4}]})",
+       "road: the pieces add up to 12 long; a road is at least 20"},
   };
   for (const Row& r : rows) {
     const fs::path file = dir_ / "recipe.json", out = dir_ / "out.json";

@@ -18,6 +18,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/rect_transform.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
@@ -419,6 +420,12 @@ TEST_F(RenderDeviceCalls, DebugLinesAreOneLineDrawPerCamera) {
   none->AddComponent<Camera>()->cullingMask = LayerMask(0);
   Frame();
   EXPECT_EQ(lineDraws().size(), 2u);
+
+  // A game that ships with the overlay off draws none of them.
+  RenderSettings::Of(*engine).debugLines = false;
+  Frame();
+  EXPECT_TRUE(lineDraws().empty());
+  RenderSettings::Of(*engine).debugLines = true;
 
   lines.Clear();
   Frame();
