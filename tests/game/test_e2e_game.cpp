@@ -10,6 +10,7 @@
 //
 // One long run feeds most checks: the bot's three levels are the slow part.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +95,48 @@ bool Near(std::array<int, 3> c, std::array<int, 3> want, int tolerance) {
 }
 bool White(std::array<int, 3> c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; }
 
+// Relative luminance of an sRGB colour (0 black, 1 white).
+float Luminance(std::array<int, 3> c) {
+  auto lin = [](int v) {
+    const float f = v / 255.f;
+    return f <= 0.04045f ? f / 12.92f : std::pow((f + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * lin(c[0]) + 0.7152f * lin(c[1]) + 0.0722f * lin(c[2]);
+}
+
+// Where a read-out stood on screen when a picture was taken, and the colour
+// of its text: the box in picture fractions (from the top left).
+struct Readout {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::array<int, 3> colour{};
+};
+
+// How a read-out reads: the pixels of its text's colour against the median
+// of the rest of its box (what the text is drawn over), as a contrast ratio
+// (1 to 21; 3 is the least for large text).
+struct Legibility {
+  int textPixels = 0;
+  float contrast = 1;
+};
+Legibility Read(const Picture& p, const Readout& r) {
+  std::vector<float> text, rest;
+  p.Count(r.x0, r.y0, r.x1, r.y1, [&](std::array<int, 3> c) {
+    (Near(c, r.colour, 24) ? text : rest).push_back(Luminance(c));
+    return false;
+  });
+  Legibility out;
+  out.textPixels = static_cast<int>(text.size());
+  if (text.empty() || rest.empty()) return out;
+  std::sort(text.begin(), text.end());
+  std::sort(rest.begin(), rest.end());
+  const float a = text[text.size() / 2], b = rest[rest.size() / 2];
+  out.contrast = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
+  return out;
+}
+
+
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+bool Shown(const platform::SceneObject* o) { return o && o->ActiveInHierarchy(); }
 
 // Watches a run of the game frame by frame: what the loading scene showed,
 // where each level's ball first rolled, the screens shown, and screenshots
@@ -120,6 +162,10 @@ class Watcher : public platform::RunExtension {
   int levelOfLastRun = -1;
   int playedOfLastRun = -1;
   std::map<std::string, std::string> taken;  // moment -> file
+  std::map<std::string, std::map<std::string, Readout>> readouts;  // moment -> read-out -> where it stood
+  std::map<int, std::pair<bool, bool>> titlesAtLevel;  // level -> (level label, boss title) shown as it rolls
+  float labelScaleInFlight = 2;          // the level label's smallest scale while flying to level 2
+  float labelScaleInMenu = -1;           // its scale in the first menu shot
   glm::vec3 pinataAtStrike{-1};          // the piñata's viewport point in the strike shot
   platform::Color brickColour;           // the colour of one of its bricks
 
@@ -148,12 +194,20 @@ class Watcher : public platform::RunExtension {
       // How far this level's ball starts from its content's authored start.
       startZ[level] = b->GetTransform().Position().z - AuthoredStartZ(*gm);
       runOfLevel[level] = playRuns;
+      titlesAtLevel[level] = {Shown(LevelTitle(*gm)), Shown(gm->textFloat)};
     }
     endScreenAtLevel3 |= level == 3 && Shown(gm->endScreen);
+    if (platform::SceneObject* t = LevelTitle(*gm); t && gm->flying && level == 2 && Shown(t))
+      labelScaleInFlight = std::min(labelScaleInFlight, t->GetTransform().LocalScale().x);
+    if (!shots.empty() && Shown(gm->endScreen)) Take(engine, "end");
 
     // The bot presses play in the menu's first frame, so the menu is taken
     // in a run without the bot.
-    if (!shots.empty() && Shown(gm->mainMenu) && runFrames_ == 10) Take(engine, "menu");
+    if (!shots.empty() && Shown(gm->mainMenu) && runFrames_ == 10) {
+      if (platform::SceneObject* t = LevelTitle(*gm); t && !taken.count("menu"))
+        labelScaleInMenu = t->GetTransform().LocalScale().x;
+      Take(engine, "menu");
+    }
     if (!shots.empty() && level == 1 && playRuns == 1) Shoot(engine, *gm);
     if (quitAtLevel > 0 && playRuns > 1 && level == quitAtLevel && runFrames_ > 30) engine.Quit();
   }
@@ -170,11 +224,32 @@ class Watcher : public platform::RunExtension {
     platform::SceneObject* marker = children[static_cast<size_t>(i)]->Object().FindChild("StartPos");
     return marker ? marker->GetTransform().Position().z : 0;
   }
+  static platform::SceneObject* LevelTitle(GameplayManager& gm) {
+    return gm.levelTextAnim ? &gm.levelTextAnim->Object() : nullptr;
+  }
   void Take(platform::Engine& engine, const std::string& moment) {
     if (taken.count(moment)) return;
     platform::Display* display = engine.System<platform::RenderSystem>().AttachedDisplay();
     const std::string file = (shots / (moment + ".png")).string();
-    if (display && display->SaveScreenshot(file)) taken[moment] = file;
+    if (!display || !display->SaveScreenshot(file)) return;
+    taken[moment] = file;
+    // The read-outs shown, by their parent's name and their own.
+    const glm::vec2 screen(platform::Input::Current().ScreenSize());
+    for (platform::UIText* t : engine.FindObjectsOfType<platform::UIText>()) {
+      if (!t->IsActiveAndEnabled() || !t->GetRectTransform()) continue;
+      platform::Transform* parent = t->GetTransform().Parent();
+      const std::string key = (parent ? parent->Object().Name() + "/" : "") + t->Object().Name();
+      glm::vec2 c[4];
+      t->GetRectTransform()->GetScreenCorners(c);
+      Readout r;
+      r.x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
+      r.x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
+      r.y0 = 1 - std::max({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;  // the picture's rows run down
+      r.y1 = 1 - std::min({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;
+      const platform::Color col = t->color;
+      r.colour = {int(std::lround(col.r * 255)), int(std::lround(col.g * 255)), int(std::lround(col.b * 255))};
+      readouts[moment][key] = r;
+    }
   }
   void Shoot(platform::Engine& engine, GameplayManager& gm) {
     game::PlayerBall* ball = gm.CurrentPlayerBall();
@@ -318,6 +393,8 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
     ASSERT_EQ(Start("fresh", again, second, 40, true), 0);
     EXPECT_EQ(second.firstLevelSeen, 4) << "the level number comes back from the preference store";
     watcher.taken.merge(second.taken);
+    watcher.readouts.merge(second.readouts);
+    if (watcher.labelScaleInMenu < 0) watcher.labelScaleInMenu = second.labelScaleInMenu;
   }
 
   // The recording of the whole run, the scene reload included, replays from
@@ -333,25 +410,53 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
     EXPECT_EQ(third.playRuns, 2);
   }
 
+  // The titles: the level label on ordinary levels, the boss title instead
+  // on the boss level; the label pops in as the camera flies to level 2 and
+  // stands at its end pose in the menu.
+  ASSERT_TRUE(watcher.titlesAtLevel.count(3));
+  for (int level = 1; level <= 3; ++level) {
+    const bool boss = level == 3;
+    EXPECT_EQ(watcher.titlesAtLevel[level].first, !boss) << "level label at level " << level;
+    EXPECT_EQ(watcher.titlesAtLevel[level].second, boss) << "boss title at level " << level;
+  }
+  EXPECT_LT(watcher.labelScaleInFlight, 0.9f) << "the label pops in when the next level is built";
+  EXPECT_NEAR(watcher.labelScaleInMenu, 1.f, 0.05f) << "in the menu the label stands still at full size";
+
   // The pictures a player sees.
-  for (const char* moment : {"menu", "road", "strike", "win"})
+  for (const char* moment : {"menu", "road", "strike", "win", "end"})
     ASSERT_TRUE(watcher.taken.count(moment)) << moment << " was not reached or not written";
   const Picture menu(watcher.taken["menu"]), road(watcher.taken["road"]), strike(watcher.taken["strike"]),
-      win(watcher.taken["win"]);
-  for (const Picture* p : {&menu, &road, &strike, &win}) {
+      win(watcher.taken["win"]), end(watcher.taken["end"]);
+  for (const Picture* p : {&menu, &road, &strike, &win, &end}) {
     ASSERT_TRUE(p->Ok());
     EXPECT_GT(p->Colours(0, 0, 1, 1), 40) << "a picture, not a blank frame";
   }
   // The menu: the green PLAY button low on the screen and the white logo.
   EXPECT_GT(menu.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x4C, 0xC2, 0x5A}, 40); }), 500);
   EXPECT_GT(menu.Count(0.1f, 0.05f, 0.9f, 0.3f, White), 100);
-  // On the road and at the win the read-outs are up: the level label (white)
-  // along the top and the money (yellow) below it.
-  for (const Picture* p : {&road, &win}) {
-    EXPECT_GT(p->Count(0.2f, 0.0f, 0.8f, 0.09f, White), 50) << "the level label";
-    EXPECT_GT(p->Count(0.0f, 0.15f, 0.5f, 0.3f, [](auto c) { return Near(c, {0xFF, 0xE0, 0x70}, 40); }), 30)
-        << "the money read-out";
+  // The read-outs are up and read against whatever is behind them (the sky,
+  // the road and the floor change with the colour scheme): the level label,
+  // the money and the percentage; in the menu also the gem count.
+  const std::map<std::string, std::vector<std::string>> shown = {
+      {"menu", {"LevelLabel/Text", "Money/Text", "Percent/Text", "Interface/GemCount"}},
+      {"road", {"LevelLabel/Text", "Money/Text", "Percent/Text"}},
+      {"win", {"LevelLabel/Text", "Money/Text", "Percent/Text"}}};
+  for (const auto& [moment, names] : shown) {
+    const Picture p(watcher.taken[moment]);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(moment + ": " + name);
+      ASSERT_TRUE(watcher.readouts[moment].count(name)) << "not shown";
+      const Readout& r = watcher.readouts[moment][name];
+      ASSERT_TRUE(r.x0 >= 0 && r.x1 <= 1 && r.y0 >= 0 && r.y1 <= 1) << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1;
+      const Legibility l = Read(p, r);
+      EXPECT_GT(l.textPixels, 30) << "its text is drawn";
+      EXPECT_GE(l.contrast, 3.f) << "its text stands out from what is behind it";
+    }
   }
+  // The end screen: the boss level's title over the dimmed level and the
+  // blue CONTINUE button low on the screen.
+  EXPECT_GT(end.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x3A, 0xA8, 0xF2}, 40); }), 500);
+  EXPECT_GT(end.Count(0.05f, 0.15f, 0.95f, 0.35f, White), 100) << "its title";
   // At the strike the piñata is in view: around its centre the picture has
   // the colour of its bricks (lit, so compared by hue, not brightness).
   const glm::vec3 v = watcher.pinataAtStrike;
