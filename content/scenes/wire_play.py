@@ -45,7 +45,7 @@ def screen(oid, name, title, sub, face, control, trig):
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 280], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
+        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC")]}
 
 def caption(name, pos, s, size=48, oid=None, width=300):
     o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
@@ -217,7 +217,7 @@ def main():
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
-    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
+    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44"))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48, "#3A3F4A")]})
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
@@ -261,7 +261,7 @@ def main():
             comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
+            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E")]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),

@@ -42,6 +42,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/render_system.h"
 #include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
 #include "platform/runner.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -138,6 +139,41 @@ Legibility Read(const Picture& p, const Readout& r) {
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 bool Shown(const platform::SceneObject* o) { return o && o->ActiveInHierarchy(); }
 
+// The texts shown on screen (of `screen` pixels), by their parent's name and
+// their own: where each stands and its colour.
+std::map<std::string, Readout> Readouts(platform::Engine& engine, glm::vec2 screen) {
+  std::map<std::string, Readout> out;
+  for (platform::UIText* t : engine.FindObjectsOfType<platform::UIText>()) {
+    if (!t->IsActiveAndEnabled() || !t->GetRectTransform()) continue;
+    platform::Transform* parent = t->GetTransform().Parent();
+    const std::string key = (parent ? parent->Object().Name() + "/" : "") + t->Object().Name();
+    glm::vec2 c[4];
+    t->GetRectTransform()->GetScreenCorners(c);
+    Readout r;
+    r.x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
+    r.x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
+    r.y0 = 1 - std::max({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;  // the picture's rows run down
+    r.y1 = 1 - std::min({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;
+    const platform::Color col = t->color;
+    r.colour = {int(std::lround(col.r * 255)), int(std::lround(col.g * 255)), int(std::lround(col.b * 255))};
+    out[key] = r;
+  }
+  return out;
+}
+
+// Checks that a text in a picture is drawn and stands out from what is
+// behind it.
+void ExpectLegible(const Picture& p, const std::map<std::string, Readout>& shown, const std::string& name) {
+  SCOPED_TRACE(name);
+  auto it = shown.find(name);
+  ASSERT_NE(it, shown.end()) << "not shown";
+  const Readout& r = it->second;
+  ASSERT_TRUE(r.x0 >= 0 && r.x1 <= 1 && r.y0 >= 0 && r.y1 <= 1) << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1;
+  const Legibility l = Read(p, r);
+  EXPECT_GT(l.textPixels, 30) << "its text is drawn";
+  EXPECT_GE(l.contrast, 3.f) << "its text stands out from what is behind it";
+}
+
 // Watches a run of the game frame by frame: what the loading scene showed,
 // where each level's ball first rolled, the screens shown, and screenshots
 // at the moments a player would remember. Quits once a new run of the play
@@ -233,23 +269,7 @@ class Watcher : public platform::RunExtension {
     const std::string file = (shots / (moment + ".png")).string();
     if (!display || !display->SaveScreenshot(file)) return;
     taken[moment] = file;
-    // The read-outs shown, by their parent's name and their own.
-    const glm::vec2 screen(platform::Input::Current().ScreenSize());
-    for (platform::UIText* t : engine.FindObjectsOfType<platform::UIText>()) {
-      if (!t->IsActiveAndEnabled() || !t->GetRectTransform()) continue;
-      platform::Transform* parent = t->GetTransform().Parent();
-      const std::string key = (parent ? parent->Object().Name() + "/" : "") + t->Object().Name();
-      glm::vec2 c[4];
-      t->GetRectTransform()->GetScreenCorners(c);
-      Readout r;
-      r.x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
-      r.x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x}) / screen.x;
-      r.y0 = 1 - std::max({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;  // the picture's rows run down
-      r.y1 = 1 - std::min({c[0].y, c[1].y, c[2].y, c[3].y}) / screen.y;
-      const platform::Color col = t->color;
-      r.colour = {int(std::lround(col.r * 255)), int(std::lround(col.g * 255)), int(std::lround(col.b * 255))};
-      readouts[moment][key] = r;
-    }
+    readouts[moment] = Readouts(engine, glm::vec2(display->Width(), display->Height()));
   }
   void Shoot(platform::Engine& engine, GameplayManager& gm) {
     game::PlayerBall* ball = gm.CurrentPlayerBall();
@@ -432,31 +452,27 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
     EXPECT_GT(p->Colours(0, 0, 1, 1), 40) << "a picture, not a blank frame";
   }
   // The menu: the green PLAY button low on the screen and the white logo.
-  EXPECT_GT(menu.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x4C, 0xC2, 0x5A}, 40); }), 500);
+  EXPECT_GT(menu.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x2E, 0x9E, 0x44}, 40); }), 500);
   EXPECT_GT(menu.Count(0.1f, 0.05f, 0.9f, 0.3f, White), 100);
   // The read-outs are up and read against whatever is behind them (the sky,
   // the road and the floor change with the colour scheme): the level label,
   // the money and the percentage; in the menu also the gem count.
-  const std::map<std::string, std::vector<std::string>> shown = {
+  std::map<std::string, std::vector<std::string>> shown = {
       {"menu", {"LevelLabel/Text", "Money/Text", "Percent/Text", "Interface/GemCount"}},
       {"road", {"LevelLabel/Text", "Money/Text", "Percent/Text"}},
       {"win", {"LevelLabel/Text", "Money/Text", "Percent/Text"}}};
+  shown["menu"].push_back("PlayButtonFace/Label");
   for (const auto& [moment, names] : shown) {
+    SCOPED_TRACE(moment);
     const Picture p(watcher.taken[moment]);
-    for (const std::string& name : names) {
-      SCOPED_TRACE(moment + ": " + name);
-      ASSERT_TRUE(watcher.readouts[moment].count(name)) << "not shown";
-      const Readout& r = watcher.readouts[moment][name];
-      ASSERT_TRUE(r.x0 >= 0 && r.x1 <= 1 && r.y0 >= 0 && r.y1 <= 1) << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1;
-      const Legibility l = Read(p, r);
-      EXPECT_GT(l.textPixels, 30) << "its text is drawn";
-      EXPECT_GE(l.contrast, 3.f) << "its text stands out from what is behind it";
-    }
+    for (const std::string& name : names) ExpectLegible(p, watcher.readouts[moment], name);
   }
   // The end screen: the boss level's title over the dimmed level and the
   // blue CONTINUE button low on the screen.
-  EXPECT_GT(end.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x3A, 0xA8, 0xF2}, 40); }), 500);
+  EXPECT_GT(end.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500);
   EXPECT_GT(end.Count(0.05f, 0.15f, 0.95f, 0.35f, White), 100) << "its title";
+  ExpectLegible(end, watcher.readouts["end"], "EndScreen/Title");
+  ExpectLegible(end, watcher.readouts["end"], "EndScreenButtonFace/Label");
   // At the strike the piñata is in view: around its centre the picture has
   // the colour of its bricks (lit, so compared by hue, not brightness).
   const glm::vec3 v = watcher.pinataAtStrike;
@@ -589,6 +605,34 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
   EXPECT_FALSE(gm->ended);
   for (int k = 0; k < 60 * 10 && !Shown(gm->looseScreen); ++k) frames(1);
   ASSERT_TRUE(Shown(gm->looseScreen)) << "the lose screen shows";
+  {
+    // What the player sees now, drawn for this one frame in a hidden window:
+    // the dimmed level under the title, the grey face and the blue button.
+    platform::DisplayOptions d;
+    d.visible = false;
+    std::unique_ptr<platform::Display> display = platform::Display::Open(d);
+    ASSERT_NE(display, nullptr);
+    platform::RenderSystem& render = engine->System<platform::RenderSystem>();
+    render.AttachDisplay(display.get());
+    frames(1);
+    const std::filesystem::path file = prefs.parent_path() / ("rs_e2e_lose_" + std::to_string(::getpid()) + ".png");
+    const bool saved = display->SaveScreenshot(file.string());
+    const auto shown = Readouts(*engine, glm::vec2(display->Width(), display->Height()));
+    render.AttachDisplay(nullptr);
+    ASSERT_TRUE(saved);
+    const Picture lose(file.string());
+    if (const char* keep = std::getenv("RS_E2E_KEEP"))
+      std::filesystem::copy_file(file, std::filesystem::path(keep) / "lose.png",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(lose.Ok());
+    EXPECT_GT(lose.Count(0.4f, 0.42f, 0.6f, 0.58f, [](auto c) { return Near(c, {150, 150, 170}, 40); }), 300)
+        << "the grey face in the middle";
+    EXPECT_GT(lose.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500)
+        << "the TRY AGAIN button";
+    ExpectLegible(lose, shown, "LooseScreen/Title");
+    ExpectLegible(lose, shown, "LooseScreenButtonFace/Label");
+  }
   const std::string lostVariant = gm->contentVariance ? gm->contentVariance->Name() : "";
   const int lostTry = gm->levelTry.Value();
   const uint64_t lostBall = gm->curBall ? gm->curBall->InstanceId() : 0;
