@@ -65,7 +65,7 @@ def debug_panel():
     gem count. The gesture that opens it (a third finger, or a right click)
     is ThreeFingersEnabler's; the panel is its first child."""
     P = "DebugCanvas/DebugMenu/Panel"
-    grey, blue, green = "#5A6270", "#3A78C8", "#4CA25A"
+    grey, blue, green = "#5A6270", "#3A78C8", "#3A8A48"
     def b(name, x, y, label, trig, color, w=300):
         return button(P, name, "dbg" + name, [x, y], label, trig, color, size=(w, 120), anchor=(0.5, 0.5),
                       pivot=(0.5, 0.5), label_size=44, missed=DEBUG_MISSED)
