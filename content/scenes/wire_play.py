@@ -43,9 +43,9 @@ def screen(oid, name, title, sub, face, control, trig):
     along the top."""
     return {"name": name, "id": oid, "active": False, "components": [
         rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55])], "children": [
-        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 330], [0, 160]), text(title, 110)]},
-        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 200], [0, 100]), text(sub, 56)]},
-        {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -40], [320, 320]),
+        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 210], [0, 160]), text(title, 110)]},
+        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
+        {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
                                                              image("#FFFFFF", face)]},
         button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC")]}
 

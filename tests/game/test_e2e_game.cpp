@@ -361,7 +361,7 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
   // The end screen: the boss level's title over the dimmed level and the
   // blue CONTINUE button low on the screen.
   EXPECT_GT(end.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500);
-  EXPECT_GT(end.Count(0.05f, 0.25f, 0.95f, 0.4f, White), 100) << "its title";
+  EXPECT_GT(end.Count(0.05f, 0.3f, 0.95f, 0.45f, White), 100) << "its title";
   ExpectLegible(end, watcher.readouts["end"], "EndScreen/Title");
   ExpectLegible(end, watcher.readouts["end"], "EndScreenButtonFace/Label");
   // At the strike the piñata is in view: around its centre the picture has
@@ -517,7 +517,7 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
                                  std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(file);
     ASSERT_TRUE(lose.Ok());
-    EXPECT_GT(lose.Count(0.4f, 0.42f, 0.6f, 0.58f, [](auto c) { return Near(c, {150, 150, 170}, 40); }), 300)
+    EXPECT_GT(lose.Count(0.4f, 0.5f, 0.6f, 0.64f, [](auto c) { return Near(c, {150, 150, 170}, 40); }), 300)
         << "the grey face in the middle";
     EXPECT_GT(lose.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500)
         << "the TRY AGAIN button";
