@@ -10,8 +10,8 @@ def comp(cls, fields=None): return {"class": cls, "fields": fields or {}}
 def rect(amin, amax, pivot, pos, size):
     return comp("RectTransform", {"anchorMin": amin, "anchorMax": amax, "pivot": pivot,
                                   "anchoredPosition": pos, "sizeDelta": size})
-def text(s, size, color="#FFFFFF"):
-    return comp("UIText", {"text": s, "fontSize": size, "color": color, "alignment": "MiddleCenter"})
+def text(s, size, color="#FFFFFF", alignment="MiddleCenter"):
+    return comp("UIText", {"text": s, "fontSize": size, "color": color, "alignment": alignment})
 def image(color, sprite=None):
     f = {"color": color}
     if sprite: f["sprite"] = {"asset": sprite}
@@ -39,13 +39,15 @@ def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(
                           "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(label, label_size)]}]}]}
 
 def screen(oid, name, title, sub, face, control, trig):
+    """A screen over the dimmed level; its title stays clear of the read-outs
+    along the top."""
     return {"name": name, "id": oid, "active": False, "components": [
-        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.45])], "children": [
-        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 420], [0, 160]), text(title, 110)]},
-        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 280], [0, 100]), text(sub, 56)]},
-        {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [320, 320]),
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55])], "children": [
+        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 210], [0, 160]), text(title, 110)]},
+        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
+        {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#3AA8F2")]}
+        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC")]}
 
 def caption(name, pos, s, size=48, oid=None, width=300):
     o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
@@ -65,7 +67,7 @@ def debug_panel():
     gem count. The gesture that opens it (a third finger, or a right click)
     is ThreeFingersEnabler's; the panel is its first child."""
     P = "DebugCanvas/DebugMenu/Panel"
-    grey, blue, green = "#5A6270", "#3A78C8", "#4CA25A"
+    grey, blue, green = "#5A6270", "#3A78C8", "#3A8A48"
     def b(name, x, y, label, trig, color, w=300):
         return button(P, name, "dbg" + name, [x, y], label, trig, color, size=(w, 120), anchor=(0.5, 0.5),
                       pivot=(0.5, 0.5), label_size=44, missed=DEBUG_MISSED)
@@ -212,38 +214,56 @@ def main():
     canvas["components"] = [c for c in canvas["components"] if c["class"] in ("Canvas",)]
     canvas["components"] += [comp("CanvasRaycaster")]
     pool = canvas["children"] + [c for i in canvas["children"] if i["name"] == "Interface" for c in i["children"]]
-    keep = [c for c in pool if c["name"] in ("MainMenu", "BossTitle")]
+    keep = [c for c in pool if c["name"] == "MainMenu"]
     menu = keep[0]
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
-    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#4CC25A"))
+    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44"))
     menu["children"].append({"name": "HintText", "components": [
-        rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48)]})
+        rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48, "#3A3F4A")]})
+    # The read-outs sit on dark rounded chips: bright text over the pale sky,
+    # road and floor of every colour scheme would not read.
+    chip = [0.08, 0.06, 0.14, 0.62]
+    def readout(name, oid, anchor, pos, first, color, data, prefix, postfix):
+        return {"name": name, "id": oid, "components": [
+            rect(anchor, anchor, anchor, pos, [300, 96]), image(chip, "sprite.chipShort")], "children": [
+            {"name": "Text", "id": oid + "Text", "components": [
+                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(first, 64, color),
+                comp("UIDynamicLabel", {"data": {"asset": data}, "prefix": const(prefix), "postfix": const(postfix)})]}]}
+    def title(name, oid, s, back, clip, active=True):
+        """A title on a chip that pops in each time it is shown (its animator's
+        one state, which the flow also jumps to its end pose in the menu)."""
+        o = {"name": name, "id": oid, "components": [
+            rect([0.5, 1], [0.5, 1], [0.5, 0.5], [0, -100], [460, 128]), image(back, "sprite.chipWide"),
+            comp("Animator", {"defaultState": "BossLevelAnim",
+                              "states": [{"name": "BossLevelAnim", "clip": {"asset": clip}}]})], "children": [
+            {"name": "Text", "id": oid + "Text", "components": [
+                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(s, 76)]}]}
+        if not active: o["active"] = False
+        return o
+    level_title = title("LevelLabel", "levelLabel", "LEVEL 1", chip, "ui.levelTitlePop")
+    level_title["children"][0]["components"].append(
+        comp("UIDynamicLabel", {"data": {"asset": "levelN"}, "prefix": const("LEVEL "), "postfix": const("")}))
+    boss_title = title("BossTitle", "bossTitle", "BOSS LEVEL", [0.86, 0.2, 0.16, 0.92], "ui.bossTitlePop", False)
     hud = [
-        {"name": "LevelLabel", "id": "levelLabel", "components": [
-            rect([0, 1], [1, 1], [0.5, 1], [0, -40], [0, 110]), text("LEVEL 1", 80),
-            comp("UIDynamicLabel", {"data": {"asset": "levelN"}, "prefix": const("LEVEL "),
-                                    "postfix": const("")})]},
-        {"name": "Money", "components": [
-            rect([0, 1], [0, 1], [0, 1], [40, -430], [420, 90]), text("$0", 64, "#FFE070"),
-            comp("UIDynamicLabel", {"data": {"asset": "money"}, "prefix": const("$"), "postfix": const("")})]},
-        {"name": "Percent", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-40, -430], [320, 90]), text("0%", 64, "#FFE070"),
-            comp("UIDynamicLabel", {"data": {"asset": "moneyPercentageInt"}, "prefix": const(""),
-                                    "postfix": const("%")})]},
+        level_title, boss_title,
+        readout("Money", "money", [0, 1], [40, -430], "$0", "#FFD23F", "money", "$", ""),
+        readout("Percent", "percent", [1, 1], [-40, -430], "0%", "#FFD23F", "moneyPercentageInt", "", "%"),
         {"name": "SmileyBack", "id": "smileyBack", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-30, -520], [170, 170]), image("#FFFFFF")]},
+            rect([1, 1], [1, 1], [1, 1], [-30, -540], [170, 170]), image("#FFFFFF")]},
         {"name": "Smiley", "id": "smiley", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-40, -530], [150, 150]), image("#FFFFFF", "sprite.face0")]},
+            rect([1, 1], [1, 1], [1, 1], [-40, -550], [150, 150]), image("#FFFFFF", "sprite.face0")]},
         {"name": "GemIcon", "id": "gemIcon", "components": [
-            rect([0, 1], [0, 1], [0, 1], [40, -540], [90, 90]), image("#FFFFFF", "sprite.gem")]},
+            rect([0, 1], [0, 1], [0, 1], [40, -550], [90, 90]), image("#FFFFFF", "sprite.gem")]},
+        # A deep blue: the count shows on the pale floor and sky without a
+        # chip, which would stay behind when the flow fades the count out.
         {"name": "GemCount", "id": "gemCount", "components": [
-            rect([0, 1], [0, 1], [0, 1], [140, -540], [240, 90]), text("0", 64, "#A0F0FF"),
+            rect([0, 1], [0, 1], [0, 1], [150, -550], [240, 90]), text("0", 64, "#0B5E9C", "MiddleLeft"),
             comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#F28C3A")]},
+            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E")]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),
@@ -263,7 +283,7 @@ def main():
     flow = next(o for o in scene["objects"] if o["name"] == "Flow")
     gm = flow["components"][0]["fields"]
     gm.update({
-        "fallTime": 0.6, "fallTimeGuarantee": 0.5, "coinDestrTick": 0.04, "endDelayTryAgain": 2,
+        "fallTime": 0.6, "fallTimeGuarantee": 2, "coinDestrTick": 0.04, "endDelayTryAgain": 2,
         "increaseAfterNCoins": 3, "coinValues": [1, 2, 5],
         "coinMat": {"asset": "coinMat"}, "coinMatStart": {"asset": "coinMatStart"},
         "coinMatEnd": {"asset": "coinMatEnd"}, "fallenCoinMat": {"asset": "fallenCoinMat"},
@@ -275,7 +295,8 @@ def main():
         "smileLooseImg": {"object": "looseScreenFace", "class": "UIImage"},
         "gemIco": {"object": "gemIcon", "class": "UIImage"},
         "gemsText": {"object": "gemCount", "class": "UIText"},
-        "levelText1": {"object": "levelLabel", "class": "UIDynamicLabel"}})
+        "levelText1": {"object": "levelLabelText", "class": "UIDynamicLabel"},
+        "levelTextAnim": {"object": "levelLabel", "class": "Animator"}, "textFloat": {"object": "bossTitle"}})
     wire_services(scene)
     write_triggers()
     with open(PATH, "w") as f: json.dump(scene, f, indent=1)

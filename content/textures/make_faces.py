@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Writes the smiley faces (six for a won level, from a frown to a grin, and
-# one for a lost level) and the gem icon as small PNGs, and their texture
-# and sprite assets. Plain geometry, no randomness: a second run writes the
+# one for a lost level), the gem icon and the rounded chips behind the
+# interface's read-outs as small PNGs, and their texture and sprite assets. Plain geometry, no randomness: a second run writes the
 # same bytes.   python3 content/textures/make_faces.py
 import json, math, os, struct, zlib
 
@@ -9,11 +9,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SIZE = 64
 
 def png(path, pixels):
+    height, width = len(pixels), len(pixels[0])
     raw = b"".join(b"\0" + bytes(sum(row, [])) for row in pixels)
     def chunk(tag, data):
         return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xffffffff)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 def face(color, mouth):
@@ -42,6 +43,22 @@ def gem():
     return [[[60, 214, 242, 255] if abs(x - c) + abs(y - c) <= c else [0, 0, 0, 0] for x in range(SIZE)]
             for y in range(SIZE)]
 
+def chip(width, height):
+    """A white rounded bar (ends of half its height), edges smoothed over a
+    pixel; the interface tints it. Drawn at the aspect of the rectangle it
+    backs, so the ends stay round."""
+    r = height / 2
+    img = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            cx = min(max(x + 0.5, r), width - r)
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - r)
+            a = max(0.0, min(1.0, r - d + 0.5))
+            row.append([255, 255, 255, int(round(255 * a))])
+        img.append(row)
+    return img
+
 def main():
     assets = []
     def add(name, pixels):
@@ -55,6 +72,8 @@ def main():
         add("face%d" % i, face(col, -1 + 2 * i / 5))
     add("faceLost", face((150, 150, 170), -1))
     add("gem", gem())
+    add("chipWide", chip(200, 56))    # the level label and the boss title (about 3.6 : 1)
+    add("chipShort", chip(150, 48))   # the money and percentage read-outs (3.125 : 1)
     with open(os.path.join(HERE, "..", "assets", "ui", "faces.json"), "w") as f:
         json.dump({"assets": assets}, f, indent=1)
 

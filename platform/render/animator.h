@@ -1,5 +1,6 @@
 // Plays animation clips on its object through named states. The state named
-// `defaultState` (else the first) starts when the animator is enabled; Play
+// `defaultState` (else the first) starts from its beginning each time the
+// animator is enabled (its object shown again included); Play
 // jumps to a state at a normalised time (0 = start, 1 = end). Clips advance
 // with game time after the frame ticks.
 //

@@ -277,9 +277,11 @@ void Animator::VisitFields(FieldVisitor& v) {
   v.Field("speed", speed);
 }
 
+// Every enabling starts the default state afresh, so a title shown again
+// plays its entrance again; Play after the enabling still picks the pose.
 void Animator::OnEnable() {
   Enlist(this);
-  if (current_.empty() && !states.empty()) {
+  if (!states.empty()) {
     const AnimatorState* s = Find(defaultState);
     if (!s && !defaultState.empty())
       Log::Error("Animator on '" + Object().Name() + "', field 'defaultState': no state named '" + defaultState +

@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e_pictures.h"
+
 #include "game/flow/gameplay_manager.h"
 #include "game/input/three_fingers_enabler.h"
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
 #include "havrik/blocks/input_helper.h"
+#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/preference_store.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/render/rect_transform.h"
+#include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
 #include "platform/scene_object.h"
@@ -108,6 +112,29 @@ class DebugMenuTest : public ::testing::Test {
     return Find("Canvas/Interface")->GetComponent<platform::RectTransform>()->anchoredPosition.x;
   }
   bool BackdropShown() { return Find("Backdrop") && Find("Backdrop")->ActiveSelf(); }
+  // The next frame drawn in a hidden window, as a tester sees it, with where
+  // each shown text stood.
+  void Picture(const std::string& name, std::unique_ptr<e2e::Picture>& picture,
+               std::map<std::string, e2e::Readout>& texts) {
+    platform::DisplayOptions d;
+    d.visible = false;
+    std::unique_ptr<platform::Display> display = platform::Display::Open(d);
+    ASSERT_NE(display, nullptr);
+    platform::RenderSystem& render = engine_->System<platform::RenderSystem>();
+    render.AttachDisplay(display.get());
+    Frames(1);
+    const std::filesystem::path file = prefs_.parent_path() / ("rs_e2e_" + name + "_" + std::to_string(::getpid()) + ".png");
+    const bool saved = display->SaveScreenshot(file.string());
+    texts = e2e::Readouts(*engine_, glm::vec2(display->Width(), display->Height()));
+    render.AttachDisplay(nullptr);
+    ASSERT_TRUE(saved);
+    picture = std::make_unique<e2e::Picture>(file.string());
+    if (const char* keep = std::getenv("RS_E2E_KEEP"))
+      std::filesystem::copy_file(file, std::filesystem::path(keep) / (name + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(picture->Ok());
+  }
   GameplayManager* Gm() { return GameplayManager::Existing(); }
 
   std::filesystem::path prefs_;
@@ -129,6 +156,16 @@ TEST_F(DebugMenuTest, ATesterOpensTheMenuWithAThirdFingerAndItsControlsWorkAndLa
   ASSERT_TRUE(PanelOpen());
   EXPECT_TRUE(game::ThreeFingersEnabler::menuEnabled);
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 0.f);
+  {
+    // The panel covers the game and its captions and button labels read.
+    std::unique_ptr<e2e::Picture> shot;
+    std::map<std::string, e2e::Readout> texts;
+    Picture("debug", shot, texts);
+    ASSERT_TRUE(shot);
+    for (const char* name : {"Panel/Title", "BackgroundFace/Label", "Panel/LevelCaption", "FixLevelFace/Label",
+                             "TweakLevelN/Name", "TweakLevelN/Value", "Panel/Hint"})
+      e2e::ExpectLegible(*shot, texts, name);
+  }
 
   // Space (play) is ignored while the menu is open.
   input_.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Space)});

@@ -10,6 +10,7 @@
 //
 // One long run feeds most checks: the bot's three levels are the slow part.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +19,8 @@
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
+#include "e2e_pictures.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/run_options.h"
 #include "game/bot/state_digest.h"
@@ -35,12 +36,14 @@
 #include "platform/preference_store.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/renderer.h"
 #include "platform/render/render_system.h"
 #include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
 #include "platform/runner.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -48,53 +51,19 @@
 
 namespace {
 
+using e2e::ExpectLegible;
+using e2e::Near;
+using e2e::Picture;
+using e2e::Readout;
+using e2e::Readouts;
+using e2e::White;
 using game::GameplayManager;
 using Outcome = game::AutoplayBot::Outcome;
 
 const std::string kShipped = std::string(RS_SOURCE_DIR) + "/content";
 
-// A decoded PNG with probes by fractions of its size (from the top left).
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> px;
-  explicit Picture(const std::string& file) {
-    int n = 0;
-    unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 3);
-    if (p) px.assign(p, p + 3 * w * h);
-    stbi_image_free(p);
-  }
-  bool Ok() const { return !px.empty(); }
-  std::array<int, 3> At(int x, int y) const {
-    const unsigned char* p = &px[3 * (y * w + x)];
-    return {p[0], p[1], p[2]};
-  }
-  // Pixels in the box (fractions) for which `pred` holds.
-  template <class F>
-  int Count(float x0, float y0, float x1, float y1, F pred) const {
-    int n = 0;
-    for (int y = int(y0 * (h - 1)); y <= int(y1 * (h - 1)); ++y)
-      for (int x = int(x0 * (w - 1)); x <= int(x1 * (w - 1)); ++x) n += pred(At(x, y));
-    return n;
-  }
-  // Distinct colours (quantised to 4 bits a channel) in the box.
-  int Colours(float x0, float y0, float x1, float y1) const {
-    std::set<int> seen;
-    Count(x0, y0, x1, y1, [&](std::array<int, 3> c) {
-      seen.insert((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
-      return false;
-    });
-    return static_cast<int>(seen.size());
-  }
-};
-
-bool Near(std::array<int, 3> c, std::array<int, 3> want, int tolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(c[i] - want[i]) > tolerance) return false;
-  return true;
-}
-bool White(std::array<int, 3> c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; }
-
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+bool Shown(const platform::SceneObject* o) { return o && o->ActiveInHierarchy(); }
 
 // Watches a run of the game frame by frame: what the loading scene showed,
 // where each level's ball first rolled, the screens shown, and screenshots
@@ -120,6 +89,10 @@ class Watcher : public platform::RunExtension {
   int levelOfLastRun = -1;
   int playedOfLastRun = -1;
   std::map<std::string, std::string> taken;  // moment -> file
+  std::map<std::string, std::map<std::string, Readout>> readouts;  // moment -> read-out -> where it stood
+  std::map<int, std::pair<bool, bool>> titlesAtLevel;  // level -> (level label, boss title) shown as it rolls
+  float labelScaleInFlight = 2;          // the level label's smallest scale while flying to level 2
+  float labelScaleInMenu = -1;           // its scale in the first menu shot
   glm::vec3 pinataAtStrike{-1};          // the piñata's viewport point in the strike shot
   platform::Color brickColour;           // the colour of one of its bricks
 
@@ -148,12 +121,20 @@ class Watcher : public platform::RunExtension {
       // How far this level's ball starts from its content's authored start.
       startZ[level] = b->GetTransform().Position().z - AuthoredStartZ(*gm);
       runOfLevel[level] = playRuns;
+      titlesAtLevel[level] = {Shown(LevelTitle(*gm)), Shown(gm->textFloat)};
     }
     endScreenAtLevel3 |= level == 3 && Shown(gm->endScreen);
+    if (platform::SceneObject* t = LevelTitle(*gm); t && gm->flying && level == 2 && Shown(t))
+      labelScaleInFlight = std::min(labelScaleInFlight, t->GetTransform().LocalScale().x);
+    if (!shots.empty() && Shown(gm->endScreen)) Take(engine, "end");
 
     // The bot presses play in the menu's first frame, so the menu is taken
     // in a run without the bot.
-    if (!shots.empty() && Shown(gm->mainMenu) && runFrames_ == 10) Take(engine, "menu");
+    if (!shots.empty() && Shown(gm->mainMenu) && runFrames_ == 10) {
+      if (platform::SceneObject* t = LevelTitle(*gm); t && !taken.count("menu"))
+        labelScaleInMenu = t->GetTransform().LocalScale().x;
+      Take(engine, "menu");
+    }
     if (!shots.empty() && level == 1 && playRuns == 1) Shoot(engine, *gm);
     if (quitAtLevel > 0 && playRuns > 1 && level == quitAtLevel && runFrames_ > 30) engine.Quit();
   }
@@ -170,11 +151,16 @@ class Watcher : public platform::RunExtension {
     platform::SceneObject* marker = children[static_cast<size_t>(i)]->Object().FindChild("StartPos");
     return marker ? marker->GetTransform().Position().z : 0;
   }
+  static platform::SceneObject* LevelTitle(GameplayManager& gm) {
+    return gm.levelTextAnim ? &gm.levelTextAnim->Object() : nullptr;
+  }
   void Take(platform::Engine& engine, const std::string& moment) {
     if (taken.count(moment)) return;
     platform::Display* display = engine.System<platform::RenderSystem>().AttachedDisplay();
     const std::string file = (shots / (moment + ".png")).string();
-    if (display && display->SaveScreenshot(file)) taken[moment] = file;
+    if (!display || !display->SaveScreenshot(file)) return;
+    taken[moment] = file;
+    readouts[moment] = Readouts(engine, glm::vec2(display->Width(), display->Height()));
   }
   void Shoot(platform::Engine& engine, GameplayManager& gm) {
     game::PlayerBall* ball = gm.CurrentPlayerBall();
@@ -318,6 +304,8 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
     ASSERT_EQ(Start("fresh", again, second, 40, true), 0);
     EXPECT_EQ(second.firstLevelSeen, 4) << "the level number comes back from the preference store";
     watcher.taken.merge(second.taken);
+    watcher.readouts.merge(second.readouts);
+    if (watcher.labelScaleInMenu < 0) watcher.labelScaleInMenu = second.labelScaleInMenu;
   }
 
   // The recording of the whole run, the scene reload included, replays from
@@ -333,25 +321,49 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
     EXPECT_EQ(third.playRuns, 2);
   }
 
+  // The titles: the level label on ordinary levels, the boss title instead
+  // on the boss level; the label pops in as the camera flies to level 2 and
+  // stands at its end pose in the menu.
+  ASSERT_TRUE(watcher.titlesAtLevel.count(3));
+  for (int level = 1; level <= 3; ++level) {
+    const bool boss = level == 3;
+    EXPECT_EQ(watcher.titlesAtLevel[level].first, !boss) << "level label at level " << level;
+    EXPECT_EQ(watcher.titlesAtLevel[level].second, boss) << "boss title at level " << level;
+  }
+  EXPECT_LT(watcher.labelScaleInFlight, 0.9f) << "the label pops in when the next level is built";
+  EXPECT_NEAR(watcher.labelScaleInMenu, 1.f, 0.05f) << "in the menu the label stands still at full size";
+
   // The pictures a player sees.
-  for (const char* moment : {"menu", "road", "strike", "win"})
+  for (const char* moment : {"menu", "road", "strike", "win", "end"})
     ASSERT_TRUE(watcher.taken.count(moment)) << moment << " was not reached or not written";
   const Picture menu(watcher.taken["menu"]), road(watcher.taken["road"]), strike(watcher.taken["strike"]),
-      win(watcher.taken["win"]);
-  for (const Picture* p : {&menu, &road, &strike, &win}) {
+      win(watcher.taken["win"]), end(watcher.taken["end"]);
+  for (const Picture* p : {&menu, &road, &strike, &win, &end}) {
     ASSERT_TRUE(p->Ok());
     EXPECT_GT(p->Colours(0, 0, 1, 1), 40) << "a picture, not a blank frame";
   }
   // The menu: the green PLAY button low on the screen and the white logo.
-  EXPECT_GT(menu.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x4C, 0xC2, 0x5A}, 40); }), 500);
+  EXPECT_GT(menu.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x2E, 0x9E, 0x44}, 40); }), 500);
   EXPECT_GT(menu.Count(0.1f, 0.05f, 0.9f, 0.3f, White), 100);
-  // On the road and at the win the read-outs are up: the level label (white)
-  // along the top and the money (yellow) below it.
-  for (const Picture* p : {&road, &win}) {
-    EXPECT_GT(p->Count(0.2f, 0.0f, 0.8f, 0.09f, White), 50) << "the level label";
-    EXPECT_GT(p->Count(0.0f, 0.15f, 0.5f, 0.3f, [](auto c) { return Near(c, {0xFF, 0xE0, 0x70}, 40); }), 30)
-        << "the money read-out";
+  // The read-outs are up and read against whatever is behind them (the sky,
+  // the road and the floor change with the colour scheme): the level label,
+  // the money and the percentage; in the menu also the gem count.
+  std::map<std::string, std::vector<std::string>> shown = {
+      {"menu", {"LevelLabel/Text", "Money/Text", "Percent/Text", "Interface/GemCount"}},
+      {"road", {"LevelLabel/Text", "Money/Text", "Percent/Text"}},
+      {"win", {"LevelLabel/Text", "Money/Text", "Percent/Text"}}};
+  shown["menu"].push_back("PlayButtonFace/Label");
+  for (const auto& [moment, names] : shown) {
+    SCOPED_TRACE(moment);
+    const Picture p(watcher.taken[moment]);
+    for (const std::string& name : names) ExpectLegible(p, watcher.readouts[moment], name);
   }
+  // The end screen: the boss level's title over the dimmed level and the
+  // blue CONTINUE button low on the screen.
+  EXPECT_GT(end.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500);
+  EXPECT_GT(end.Count(0.05f, 0.3f, 0.95f, 0.45f, White), 100) << "its title";
+  ExpectLegible(end, watcher.readouts["end"], "EndScreen/Title");
+  ExpectLegible(end, watcher.readouts["end"], "EndScreenButtonFace/Label");
   // At the strike the piñata is in view: around its centre the picture has
   // the colour of its bricks (lit, so compared by hue, not brightness).
   const glm::vec3 v = watcher.pinataAtStrike;
@@ -484,6 +496,34 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
   EXPECT_FALSE(gm->ended);
   for (int k = 0; k < 60 * 10 && !Shown(gm->looseScreen); ++k) frames(1);
   ASSERT_TRUE(Shown(gm->looseScreen)) << "the lose screen shows";
+  {
+    // What the player sees now, drawn for this one frame in a hidden window:
+    // the dimmed level under the title, the grey face and the blue button.
+    platform::DisplayOptions d;
+    d.visible = false;
+    std::unique_ptr<platform::Display> display = platform::Display::Open(d);
+    ASSERT_NE(display, nullptr);
+    platform::RenderSystem& render = engine->System<platform::RenderSystem>();
+    render.AttachDisplay(display.get());
+    frames(1);
+    const std::filesystem::path file = prefs.parent_path() / ("rs_e2e_lose_" + std::to_string(::getpid()) + ".png");
+    const bool saved = display->SaveScreenshot(file.string());
+    const auto shown = Readouts(*engine, glm::vec2(display->Width(), display->Height()));
+    render.AttachDisplay(nullptr);
+    ASSERT_TRUE(saved);
+    const Picture lose(file.string());
+    if (const char* keep = std::getenv("RS_E2E_KEEP"))
+      std::filesystem::copy_file(file, std::filesystem::path(keep) / "lose.png",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(lose.Ok());
+    EXPECT_GT(lose.Count(0.4f, 0.5f, 0.6f, 0.64f, [](auto c) { return Near(c, {150, 150, 170}, 40); }), 300)
+        << "the grey face in the middle";
+    EXPECT_GT(lose.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500)
+        << "the TRY AGAIN button";
+    ExpectLegible(lose, shown, "LooseScreen/Title");
+    ExpectLegible(lose, shown, "LooseScreenButtonFace/Label");
+  }
   const std::string lostVariant = gm->contentVariance ? gm->contentVariance->Name() : "";
   const int lostTry = gm->levelTry.Value();
   const uint64_t lostBall = gm->curBall ? gm->curBall->InstanceId() : 0;

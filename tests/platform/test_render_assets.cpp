@@ -456,6 +456,26 @@ TEST_F(RenderAnimation, StatesAdvanceWithGameTimeAndLoopingClipsWrap) {
   EXPECT_GT(std::abs(glm::dot(root->GetTransform().LocalRotation(), expected)), 0.999f);
 }
 
+TEST_F(RenderAnimation, ShownAgainTheDefaultStatePlaysFromItsStart) {
+  // A title that played its entrance, was hidden and is shown again plays
+  // the entrance again (not its end pose, where it stopped).
+  animator->defaultState = "Pop";
+  animator->Play("Pop", -1, 1);
+  ASSERT_NEAR(ScaleX(), 2.f, 1e-5f);
+  root->SetActive(false);
+  root->SetActive(true);
+  EXPECT_EQ(animator->CurrentState(), "Pop");
+  EXPECT_NEAR(animator->NormalizedTime(), 0.f, 1e-6f);
+  for (int i = 0; i < 30; ++i) engine_->Frame(1.f / 60);
+  EXPECT_NEAR(ScaleX(), 0.5f, 0.04f) << "a quarter into the clip again";
+  // A jump right after showing still wins: the start-up pose of a title.
+  root->SetActive(false);
+  root->SetActive(true);
+  animator->Play("Pop", -1, 0.99f);
+  engine_->Frame(1.f / 60);
+  EXPECT_GT(ScaleX(), 1.97f);
+}
+
 TEST_F(RenderAnimation, EulerChannelsPastNinetyDegreesKeepTheirAnglesFromFrameToFrame) {
   // Each frame writes x and y; reading the angles back from a rotation past
   // 90 degrees about x gives another triple for the same rotation, which must
