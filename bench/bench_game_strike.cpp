@@ -12,7 +12,10 @@
 // the physics settings from another project file; STRIKE_TRACE=1 prints
 // every frame; STRIKE_MATERIALS=FILE takes the coin materials from
 // another asset file; STRIKE_RUNS=N runs N strikes instead of 3 (1 under an
-// instruction counter).
+// instruction counter). Instructions of the frames after the strike, one
+// file per frame (the "summary:" line of each holds its count):
+//   STRIKE_RUNS=1 STRIKE_DUMP_FRAMES=1 valgrind --tool=callgrind \
+//     --toggle-collect='*StrikeFrame*' ./bench_game_strike
 #include <algorithm>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +30,9 @@
 #include <vector>
 
 #include <LinearMath/btQuickprof.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "game/content/transform_array.h"
 #include "game/flow/gameplay_manager.h"
@@ -133,8 +139,15 @@ std::string MakeContent() {
 // The frames after the one of the strike run through here, so an
 // instruction counter can count them alone
 // (valgrind --tool=callgrind --toggle-collect='*StrikeFrame*').
+// Under callgrind with STRIKE_DUMP_FRAMES=1 every such frame's counts are
+// dumped to a file of their own, for the figures of single frames.
+bool gDumpFrames = false;
+
 [[gnu::noinline]] void StrikeFrame(platform::Engine& engine, float dt) {
   engine.Frame(dt);
+#if __has_include(<valgrind/callgrind.h>)
+  if (gDumpFrames) CALLGRIND_DUMP_STATS;
+#endif
   asm volatile("" ::: "memory");  // no tail call: the counter sees the frame end here
 }
 
@@ -210,6 +223,7 @@ int main() {
               "wall p99 also counts the time other programs held the core)\n");
   std::printf("%4s %6s %5s %6s %8s %8s %8s %10s %7s %9s %s\n", "run", "bricks", "coins", "frames", "mean", "p99", "max",
               "library", "ratio", "wall p99", "");
+  gDumpFrames = std::getenv("STRIKE_DUMP_FRAMES") != nullptr;
   const char* runsText = std::getenv("STRIKE_RUNS");  // 1 for an instruction count
   const uint32_t runs = runsText ? static_cast<uint32_t>(std::max(1, std::atoi(runsText))) : 3u;
   for (uint32_t run = 0; run < runs; ++run) {
