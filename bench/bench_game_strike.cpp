@@ -14,8 +14,8 @@
 // another asset file; STRIKE_RUNS=N runs N strikes instead of 3 (1 under an
 // instruction counter). Instructions of the frames after the strike, one
 // file per frame (the "summary:" line of each holds its count):
-//   STRIKE_RUNS=1 STRIKE_DUMP_FRAMES=1 valgrind --tool=callgrind \
-//     --toggle-collect='*StrikeFrame*' ./bench_game_strike
+//   STRIKE_RUNS=1 STRIKE_DUMP_FRAMES=1 valgrind --tool=callgrind
+//     --toggle-collect='*StrikeFrame*' ./bench_game_strike   (one line)
 #include <algorithm>
 #include <time.h>
 #include <unistd.h>
