@@ -10,9 +10,15 @@
 // time per frame, and the frame-to-library ratio. Run it pinned to one
 // core (taskset -c N) for the one-core figures. STRIKE_PROJECT=FILE takes
 // the physics settings from another project file; STRIKE_TRACE=1 prints
-// every frame.
+// every frame; STRIKE_MATERIALS=FILE takes the coin materials from
+// another asset file; STRIKE_RUNS=N runs N strikes instead of 3 (1 under an
+// instruction counter). Instructions of the frames after the strike, one
+// file per frame (the "summary:" line of each holds its count):
+//   STRIKE_RUNS=1 STRIKE_DUMP_FRAMES=1 valgrind --tool=callgrind
+//     --toggle-collect='*StrikeFrame*' ./bench_game_strike   (one line)
 #include <algorithm>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +30,9 @@
 #include <vector>
 
 #include <LinearMath/btQuickprof.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "game/content/transform_array.h"
 #include "game/flow/gameplay_manager.h"
@@ -70,7 +79,8 @@ void LeaveZone() {
 // --- the content: the test road with a full piñata -------------------------------
 std::string MakeContent() {
   const fs::path src = fs::path(RS_SOURCE_DIR) / "tests/game/data/pinata";
-  const fs::path dst = fs::temp_directory_path() / "bench_game_strike";
+  // One folder per process, so runs with other settings can go side by side.
+  const fs::path dst = fs::temp_directory_path() / ("bench_game_strike." + std::to_string(getpid()));
   fs::remove_all(dst);
   fs::copy(src, dst, fs::copy_options::recursive);
   // The shipped game's physics settings (solver, sleeping, layer pairs), so
@@ -82,6 +92,21 @@ std::string MakeContent() {
     const nlohmann::json shipped = nlohmann::json::parse(std::ifstream(from));
     project["physics"] = shipped.at("physics");
     std::ofstream(dst / "project.json") << project.dump(1);
+  }
+  // And the shipped coin materials (the one the coins share and those the
+  // flow copies into it), which decide how long flung coins bounce about.
+  {
+    const fs::path fixture = dst / "assets/pinata.json";
+    nlohmann::json assets = nlohmann::json::parse(std::ifstream(fixture));
+    const char* other = std::getenv("STRIKE_MATERIALS");  // to try other materials
+    const fs::path from = other ? fs::path(other) : fs::path(RS_SOURCE_DIR) / "content/assets/pinata/pinata.json";
+    const nlohmann::json shipped = nlohmann::json::parse(std::ifstream(from));
+    for (const nlohmann::json& from : shipped.at("assets")) {
+      if (from.value("class", "") != "PhysicsMaterial") continue;
+      for (nlohmann::json& to : assets.at("assets"))
+        if (to.value("id", "") == from.value("id", "")) to["fields"] = from.at("fields");
+    }
+    std::ofstream(fixture) << assets.dump(1);
   }
   pinata_tools::ShellSpec spec;
   spec.bricksPerEdge = 9;  // 9³ − 7³ = 386 bricks
@@ -109,6 +134,21 @@ std::string MakeContent() {
   }
   std::ofstream(path) << tpl.dump();
   return dst.string();
+}
+
+// The frames after the one of the strike run through here, so an
+// instruction counter can count them alone
+// (valgrind --tool=callgrind --toggle-collect='*StrikeFrame*').
+// Under callgrind with STRIKE_DUMP_FRAMES=1 every such frame's counts are
+// dumped to a file of their own, for the figures of single frames.
+bool gDumpFrames = false;
+
+[[gnu::noinline]] void StrikeFrame(platform::Engine& engine, float dt) {
+  engine.Frame(dt);
+#if __has_include(<valgrind/callgrind.h>)
+  if (gDumpFrames) CALLGRIND_DUMP_STATS;
+#endif
+  asm volatile("" ::: "memory");  // no tail call: the counter sees the frame end here
 }
 
 struct Figures {
@@ -147,7 +187,8 @@ Figures Run(const std::string& root, uint32_t seed) {
     gLibrarySeconds = 0;
     const auto t0 = Clock::now();
     const double c0 = ThreadSeconds();
-    engine.Frame(kFrame);
+    if (pig->collisionHappened) StrikeFrame(engine, kFrame);
+    else engine.Frame(kFrame);
     const double seconds = ThreadSeconds() - c0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!pig->collisionHappened) continue;
@@ -182,7 +223,10 @@ int main() {
               "wall p99 also counts the time other programs held the core)\n");
   std::printf("%4s %6s %5s %6s %8s %8s %8s %10s %7s %9s %s\n", "run", "bricks", "coins", "frames", "mean", "p99", "max",
               "library", "ratio", "wall p99", "");
-  for (uint32_t run = 0; run < 3; ++run) {
+  gDumpFrames = std::getenv("STRIKE_DUMP_FRAMES") != nullptr;
+  const char* runsText = std::getenv("STRIKE_RUNS");  // 1 for an instruction count
+  const uint32_t runs = runsText ? static_cast<uint32_t>(std::max(1, std::atoi(runsText))) : 3u;
+  for (uint32_t run = 0; run < runs; ++run) {
     Figures f = Run(root, 11 + run);
     std::printf("%4u %6d %5d %6d %8.3f %8.3f %8.3f %10.3f %7.3f %9.3f %s\n", run, f.bricks, f.coins, f.frames,
                 f.mean * 1e3, f.p99 * 1e3, f.max * 1e3, f.library * 1e3, f.library > 0 ? f.mean / f.library : 0.0,
