@@ -98,10 +98,11 @@ if(EXISTS "${RS_GTEST_SRC}/src/gtest-all.cc")
   target_link_libraries(rs_wasm_gtest PUBLIC rs_web_headers)
   file(GLOB RS_WASM_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/platform/*.cpp)
   list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|gl_context_restore|render_effects|render_pixels|setup_script)\\.cpp$")
-  # Files with death tests (a forked process) or SDL calls stay out too.
+  # Files with death tests (a forked process), SDL calls or the offscreen
+  # GL fixture (pixels read back from a desktop context) stay out too.
   foreach(file ${RS_WASM_TESTS})
     file(READ "${file}" text)
-    if(text MATCHES "(EXPECT|ASSERT)_(EXIT|DEATH)|sdl_input\\.h|SDL_")
+    if(text MATCHES "(EXPECT|ASSERT)_(EXIT|DEATH)|sdl_input\\.h|SDL_|offscreen_render_fixture\\.h")
       list(REMOVE_ITEM RS_WASM_TESTS "${file}")
     endif()
   endforeach()
