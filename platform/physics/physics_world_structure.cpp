@@ -142,6 +142,28 @@ BodyRec* PhysicsWorld::Impl::FindBody(const Collider& c) const {
   return nullptr;
 }
 
+// Whether the nearest body above the collider is enabled but not yet in the
+// world: during a replay its queued registration then adopts the collider.
+bool PhysicsWorld::Impl::AwaitsBody(const Collider& c) const {
+  for (const Transform* t = &c.GetTransform(); t; t = t->Parent())
+    for (Component* comp : t->Object().Components())
+      if (comp->IsA<Rigidbody>()) {
+        auto* b = static_cast<Rigidbody*>(comp);
+        if (b->DestroyPending()) continue;
+        if (b->rec_) return false;
+        if (b->IsActiveAndEnabled()) return true;
+      }
+  return false;
+}
+
+// The colliders no body adopted during the replay take their place now.
+void PhysicsWorld::Impl::AttachAwaiting() {
+  auto list = std::move(awaitingBody);
+  awaitingBody.clear();
+  for (ColliderRec* r : list)
+    if (r->collider && !r->body && !r->own) Attach(*r, FindBody(*r->collider));
+}
+
 void PhysicsWorld::Impl::MarkBodyDirty(BodyRec* b) {
   if (!b->shapeDirty) {
     b->shapeDirty = true;
@@ -169,6 +191,10 @@ void PhysicsWorld::Impl::AddColliderNow(Collider& c) {
   c.rec_ = rec.get();
   ColliderRec* r = rec.get();
   colliders.push_back(std::move(rec));
+  if (replaying && AwaitsBody(c)) {
+    awaitingBody.push_back(r);
+    return;
+  }
   Attach(*r, FindBody(c));
 }
 
@@ -236,6 +262,7 @@ void PhysicsWorld::Impl::Detach(ColliderRec& r) {
 
 void PhysicsWorld::Impl::RemoveColliderNow(ColliderRec* r) {
   Detach(*r);
+  std::erase(awaitingBody, r);
   std::erase(dirtyStatics, r);
   if (r->collider) r->collider->rec_ = nullptr;
   if (r->shape) r->shape->setUserPointer(nullptr);
@@ -478,6 +505,7 @@ void PhysicsWorld::Impl::Flush() {
     replaying = true;
     for (auto& f : q) f();
     replaying = false;
+    AttachAwaiting();
   }
   for (size_t i = 0; i < dirtyStatics.size(); ++i) {
     ColliderRec* c = dirtyStatics[i];

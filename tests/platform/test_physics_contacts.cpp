@@ -303,3 +303,60 @@ TEST_F(PhysicsContactTest, HookSheddingChildrenAsBodiesLeavesTheShellWithTheRest
     }
   }
 }
+
+// A hook that shows hidden pieces, each with a collider and usually a body
+// of its own (a shell's loose twins, shown when struck): once the queued
+// changes are applied each collider sits on the body it belongs to. A
+// piece shown with its own body disabled keeps to the next body up (the
+// shell), or stays put as a static collider when there is none.
+TEST_F(PhysicsContactTest, HookShowingPiecesPutsEachColliderOnItsNearestEnabledBody) {
+  struct Case {
+    const char* name;
+    bool underShell;
+    bool ownBodyEnabled;
+    bool falls;
+    bool onShell;
+  };
+  const Case cases[] = {
+      {"own body, beside the shell", false, true, true, false},
+      {"own body, inside the shell", true, true, true, false},
+      {"own body disabled, inside the shell", true, false, false, true},
+      {"own body disabled, no body above", false, false, false, false},
+  };
+  Ground();
+  auto* shell = engine.CreateObject("Shell");
+  shell->GetTransform().SetPosition({0, 2, 0});
+  shell->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  std::vector<SceneObject*> pieces;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto* p = engine.CreateObject(c.name, c.underShell ? &shell->GetTransform() : nullptr);
+    p->GetTransform().SetPosition({float(i) * 1.5f - 2.f, 2, 0});
+    p->AddComponent<BoxCollider>()->SetSize({0.9f, 0.9f, 0.9f});
+    p->AddComponent<Rigidbody>()->SetEnabled(c.ownBodyEnabled);
+    p->SetActive(false);
+    pieces.push_back(p);
+  }
+  auto* ball = Ball({-6.f, 0.6f, 3.f}, 0.3f);
+  auto* log = ball->AddComponent<ContactLog>();
+  log->onEnter = [&](ContactLog&) {
+    if (log->enter != 1) return;
+    for (SceneObject* p : pieces) p->SetActive(true);
+  };
+  Run(1.5f);
+  ASSERT_GE(log->enter, 1);
+  EXPECT_EQ(World().BodyCount(), 1 + 2 + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const float y = pieces[i]->GetTransform().Position().y;
+    if (c.falls) EXPECT_LT(y, 1.f);
+    else EXPECT_NEAR(y, 2.f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(World().Raycast({float(i) * 1.5f - 2.f, 10, 0}, {0, -1, 0}, &hit));
+    EXPECT_EQ(hit.object.Get(), pieces[i]);
+    Rigidbody* expected = c.falls ? pieces[i]->GetComponent<Rigidbody>()
+                                  : c.onShell ? shell->GetComponent<Rigidbody>() : nullptr;
+    EXPECT_EQ(hit.rigidbody.Get(), expected);
+  }
+}

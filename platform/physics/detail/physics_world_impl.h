@@ -207,6 +207,10 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<JointRec>> joints;
   std::vector<BodyRec*> dirtyBodies;
   std::vector<ColliderRec*> dirtyStatics;
+  // Colliders replayed from the queue whose own body joins later in the
+  // same replay: they wait for it instead of entering the world as static
+  // objects only to leave it again (see AwaitsBody).
+  std::vector<ColliderRec*> awaitingBody;
   std::vector<std::function<void()>> queue;
   // Contact tracking; all kept between steps so that a step allocates
   // nothing once the scene's pair count has been reached.
@@ -330,6 +334,8 @@ struct PhysicsWorld::Impl {
   void WakeTouching(const btCollisionObject* obj);
   void RemoveFromWorld(btRigidBody* rb);
   BodyRec* FindBody(const Collider& c) const;
+  bool AwaitsBody(const Collider& c) const;
+  void AttachAwaiting();
   void MarkBodyDirty(BodyRec* b);
   void MarkStaticDirty(ColliderRec* c);
   void AddColliderNow(Collider& c);
