@@ -8,9 +8,11 @@
 
 #include "game/content/transform_array.h"
 #include "game/play/brick_script.h"
+#include "game/play/coin_script.h"
 #include "game/play/pinjatta_script.h"
 #include "havrik/core/singleton_host.h"
 #include "platform/engine.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene_loader.h"
 #include "platform/scene_manager.h"
@@ -253,8 +255,23 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   std::filesystem::remove(scratch);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
+  // The coins settle on one another even where the game lets them pass
+  // through one another, so the hoard stands in layers and not in a heap
+  // of coins inside coins.
+  auto& physics = engine.System<platform::PhysicsWorld>();
+  std::set<int> coinLayers;
+  for (const auto& coin : script->coins)
+    if (const game::CoinScript* c = coin.Get()) coinLayers.insert(c->Object().Layer());
+  std::vector<std::pair<int, int>> restored;
+  for (int a : coinLayers)
+    for (int b : coinLayers)
+      if (a <= b && physics.GetIgnoreLayerCollision(a, b)) {
+        physics.IgnoreLayerCollision(a, b, false);
+        restored.emplace_back(a, b);
+      }
   const float dt = engine.GetTime().FixedDeltaTime();
   for (float t = 0; t < seconds; t += dt) engine.Frame(dt);
+  for (auto [a, b] : restored) physics.IgnoreLayerCollision(a, b, true);
   platform::SceneObject* coins = script->coinsParent.Get();
   if (!coins) {
     error = "template has no \"Coins\"";

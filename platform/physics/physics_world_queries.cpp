@@ -14,6 +14,25 @@ bool PhysicsWorld::Impl::Accept(const ColliderRec* r, LayerMask mask, bool trigg
   return mask.Contains(c.Object().Layer());
 }
 
+// Whether any collider of the object may count as a hit. The library asks
+// this of every object the query's bounds touch, before its narrow test,
+// which costs far more: a sweep for coins then skips a piñata of bricks,
+// and one for bricks the coins.
+bool PhysicsWorld::Impl::MayHit(const btCollisionObject* obj, LayerMask mask, bool triggers) const {
+  const btCollisionShape* shape = obj ? obj->getCollisionShape() : nullptr;
+  if (!shape) return false;
+  if (!shape->isCompound()) {
+    const auto* r = static_cast<const ColliderRec*>(shape->getUserPointer());
+    return !r || Accept(r, mask, triggers);
+  }
+  const auto* compound = static_cast<const btCompoundShape*>(shape);
+  for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    const auto* r = static_cast<const ColliderRec*>(compound->getChildShape(i)->getUserPointer());
+    if (!r || Accept(r, mask, triggers)) return true;
+  }
+  return false;
+}
+
 RaycastHit PhysicsWorld::Impl::MakeHit(ColliderRec& r, const glm::vec3& p, const glm::vec3& n, float dist) {
   RaycastHit h;
   h.point = p;
@@ -43,8 +62,10 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const glm::vec3& origin, const g
     LayerMask mask;
     bool triggers, all;
     // Filter groups only steer the library's own sweeps; layers and
-    // triggers are told apart in Accept.
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    // triggers are told apart by MayHit and Accept.
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return impl->MayHit(static_cast<const btCollisionObject*>(p->m_clientObject), mask, triggers);
+    }
     btVector3 from, to;
     std::vector<std::pair<float, RaycastHit>> hits;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -89,7 +110,9 @@ std::vector<ColliderRec*> PhysicsWorld::Impl::Overlap(const glm::vec3& center, f
     LayerMask mask;
     bool triggers;
     std::vector<ColliderRec*> found;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return impl->MayHit(static_cast<const btCollisionObject*>(p->m_clientObject), mask, triggers);
+    }
     btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
       bool zeroIsProbe = w0->getCollisionObject() == probe;
@@ -132,7 +155,9 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Sweep(const glm::vec3& origin, float
     float dist;
     std::vector<ColliderRec*>* skip;
     std::unordered_map<ColliderRec*, std::pair<float, RaycastHit>> best;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      return impl->MayHit(static_cast<const btCollisionObject*>(p->m_clientObject), mask, triggers);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
       int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       ColliderRec* rec = ColliderOf(r.m_hitCollisionObject, index);

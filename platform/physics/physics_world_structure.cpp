@@ -211,6 +211,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& r, BodyRec* body) {
   if (body && !r.trigger) {
     r.local = RelativePose(*r.collider, *body->body);
     body->solids.push_back(&r);
+    body->grown = true;
     MarkBodyDirty(body);
     return;
   }
@@ -342,7 +343,63 @@ void PhysicsWorld::Impl::RemoveBodyNow(BodyRec* r) {
     if (c->collider && c->ref) Attach(*c, FindBody(*c->collider));
 }
 
+// A compound body that only lost colliders (bricks knocked out of a
+// piñata's shell, a rope's segments taking bodies of their own) drops their
+// children in place and stays in the world with its pairs: building a shell
+// of hundreds of children anew, and the pairs of everything around it, cost
+// more than the rest of such a frame. Anything else goes through the full
+// rebuild; this returns false, having changed nothing, when it must.
+static bool NearPose(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f && std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1) < 1e-6f;
+}
+
+bool PhysicsWorld::Impl::ShrinkInPlace(BodyRec& b) {
+  if (!b.inWorld || b.grown || b.retired.empty() || !b.compound || b.solids.size() < 2) return false;
+  if (b.rb->getCollisionShape() != b.compound.get()) return false;
+  uint32_t layerBits = 0, collideMask = 0;
+  for (ColliderRec* c : b.solids) {
+    if (c->shapeDirty || !c->shape) return false;
+    layerBits |= 1u << c->layer;
+    collideMask |= matrix[c->layer];
+  }
+  if (layerBits != b.layerBits || collideMask != b.collideMask) return false;
+  for (ColliderRec* t : b.triggers)
+    if (t->shapeDirty || !t->shape) return false;
+  btCompoundShape& compound = *b.compound;
+  if (compound.getNumChildShapes() != int(b.solids.size() + b.retired.size())) return false;
+  // Every remaining child must stand where its collider now is, to within
+  // what the world poses of a body far from the origin round to.
+  size_t kept = 0;
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    const auto* c = static_cast<const ColliderRec*>(compound.getChildShape(i)->getUserPointer());
+    if (!c) continue;
+    if (!c->collider || c->body != &b || !NearPose(RelativePose(*c->collider, *b.body), compound.getChildTransform(i)))
+      return false;
+    ++kept;
+  }
+  if (kept != b.solids.size()) return false;
+  // By index from the end, so each removal moves an already kept child
+  // into the gap, with the bounds worked out once at the end.
+  std::vector<const btCollisionShape*> gone;
+  for (auto& shape : b.retired) gone.push_back(shape.get());
+  std::sort(gone.begin(), gone.end());
+  for (int i = compound.getNumChildShapes() - 1; i >= 0; --i)
+    if (std::binary_search(gone.begin(), gone.end(), compound.getChildShape(i))) compound.removeChildShapeByIndex(i);
+  compound.recalculateLocalAabb();
+  if (compound.getNumChildShapes() != int(b.solids.size())) {
+    Log::Error("physics: a body's shape lost other children than its colliders; rebuilt");
+    return false;
+  }
+  b.retired.clear();
+  ApplyProps(b);
+  b.shapeDirty = false;
+  world.updateSingleAabb(b.rb.get());
+  if (!b.body->IsKinematic() && !b.body->sleepRequested_) b.rb->activate(true);
+  return true;
+}
+
 void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
+  if (ShrinkInPlace(b)) return;
   bool wasIn = b.inWorld;
   if (wasIn) RemoveFromWorld(b.rb.get());
   b.inWorld = false;
@@ -379,6 +436,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
   }
   ApplyProps(b);
   b.shapeDirty = false;
+  b.grown = false;
   int group = 0, mask = 0;
   SweepFilter(*b.body, group, mask);
   world.addRigidBody(b.rb.get(), group, mask);
@@ -482,7 +540,13 @@ void PhysicsWorld::Impl::SweepFilter(const Rigidbody& body, int& group, int& mas
 // switches) go through a rebuild; the rest apply in place.
 void PhysicsWorld::Impl::BodyPropsChanged(BodyRec& b) {
   bool kinematicNow = b.rb->isKinematicObject();
-  if (kinematicNow != b.body->IsKinematic() || !b.inWorld) {
+  if (!b.inWorld) {
+    // Not built yet (it joined this frame): it is built with its settings
+    // at the next flush, together with whatever else joined.
+    MarkBodyDirty(&b);
+    return;
+  }
+  if (kinematicNow != b.body->IsKinematic()) {
     MarkBodyDirty(&b);
     if (!stepping && !dispatching) Flush();
     return;
@@ -594,8 +658,10 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
   Ref<Rigidbody> ref(&b);
   impl_->Run([this, ref] {
     if (Rigidbody* x = ref.Get(); x && x->IsActiveAndEnabled() && !x->rec_) {
+      // The body and the one it takes colliders from are rebuilt at the
+      // next flush (the next step or query): a rope of four segments waking
+      // in one frame then rebuilds the piñata-sized body above it once.
       impl_->AddBodyNow(*x);
-      impl_->Flush();
     }
   });
 }

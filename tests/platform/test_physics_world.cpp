@@ -106,6 +106,52 @@ TEST_F(PhysicsWorldTest, CompoundChildMovesWithBodyAndLeavesWhenDeactivated) {
   EXPECT_TRUE(World().Raycast({3, 5, 5}, {0, -1, 0}, &hit));
 }
 
+// Children leaving a body in one frame: the body drops them from its shape
+// in place, and the children that stay keep colliding, being hit by queries
+// and moving with the body, each still known as itself.
+TEST_F(PhysicsWorldTest, ChildrenLeavingABodyTogetherLeaveTheOthersWhole) {
+  auto* carrier = engine.CreateObject("Carrier");
+  auto* body = carrier->AddComponent<Rigidbody>();
+  body->SetIsKinematic(true);
+  std::vector<SceneObject*> shelves;
+  std::vector<BoxCollider*> boxes;
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < 5; ++i) {
+    const float x = -4.f + 2.f * float(i);
+    shelves.push_back(engine.CreateObject("Shelf" + std::to_string(i), &carrier->GetTransform()));
+    shelves.back()->GetTransform().SetLocalPosition({x, 0, 0});
+    boxes.push_back(shelves.back()->AddComponent<BoxCollider>());
+    boxes.back()->SetSize({1.5f, 0.2f, 1.5f});
+    balls.push_back(Ball({x, 1, 0}, 0.2f, ("Ball" + std::to_string(i)).c_str()));
+  }
+  Run(1.5f);
+  for (auto* b : balls) ASSERT_NEAR(Pos(b).y, 0.3f, 0.03f);
+  // The first and a middle one leave together, so the shape's last child
+  // takes a freed place.
+  shelves[0]->SetActive(false);
+  shelves[2]->SetActive(false);
+  Run(0.6f);
+  for (int i : {0, 2}) EXPECT_LT(Pos(balls[i]).y, -0.5f) << "ball " << i << " lost its shelf";
+  for (int i : {1, 3, 4}) EXPECT_NEAR(Pos(balls[i]).y, 0.3f, 0.03f) << "ball " << i << " still rests";
+  RaycastHit hit;
+  for (int i = 0; i < 5; ++i) {
+    const float x = -4.f + 2.f * float(i);
+    const bool gone = i == 0 || i == 2;
+    const bool any = World().Raycast({x, 0.5f, 0.5f}, {0, -1, 0}, &hit, 2.f);
+    EXPECT_EQ(any, !gone) << "shelf " << i;
+    if (any && !gone) EXPECT_EQ(hit.collider.Get(), boxes[size_t(i)]) << "shelf " << i;
+  }
+  // The others still go with the body...
+  body->MovePosition({0, 0, 5});
+  Run(0.1f);
+  ASSERT_TRUE(World().Raycast({4, 5, 5}, {0, -1, 0}, &hit));
+  EXPECT_EQ(hit.collider.Get(), boxes[4]);
+  // ...and one coming back is part of it again.
+  shelves[2]->SetActive(true);
+  ASSERT_TRUE(World().Raycast({0, 5, 5}, {0, -1, 0}, &hit));
+  EXPECT_EQ(hit.collider.Get(), boxes[2]);
+}
+
 TEST_F(PhysicsWorldTest, DeactivatedChildStopsColliding) {
   auto* carrier = engine.CreateObject("Carrier");
   carrier->AddComponent<Rigidbody>()->SetIsKinematic(true);

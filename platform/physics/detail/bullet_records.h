@@ -110,6 +110,7 @@ struct BodyRec {
   bool inWorld = false;
   bool shapeDirty = true;
   bool propsDirty = true;
+  bool grown = true;  // a collider joined since the last full rebuild
   bool badInputLogged = false;
   bool libraryFaultLogged = false;
   uint64_t version = 0;

@@ -345,6 +345,7 @@ struct PhysicsWorld::Impl {
   void AddBodyNow(Rigidbody& b);
   void RemoveBodyNow(BodyRec* r);
   void RebuildBody(BodyRec& b);
+  bool ShrinkInPlace(BodyRec& b);
   float DragToDamping(float drag) const;
   void ApplyProps(BodyRec& b);
   void ApplyContinuous(BodyRec& b);
@@ -388,6 +389,7 @@ struct PhysicsWorld::Impl {
 
   // --- queries (physics_world_queries.cpp) -----------------------------------
   bool Accept(const ColliderRec* r, LayerMask mask, bool triggers) const;
+  bool MayHit(const btCollisionObject* obj, LayerMask mask, bool triggers) const;
   static RaycastHit MakeHit(ColliderRec& r, const glm::vec3& p, const glm::vec3& n, float dist);
   std::vector<RaycastHit> Ray(const glm::vec3& origin, const glm::vec3& dirIn, float maxDistance, LayerMask mask,
                               QueryTriggerInteraction q, bool all);
