@@ -92,6 +92,50 @@ TEST_F(PhysicsQueryTest, SweepSeesShapesOfACompound) {
   EXPECT_EQ(World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 10).size(), 2u);
 }
 
+// A body's children on different layers: every query finds the children
+// of the asked layers, however the others are placed in its shape, and the
+// moved-aside children of a layer change are found on their new layer.
+TEST_F(PhysicsQueryTest, QueriesFindTheChildrenOfTheAskedLayersInAMixedBody) {
+  auto* parent = engine.CreateObject("Pinata");
+  parent->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  const int layers[] = {3, 5, 3, 6};
+  std::vector<Collider*> bricks;
+  for (int i = 0; i < 4; ++i) {
+    auto* b = engine.CreateObject("Brick" + std::to_string(i), &parent->GetTransform());
+    b->SetLayer(layers[i]);
+    b->GetTransform().SetLocalPosition({0, 0, 3.f + 2.f * float(i)});
+    auto* box = b->AddComponent<BoxCollider>();
+    box->SetSize({0.9f, 0.9f, 0.9f});
+    bricks.push_back(box);
+  }
+  struct Case {
+    uint32_t mask;
+    std::vector<int> expected;  // children, nearest first
+  };
+  const Case cases[] = {
+      {1u << 3, {0, 2}}, {1u << 5, {1}}, {1u << 6, {3}}, {(1u << 5) | (1u << 6), {1, 3}}, {1u << 7, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mask " + std::to_string(c.mask));
+    auto swept = World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 20, LayerMask(c.mask));
+    auto rayed = World().RaycastAll({0, 0, 0}, {0, 0, 1}, 20, LayerMask(c.mask));
+    ASSERT_EQ(swept.size(), c.expected.size());
+    ASSERT_EQ(rayed.size(), c.expected.size());
+    for (size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_EQ(swept[k].collider.Get(), bricks[size_t(c.expected[k])]);
+      EXPECT_EQ(rayed[k].collider.Get(), bricks[size_t(c.expected[k])]);
+    }
+    const auto near = World().OverlapSphere({0, 0, 9}, 0.6f, LayerMask(c.mask));
+    const bool lastAsked = (c.mask & (1u << 6)) != 0;
+    ASSERT_EQ(near.size(), lastAsked ? 1u : 0u);
+    if (lastAsked) EXPECT_EQ(near[0], bricks[3]);
+  }
+  bricks[1]->Object().SetLayer(7);
+  auto moved = World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 20, LayerMask(1u << 7));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].collider.Get(), bricks[1]);
+  EXPECT_TRUE(World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 20, LayerMask(1u << 5)).empty());
+}
+
 TEST_F(PhysicsQueryTest, OverlapSphereFindsTouchingColliders) {
   auto* a = Box({0, 0, 0}, {1, 1, 1}, "A");
   Box({3, 0, 0}, {1, 1, 1}, "B");
