@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/detail/pair_index.h"
+#include "platform/physics/detail/reserved_solver.h"
 #include "platform/physics/detail/sweep_broadphase.h"
 #include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"
@@ -175,7 +176,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   detail::SweepBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  detail::ReservedSolver solver;
   detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
   detail::BodyPool bodyPool;  // before the records: outlives their bodies
