@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/physics/detail/physics_world_impl.h"
+#include "platform/physics/detail/sphere_sweep.h"
 
 namespace platform {
 
@@ -130,6 +131,134 @@ std::vector<ColliderRec*> PhysicsWorld::Impl::Overlap(const glm::vec3& center, f
   return cb.found;
 }
 
+namespace {
+
+// The objects of a sphere sweep, from the broadphase: each shape of an
+// object the sweep may hit (each child of a compound whose bounds meet the
+// swept bounds) is tested in closed form, or by the library for shapes
+// without one. Every hit counts; the nearest per collider is kept.
+struct SweepWalk : btBroadphaseRayCallback {
+  SweepWalk(PhysicsWorld::Impl& i, const btVector3& o, const btVector3& d, float len, float r, LayerMask m, bool t,
+            const std::vector<detail::ColliderRec*>& s)
+      : impl(i), from(o), dir(d), length(len), radius(r), mask(m), triggers(t), skip(s), sphere(r) {
+    for (int k = 0; k < 3; ++k) {
+      m_rayDirectionInverse[k] = d[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[k];
+      m_signs[k] = m_rayDirectionInverse[k] < 0;
+    }
+    m_lambda_max = len;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!impl.MayHit(obj, mask, triggers)) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    const btTransform& at = obj->getWorldTransform();
+    if (!shape->isCompound()) {
+      Shape(*obj, *shape, at, static_cast<detail::ColliderRec*>(shape->getUserPointer()));
+      return true;
+    }
+    const auto& compound = *static_cast<const btCompoundShape*>(shape);
+    const btVector3 a = at.invXform(from), b = at.invXform(from + dir * length);
+    const btVector3 reach(radius, radius, radius);
+    btVector3 lo = a, hi = a;
+    lo.setMin(b);
+    hi.setMax(b);
+    lo -= reach;
+    hi += reach;
+    struct Leaf : btDbvt::ICollide {
+      SweepWalk& walk;
+      const btCollisionObject& obj;
+      const btCompoundShape& compound;
+      const btTransform& at;
+      Leaf(SweepWalk& w, const btCollisionObject& o, const btCompoundShape& c, const btTransform& t)
+          : walk(w), obj(o), compound(c), at(t) {}
+      void Process(const btDbvtNode* leaf) override { Child(leaf->dataAsInt); }
+      void Child(int i) {
+        const btCollisionShape* child = compound.getChildShape(i);
+        walk.Shape(obj, *child, at * compound.getChildTransform(i), static_cast<detail::ColliderRec*>(child->getUserPointer()));
+      }
+    } leaf(*this, *obj, compound, at);
+    if (const btDbvt* tree = compound.getDynamicAabbTree()) {
+      tree->collideTV(tree->m_root, btDbvtVolume::FromMM(lo, hi), leaf);
+    } else {
+      for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        btVector3 clo, chi;
+        compound.getChildShape(i)->getAabb(compound.getChildTransform(i), clo, chi);
+        if (TestAabbAgainstAabb2(clo, chi, lo, hi)) leaf.Child(i);
+      }
+    }
+    return true;
+  }
+
+  void Shape(const btCollisionObject& obj, const btCollisionShape& shape, const btTransform& at,
+             detail::ColliderRec* rec) {
+    if (!impl.Accept(rec, mask, triggers)) return;
+    if (std::find(skip.begin(), skip.end(), rec) != skip.end()) return;
+    const btVector3 o = at.invXform(from);
+    const btVector3 d = at.getBasis().transpose() * dir;
+    detail::sweep::Hit hit;
+    bool found = false;
+    switch (shape.getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        found = detail::sweep::SphereBox(o, d, length, radius,
+                                         static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), hit);
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        found = detail::sweep::SphereSphere(o, d, length, radius, static_cast<const btSphereShape&>(shape).getRadius(),
+                                            hit);
+        break;
+      case CAPSULE_SHAPE_PROXYTYPE: {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        btVector3 axis(0, 0, 0);
+        axis[capsule.getUpAxis()] = capsule.getHalfHeight();
+        found = detail::sweep::SphereCapsule(o, d, length, radius, -axis, axis, capsule.getRadius(), hit);
+        break;
+      }
+      default:
+        Library(obj, shape, at, rec);
+        return;
+    }
+    if (found) Record(rec, hit.t, at * hit.point, at.getBasis() * hit.normal);
+  }
+
+  // A shape with no closed form: the library's own sweep of the one shape.
+  void Library(const btCollisionObject& obj, const btCollisionShape& shape, const btTransform& at,
+               detail::ColliderRec* rec) {
+    struct One : btCollisionWorld::ConvexResultCallback {
+      SweepWalk* walk = nullptr;
+      detail::ColliderRec* rec = nullptr;
+      btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        walk->Record(rec, float(r.m_hitFraction) * walk->length, r.m_hitPointLocal, n);
+        return m_closestHitFraction;
+      }
+    } one;
+    one.walk = this;
+    one.rec = rec;
+    const btCollisionObjectWrapper wrap(nullptr, &shape, &obj, at, -1, -1);
+    const btTransform start(btQuaternion::getIdentity(), from);
+    const btTransform end(btQuaternion::getIdentity(), from + dir * length);
+    btCollisionWorld::objectQuerySingleInternal(&sphere, start, end, &wrap, one, 0);
+  }
+
+  void Record(detail::ColliderRec* rec, float d, const btVector3& point, const btVector3& normal) {
+    auto it = best.find(rec);
+    if (it == best.end() || d < it->second.first)
+      best[rec] = {d, PhysicsWorld::Impl::MakeHit(*rec, ToGlm(point), ToGlm(normal), d)};
+  }
+
+  PhysicsWorld::Impl& impl;
+  btVector3 from, dir;
+  float length, radius;
+  LayerMask mask;
+  bool triggers;
+  const std::vector<detail::ColliderRec*>& skip;
+  btSphereShape sphere;
+  std::unordered_map<detail::ColliderRec*, std::pair<float, RaycastHit>> best;
+};
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::Impl::Sweep(const glm::vec3& origin, float radius, const glm::vec3& dirIn, float maxDistance,
                               LayerMask mask, QueryTriggerInteraction q) {
   std::vector<RaycastHit> out;
@@ -145,41 +274,12 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Sweep(const glm::vec3& origin, float
   for (ColliderRec* r : start) out.push_back(MakeHit(*r, glm::vec3(0), -dir, 0));
   if (len <= 1e-12f || maxDistance <= 0) return out;
   float dist = std::min(maxDistance, kFarDistance);
-  btSphereShape sphere(std::max(radius, kMinScale));
-  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-  btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * dist));
-  struct CB : btCollisionWorld::ConvexResultCallback {
-    Impl* impl;
-    LayerMask mask;
-    bool triggers;
-    float dist;
-    std::vector<ColliderRec*>* skip;
-    std::unordered_map<ColliderRec*, std::pair<float, RaycastHit>> best;
-    bool needsCollision(btBroadphaseProxy* p) const override {
-      return impl->MayHit(static_cast<const btCollisionObject*>(p->m_clientObject), mask, triggers);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-      int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-      ColliderRec* rec = ColliderOf(r.m_hitCollisionObject, index);
-      if (!impl->Accept(rec, mask, triggers)) return m_closestHitFraction;
-      if (std::find(skip->begin(), skip->end(), rec) != skip->end()) return m_closestHitFraction;
-      btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-      float d = r.m_hitFraction * dist;
-      auto it = best.find(rec);
-      if (it == best.end() || d < it->second.first)
-        best[rec] = {d, MakeHit(*rec, ToGlm(r.m_hitPointLocal), ToGlm(n), d)};
-      return m_closestHitFraction;  // keep going: every hit counts
-    }
-  } cb;
-  cb.impl = this;
-  cb.mask = mask;
-  cb.triggers = triggers;
-  cb.dist = dist;
-  cb.skip = &start;
-  world.convexSweepTest(&sphere, from, to, cb);
+  SweepWalk walk(*this, ToBt(origin), ToBt(dir), dist, std::max(radius, kMinScale), mask, triggers, start);
+  const btVector3 reach(walk.radius, walk.radius, walk.radius);
+  broadphase.rayTest(walk.from, walk.from + walk.dir * dist, walk, -reach, reach);
+  auto& best = walk.best;
   std::vector<std::pair<float, RaycastHit>> sorted;
-  for (auto& [rec, h] : cb.best) sorted.push_back(std::move(h));
+  for (auto& [rec, h] : best) sorted.push_back(std::move(h));
   std::stable_sort(sorted.begin(), sorted.end(), [](auto& x, auto& y) { return x.first < y.first; });
   for (auto& h : sorted) out.push_back(std::move(h.second));
   return out;

@@ -1,4 +1,7 @@
 // Ray casts, sphere sweeps, overlap spheres and penetration tests.
+#include <functional>
+#include <random>
+
 #include "physics_fixture.h"
 #include "platform/log.h"
 
@@ -127,13 +130,106 @@ TEST_F(PhysicsQueryTest, QueriesFindTheChildrenOfTheAskedLayersInAMixedBody) {
     const auto near = World().OverlapSphere({0, 0, 9}, 0.6f, LayerMask(c.mask));
     const bool lastAsked = (c.mask & (1u << 6)) != 0;
     ASSERT_EQ(near.size(), lastAsked ? 1u : 0u);
-    if (lastAsked) EXPECT_EQ(near[0], bricks[3]);
+    if (lastAsked) {
+      EXPECT_EQ(near[0], bricks[3]);
+    }
   }
   bricks[1]->Object().SetLayer(7);
   auto moved = World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 20, LayerMask(1u << 7));
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].collider.Get(), bricks[1]);
   EXPECT_TRUE(World().SphereCastAll({0, 0, 0}, 0.3f, {0, 0, 1}, 20, LayerMask(1u << 5)).empty());
+}
+
+// Sweeps against boxes, spheres and capsules, turned every way, alone and
+// as children of a turned body, judged by the distance from the sweeping
+// sphere's centre to each shape: where a sweep says it first touches, the
+// centre a little short of there is farther than the radius and a little
+// past it nearer; a sweep that misses never comes within the radius.
+TEST_F(PhysicsQueryTest, SweepsTouchFirstWhereTheyReportAndMissOnlyWhatTheyNeverTouch) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<float> u(-1.f, 1.f), pos(0.f, 1.f);
+  auto turn = [&] { return glm::normalize(glm::quat(u(rng), u(rng), u(rng), u(rng)) + glm::quat(1e-3f, 0, 0, 0)); };
+  auto* carrier = engine.CreateObject("Carrier");
+  carrier->GetTransform().SetPosition({20, 0, 0});
+  carrier->GetTransform().SetRotation(turn());
+  carrier->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  // Each shape and the distance from a point to it.
+  struct Target {
+    Collider* collider;
+    std::function<float(const glm::vec3&)> distance;
+  };
+  std::vector<Target> targets;
+  for (int i = 0; i < 12; ++i) {
+    const bool child = i >= 6;
+    auto* o = engine.CreateObject("Shape" + std::to_string(i), child ? &carrier->GetTransform() : nullptr);
+    o->SetLayer(3 + i);
+    if (child) o->GetTransform().SetLocalPosition({2.5f * float(i - 9), 0, 0});
+    else o->GetTransform().SetPosition({-15.f + 6.f * float(i), 0, 0});
+    o->GetTransform().SetRotation(turn());
+    const Transform& t = o->GetTransform();
+    auto local = [&t](const glm::vec3& p) { return glm::inverse(t.Rotation()) * (p - t.Position()); };
+    if (i % 3 == 0) {
+      auto* box = o->AddComponent<BoxCollider>();
+      box->SetSize({0.2f + 1.8f * pos(rng), 0.2f + 1.8f * pos(rng), 0.2f + 1.8f * pos(rng)});
+      const glm::vec3 half = box->Size() * 0.5f;
+      targets.push_back({box, [local, half](const glm::vec3& p) {
+                           const glm::vec3 q = local(p);
+                           return glm::length(q - glm::clamp(q, -half, half));
+                         }});
+    } else if (i % 3 == 1) {
+      auto* ball = o->AddComponent<SphereCollider>();
+      ball->SetRadius(0.2f + 0.8f * pos(rng));
+      const float r = ball->Radius();
+      targets.push_back({ball, [local, r](const glm::vec3& p) { return glm::length(local(p)) - r; }});
+    } else {
+      auto* cap = o->AddComponent<CapsuleCollider>();
+      cap->SetRadius(0.2f + 0.4f * pos(rng));
+      cap->SetHeight(1.5f + 1.5f * pos(rng));
+      cap->SetDirection(i % 2);
+      glm::vec3 axis(0);
+      axis[i % 2] = cap->Height() * 0.5f - cap->Radius();
+      const float r = cap->Radius();
+      targets.push_back({cap, [local, axis, r](const glm::vec3& p) {
+                           const glm::vec3 q = local(p);
+                           const float s = glm::clamp(glm::dot(q + axis, 2.f * axis) / glm::dot(2.f * axis, 2.f * axis), 0.f, 1.f);
+                           return glm::length(q - (-axis + 2.f * axis * s)) - r;
+                         }});
+    }
+  }
+  engine.Frame(kDt);
+  constexpr float kSlack = 1e-3f;
+  int hits = 0, misses = 0;
+  for (int n = 0; n < 600; ++n) {
+    const Target& target = targets[size_t(n) % targets.size()];
+    const LayerMask mask(1u << target.collider->Object().Layer());
+    const glm::vec3 centre = target.collider->GetTransform().Position();
+    const glm::vec3 aim = centre + 1.5f * glm::vec3(u(rng), u(rng), u(rng));
+    const glm::vec3 from = centre + 4.f * glm::normalize(glm::vec3(u(rng), u(rng), u(rng)) + glm::vec3(0, 0, 1e-3f));
+    const glm::vec3 dir = glm::normalize(aim - from);
+    const float radius = 0.05f + 0.5f * pos(rng);
+    if (target.distance(from) < radius + kSlack) continue;
+    SCOPED_TRACE("sweep " + std::to_string(n) + " at " + target.collider->Object().Name());
+    const auto found = World().SphereCastAll(from, radius, dir, 10.f, mask);
+    ASSERT_LE(found.size(), 1u);
+    if (found.empty()) {
+      ++misses;
+      for (float t = 0; t <= 10.f; t += 0.005f)
+        ASSERT_GT(target.distance(from + dir * t), radius - kSlack) << "comes within the radius at " << t;
+      continue;
+    }
+    ++hits;
+    const RaycastHit& hit = found[0];
+    EXPECT_EQ(hit.collider.Get(), target.collider);
+    const glm::vec3 at = from + dir * hit.distance;
+    EXPECT_NEAR(target.distance(at), radius, kSlack) << "touches at " << hit.distance;
+    EXPECT_GT(target.distance(from + dir * (hit.distance - 0.01f)), radius) << "already touching short of it";
+    EXPECT_NEAR(glm::length(hit.point - at), radius, kSlack) << "the point is on the sphere";
+    EXPECT_NEAR(target.distance(hit.point), 0.f, kSlack) << "and on the shape";
+    EXPECT_GT(glm::dot(hit.normal, at - hit.point), 0.f) << "the normal points at the sphere";
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
 }
 
 TEST_F(PhysicsQueryTest, OverlapSphereFindsTouchingColliders) {

@@ -139,7 +139,9 @@ TEST_F(PhysicsWorldTest, ChildrenLeavingABodyTogetherLeaveTheOthersWhole) {
     const bool gone = i == 0 || i == 2;
     const bool any = World().Raycast({x, 0.5f, 0.5f}, {0, -1, 0}, &hit, 2.f);
     EXPECT_EQ(any, !gone) << "shelf " << i;
-    if (any && !gone) EXPECT_EQ(hit.collider.Get(), boxes[size_t(i)]) << "shelf " << i;
+    if (any && !gone) {
+      EXPECT_EQ(hit.collider.Get(), boxes[size_t(i)]) << "shelf " << i;
+    }
   }
   // The others still go with the body...
   body->MovePosition({0, 0, 5});
