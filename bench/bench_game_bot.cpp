@@ -14,38 +14,20 @@
 // thread's own time, so that other programs holding the core on a shared
 // machine do not count; the wall-clock p99 is printed beside it.
 #include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "game/bot/autoplay_bot.h"
-#include "game/flow/gameplay_manager.h"
-#include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 
-namespace {
-
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size())))];
-}
-
-}  // namespace
+using bench::Percentile;
+using bench::ThreadMs;
 
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
@@ -54,27 +36,10 @@ int main(int argc, char** argv) {
   // 90 s of game time is the bot's limit for one attempt; a level may be
   // tried a few times.
   const long maxFrames = levels * 4 * 90 * 60;
-  const std::string content = std::string(RS_SOURCE_DIR) + "/content";
-  const auto data = std::filesystem::temp_directory_path() / ("rs_bench_bot_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(data);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the analytics file and the save go here, not into the user's
-  platform::Log::SetConsole(false);
-
-  game::QuentaApp::init(content);
-  platform::EngineConfig c;
-  c.contentRoot = content;
-  c.preferencesPath = (data / "prefs.json").string();
-  platform::Engine engine(c);
-  if (!engine.ContentOk() || !engine.Scenes().LoadSceneNow(engine.Settings().loadingScene)) {
-    std::fprintf(stderr, "the shipped content does not load\n");
-    return 1;
-  }
-  int startFrames = 0;
-  for (; startFrames < 600; ++startFrames) {
-    game::GameplayManager* gm = game::GameplayManager::Existing();
-    if (gm && gm->mainMenu && gm->mainMenu->ActiveInHierarchy()) break;
-    engine.Frame(1.f / 60.f);
-  }
+  bench::ShippedGame shipped("rs_bench_bot_");
+  if (!shipped.Started()) return 1;
+  platform::Engine& engine = shipped.Engine();
+  const int startFrames = bench::RunToMainMenu(engine);
   const double startup = std::chrono::duration<double>(Clock::now() - t0).count();
 
   game::AutoplayBot bot(engine);
@@ -119,6 +84,5 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("peak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-  std::filesystem::remove_all(data);
   return 0;
 }

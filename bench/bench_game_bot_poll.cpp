@@ -4,35 +4,20 @@
 // per-frame cost of Poll (mean, p99, max) beside the whole frame's mean.
 //
 //   bench_game_bot_poll [LEVELS]   (default 6)
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "game/bot/autoplay_bot.h"
-#include "game/flow/gameplay_manager.h"
-#include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 
 namespace {
 
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size())))];
-}
+using bench::Percentile;
+using bench::ThreadMs;
 
 // Forwards to the bot and keeps the time each poll took.
 class TimedSource : public platform::InputSource {
@@ -54,26 +39,10 @@ class TimedSource : public platform::InputSource {
 int main(int argc, char** argv) {
   const long levels = argc > 1 ? std::max(1L, std::atol(argv[1])) : 6;
   const long maxFrames = levels * 4 * 90 * 60;
-  const std::string content = std::string(RS_SOURCE_DIR) + "/content";
-  const auto data = std::filesystem::temp_directory_path() / ("rs_bench_bot_poll_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(data);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  platform::Log::SetConsole(false);
-
-  game::QuentaApp::init(content);
-  platform::EngineConfig c;
-  c.contentRoot = content;
-  c.preferencesPath = (data / "prefs.json").string();
-  platform::Engine engine(c);
-  if (!engine.ContentOk() || !engine.Scenes().LoadSceneNow(engine.Settings().loadingScene)) {
-    std::fprintf(stderr, "the shipped content does not load\n");
-    return 1;
-  }
-  for (int f = 0; f < 600; ++f) {
-    game::GameplayManager* gm = game::GameplayManager::Existing();
-    if (gm && gm->mainMenu && gm->mainMenu->ActiveInHierarchy()) break;
-    engine.Frame(1.f / 60.f);
-  }
+  bench::ShippedGame shipped("rs_bench_bot_poll_");
+  if (!shipped.Started()) return 1;
+  platform::Engine& engine = shipped.Engine();
+  bench::RunToMainMenu(engine);
 
   game::AutoplayBot bot(engine);
   TimedSource source(bot);
@@ -97,6 +66,5 @@ int main(int argc, char** argv) {
     std::printf("bot poll over %zu frames: mean %.4f ms, p99 %.4f ms, max %.4f ms (whole frame mean %.3f ms), %d walks of the scene\n",
                 source.ms.size(), pollSum / double(source.ms.size()), Percentile(source.ms, 0.99),
                 *std::max_element(source.ms.begin(), source.ms.end()), frameSum / double(frameMs.size()), bot.LevelScans());
-  std::filesystem::remove_all(data);
   return 0;
 }

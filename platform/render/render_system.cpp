@@ -6,9 +6,8 @@
 // instanced draws; then transparent things (sprites, world texts,
 // particles, trails, transparent meshes) back to front, consecutive ones
 // with the same material and texture merged into one draw; then the debug
-// lines of the engine's DebugLines store, if there is one, in one line draw
-// over everything (no depth test, so a line inside or behind an object is
-// still seen). After every camera, each canvas in sortingOrder, elements in
+// lines of the engine's DebugLines store, if there is one
+// (detail/debug_line_pass.h). After every camera, each canvas in sortingOrder, elements in
 // hierarchy order, merged the same way; untextured images borrow the white
 // corner of a neighbouring text's glyph atlas so they merge with the text.
 #include "platform/render/render_system.h"
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -29,6 +27,8 @@
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
+#include "platform/render/detail/debug_line_pass.h"
+#include "platform/render/detail/gpu_asset_cache.h"
 #include "platform/render/detail/render_device.h"
 #include "platform/render/json_settings.h"
 #include "platform/render/light.h"
@@ -78,13 +78,7 @@ struct RenderSystem::Impl {
   std::vector<Animator*> animators;
   std::vector<Canvas*> canvases;
 
-  struct GpuEntry {
-    RefBase owner;
-    gpu::Handle handle = 0;
-    uint64_t version = 0;
-  };
-  std::unordered_map<uint64_t, GpuEntry> gpuMeshes, gpuTextures;
-  int framesSinceSweep = 0;
+  GpuAssetCache gpuAssets;
 
   // Default materials of the shaders, for renderers and elements without one.
   Material defaults[static_cast<int>(ShaderKind::Count)];
@@ -121,8 +115,7 @@ struct RenderSystem::Impl {
   std::vector<Camera*> cameraOrder;
   std::vector<Canvas*> canvasOrder;
   // This frame's debug lines, built once and drawn by every camera.
-  std::vector<gpu::Vertex> lineVertices;
-  std::vector<uint32_t> lineIndices;
+  DebugLinePass debugLines;
 
   glm::ivec2 Screen() const {
     if (display && device) return {std::max(1, display->Width()), std::max(1, display->Height())};
@@ -132,81 +125,13 @@ struct RenderSystem::Impl {
   }
 
   void ReleaseGpu() {
-    if (device) {
-      for (auto& [id, e] : gpuMeshes) device->DestroyMesh(e.handle);
-      for (auto& [id, e] : gpuTextures) device->DestroyTexture(e.handle);
-      if (gpu::ActiveDevice() == device.get()) gpu::SetActiveDevice(nullptr);
-    }
-    gpuMeshes.clear();
-    gpuTextures.clear();
+    gpuAssets.Release(device.get());
+    if (device && gpu::ActiveDevice() == device.get()) gpu::SetActiveDevice(nullptr);
     device.reset();
   }
 
-  void Sweep() {
-    if (++framesSinceSweep < 120) return;
-    framesSinceSweep = 0;
-    for (auto it = gpuMeshes.begin(); it != gpuMeshes.end();) {
-      if (!it->second.owner) { device->DestroyMesh(it->second.handle); it = gpuMeshes.erase(it); }
-      else ++it;
-    }
-    for (auto it = gpuTextures.begin(); it != gpuTextures.end();) {
-      if (!it->second.owner) { device->DestroyTexture(it->second.handle); it = gpuTextures.erase(it); }
-      else ++it;
-    }
-  }
-
-  gpu::Handle MeshHandle(Mesh* m) {
-    if (!m) return 0;
-    GpuEntry& e = gpuMeshes[m->InstanceId()];
-    if (e.handle && e.version == m->Version()) return e.handle;
-    if (!m->Valid() || m->Triangles().empty()) {
-      return e.handle && e.version == m->Version() ? e.handle : 0;
-    }
-    std::vector<glm::vec3> computed;
-    const std::vector<glm::vec3>* normals = &m->Normals();
-    if (normals->size() != m->Vertices().size()) {
-      // Normals for meshes given without them (smooth, area weighted).
-      computed.assign(m->Vertices().size(), glm::vec3(0.f));
-      const auto& v = m->Vertices();
-      const auto& t = m->Triangles();
-      for (size_t i = 0; i + 2 < t.size(); i += 3) {
-        glm::vec3 n = glm::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
-        computed[t[i]] += n;
-        computed[t[i + 1]] += n;
-        computed[t[i + 2]] += n;
-      }
-      for (auto& n : computed) {
-        float len = glm::length(n);
-        n = len > 1e-12f ? n / len : glm::vec3(0, 0, -1);
-      }
-      normals = &computed;
-    }
-    std::vector<gpu::Vertex> verts(m->Vertices().size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-      verts[i].position = m->Vertices()[i];
-      verts[i].normal = (*normals)[i];
-      verts[i].uv = i < m->Uvs().size() ? m->Uvs()[i] : glm::vec2(0.f);
-      verts[i].color = i < m->Colors().size() ? V4(m->Colors()[i]) : glm::vec4(1.f);
-    }
-    std::vector<uint32_t> idx(m->Triangles().begin(), m->Triangles().end());
-    if (e.handle) device->UpdateMesh(e.handle, verts, idx);
-    else e.handle = device->CreateMesh(verts, idx);
-    e.owner = RefBase(m);
-    e.version = m->Version();
-    return e.handle;
-  }
-
-  gpu::Handle TextureHandle(Texture* t) {
-    if (!t || !t->EnsureLoaded()) return 0;
-    GpuEntry& e = gpuTextures[t->InstanceId()];
-    if (e.handle && e.version == t->Version()) return e.handle;
-    bool linear = t->filter == TextureFilter::Linear, repeat = t->wrap == TextureWrap::Repeat;
-    if (e.handle) device->UpdateTexture(e.handle, t->Width(), t->Height(), t->Pixels().data(), linear, repeat);
-    else e.handle = device->CreateTexture(t->Width(), t->Height(), t->Pixels().data(), linear, repeat);
-    e.owner = RefBase(t);
-    e.version = t->Version();
-    return e.handle;
-  }
+  gpu::Handle MeshHandle(Mesh* m) { return gpuAssets.MeshHandle(*device, m); }
+  gpu::Handle TextureHandle(Texture* t) { return gpuAssets.TextureHandle(*device, t); }
 
   Material* Resolve(Material* m, ShaderKind fallback) {
     return m ? m : &defaults[static_cast<int>(fallback)];
@@ -511,48 +436,8 @@ struct RenderSystem::Impl {
       i = j;
     }
     DrawDynamic(view, true);
-    DrawDebugLines(cam, view);
+    debugLines.Draw(*device, cam, view);
     submitMs += Ms(tSubmit, Clock::now());
-  }
-
-  void BuildDebugLines() {
-    lineVertices.clear();
-    lineIndices.clear();
-    DebugLines* store = engine.FindSystem<DebugLines>();
-    if (!store || !settings.debugLines) return;
-    for (const DebugLines::Line& l : store->Lines()) {
-      uint32_t base = static_cast<uint32_t>(lineVertices.size());
-      glm::vec4 c = V4(l.color);
-      lineVertices.push_back({l.from, {0, 0, -1}, {0, 0}, c});
-      lineVertices.push_back({l.to, {0, 0, -1}, {0, 0}, c});
-      lineIndices.push_back(base);
-      lineIndices.push_back(base + 1);
-    }
-  }
-
-  // Debug lines are a developer's overlay: every camera that draws some
-  // layer shows them, on top of the scene, with their own colour and alpha,
-  // unfogged.
-  void DrawDebugLines(const Camera& cam, const gpu::ViewUniforms& view) {
-    if (lineIndices.empty() || cam.cullingMask.value == 0) return;
-    static const gpu::Instance identity{glm::mat4(1.f), glm::vec4(1.f)};
-    static const gpu::NamedFloat noFog{"_Fog", 0.f};
-    gpu::DrawCall dc;
-    dc.shader = ShaderKind::Unlit;
-    dc.primitive = gpu::Primitive::Lines;
-    dc.blend = BlendMode::Alpha;
-    dc.depthTest = false;
-    dc.depthWrite = false;
-    dc.vertices = lineVertices.data();
-    dc.vertexCount = lineVertices.size();
-    dc.indices = lineIndices.data();
-    dc.indexCount = lineIndices.size();
-    dc.instances = &identity;
-    dc.instanceCount = 1;
-    dc.floats = &noFog;
-    dc.floatCount = 1;
-    dc.view = &view;
-    device->Draw(dc);
   }
 
   void ImageGeometry(UIImage& img, const glm::mat4& toScreen, const RectF& rect) {
@@ -800,7 +685,7 @@ void RenderSystem::Render() {
     m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
   }
   auto tLines = Clock::now();
-  m.BuildDebugLines();
+  m.debugLines.Build(m.engine.FindSystem<DebugLines>(), m.settings.debugLines);
   m.stats.buildMs += Ms(tLines, Clock::now());
   for (Camera* c : cams) m.RenderCamera(*c, screen, submitMs);
   m.RenderCanvases(screen, submitMs);
@@ -809,7 +694,7 @@ void RenderSystem::Render() {
   submitMs += Ms(t1, Clock::now());
   m.stats.submitMs = submitMs;
   m.stats.drawCalls = m.device->DrawCallsThisFrame();
-  m.Sweep();
+  m.gpuAssets.Sweep(*m.device);
 }
 
 bool RenderSystem::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {

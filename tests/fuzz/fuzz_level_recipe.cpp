@@ -4,20 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "game/authoring/level_recipe.h"
 #include "platform/engine.h"
+#include "game/authoring/level_recipe.h"
 #include "platform/scene_loader.h"
 
 using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  static Engine* engine = [] {
-    EngineConfig config;
-    config.contentRoot = RS_FUZZ_CONTENT;
-    config.headless = true;
-    return new Engine(config);
-  }();
+  Engine& engine = fuzz::ContentEngine();
   nlohmann::json recipe = nlohmann::json::parse(data, data + size, nullptr, false);
   if (recipe.is_discarded()) return 0;
   std::string error;
@@ -30,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!again || again->dump() != content->dump()) fuzz::Fail("the same recipe gave other content");
   const std::string text = content->dump();
   std::string path = fuzz::WriteInput("level.json", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  SceneLoader loader(*engine);
+  SceneLoader loader(engine);
   Scene scene;
   if (!loader.BuildTemplate(path, scene)) fuzz::Fail("generated content does not build: " + loader.Error());
-  engine->DestroySceneObjects(scene);
+  engine.DestroySceneObjects(scene);
   return 0;
 }

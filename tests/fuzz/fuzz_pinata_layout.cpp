@@ -6,22 +6,17 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "game/content/transform_array.h"
 #include "platform/engine.h"
+#include "game/content/transform_array.h"
 #include "tools/pinata_authoring.h"
 
 using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  static Engine* engine = [] {
-    EngineConfig config;
-    config.contentRoot = RS_FUZZ_CONTENT;
-    config.headless = true;
-    return new Engine(config);
-  }();
-  static game::TransformArray* poses = [] {
-    auto* store = engine->Assets().Create<game::TransformArray>();
+  Engine& engine = fuzz::ContentEngine();
+  static game::TransformArray* poses = [&engine] {
+    auto* store = engine.Assets().Create<game::TransformArray>();
     store->positions.assign(64, glm::vec3(0.f));
     store->rotations.assign(64, glm::quat(1, 0, 0, 0));
     return store;
@@ -44,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::WriteInput("templates/pinata.json", data, size);
   nlohmann::json tpl = j;
   error.clear();
-  if (pinata_tools::SetCoinPositions(*engine, path, *poses, tpl, error) < 0 && error.empty())
+  if (pinata_tools::SetCoinPositions(engine, path, *poses, tpl, error) < 0 && error.empty())
     fuzz::Fail("set coin positions failed without a reason");
   tpl = j;
   error.clear();
-  if (pinata_tools::ConnectShards(*engine, path, tpl, error) < 0 && error.empty())
+  if (pinata_tools::ConnectShards(engine, path, tpl, error) < 0 && error.empty())
     fuzz::Fail("connect shards failed without a reason");
   return 0;
 }

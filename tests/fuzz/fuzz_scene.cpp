@@ -8,18 +8,13 @@ using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  static Engine* engine = [] {
-    EngineConfig config;
-    config.contentRoot = RS_FUZZ_CONTENT;
-    config.headless = true;
-    return new Engine(config);  // kept for the whole run: assets load once
-  }();
+  Engine& engine = fuzz::ContentEngine();
   std::string path = fuzz::WriteInput("scene.json", data, size);
-  SceneLoader loader(*engine);
+  SceneLoader loader(engine);
   if (loader.Parse(path)) {
     Scene scene;
     loader.Build(scene);
-    engine->DestroySceneObjects(scene);
+    engine.DestroySceneObjects(scene);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Shared pieces of the fuzz targets: a private scratch folder for readers
-// that take a path, and a quiet log.
+// that take a path, a quiet log, and a headless engine over the shipped
+// content.
 #pragma once
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace fuzz {
@@ -46,6 +48,18 @@ inline void QuietLog() {
     return true;
   }();
   (void)once;
+}
+
+// A headless engine over the content folder, made on first use and kept
+// for the whole run, so that its assets load once and not per input.
+inline platform::Engine& ContentEngine() {
+  static platform::Engine* engine = [] {
+    platform::EngineConfig config;
+    config.contentRoot = RS_FUZZ_CONTENT;
+    config.headless = true;
+    return new platform::Engine(config);
+  }();
+  return *engine;
 }
 
 // A wrong result that is no crash (a reader that accepts what it cannot

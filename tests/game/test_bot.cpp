@@ -14,16 +14,15 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include "app_start.h"
+#include "bot_run_fixture.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/run_options.h"
-#include "game/bot/state_digest.h"
 #include "game/flow/gameplay_manager.h"
-#include "game/input/three_fingers_enabler.h"
 #include "game/play/deadly_trap.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "havrik/blocks/input_helper.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -63,53 +62,21 @@ const std::string kFixture = std::string(RS_TEST_DATA) + "/game/data/bot";
 using Outcome = game::AutoplayBot::Outcome;
 
 // One executable's worth of run options, added to the runner for one test.
-class BotRunTest : public ::testing::Test {
+class BotRunTest : public e2e::BotRunFixture {
  protected:
+  BotRunTest() : BotRunFixture("rs_bot_") {}
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("rs_bot_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldData_ = old ? old : "";
-    hadData_ = old != nullptr;
-    game::ThreeFingersEnabler::menuEnabled = false;
-    options_.autoplay.replay = &options_.recordReplay;
-    options_.recordReplay.stateDigest = [](platform::Engine& e) { return game::StateDigest::Compute(e); };
-    platform::AddRunExtension(&options_.autoplay);
-    platform::AddRunExtension(&options_.recordReplay);
-    platform::AddRunExtension(&options_.digest);
-  }
-  void TearDown() override {
-    platform::ClearRunExtensions();
-    if (hadData_) setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    game::Quenta::Reset();
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    std::filesystem::remove_all(dir_);
+    BotRunFixture::SetUp();
+    AddGameOptions(options_);
   }
 
   // A fresh application start on a profile folder of its own.
   int Run(const std::string& profile, uint32_t seed = 4, const std::string& content = kFixture, long frames = -1) {
-    setenv("XDG_DATA_HOME", (dir_ / profile).c_str(), 1);
-    game::Quenta::Reset();
+    FreshProfile(profile);
     game::QuentaApp::init(content);
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    platform::RunOptions o;
-    o.headless = true;
-    o.seeded = true;
-    o.seed = seed;
-    o.frames = frames;
-    o.contentRoot = content;
-    return platform::RunApplication(o);
+    return platform::RunApplication(Headless(content, seed, frames));
   }
 
-  std::filesystem::path dir_;
-  std::string oldData_;
-  bool hadData_ = false;
   game::GameRunOptions options_;
 };
 
@@ -131,14 +98,7 @@ TEST_F(BotRunTest, BotWinsTheFirstLevelsSteeringAroundHazardsAndContinuesAfterTh
 TEST_F(BotRunTest, StopsWithAnErrorStatusWhenTheLevelsAskedAreNotReached) {
   options_.autoplay.enabled = true;
   options_.autoplay.levels = 3;
-  platform::RunOptions o;
-  setenv("XDG_DATA_HOME", (dir_ / "p").c_str(), 1);
-  game::Quenta::Reset();
-  game::QuentaApp::init(kFixture);
-  o.headless = true;
-  o.frames = 10;  // too short for one level
-  o.contentRoot = kFixture;
-  EXPECT_EQ(platform::RunApplication(o), 3);
+  EXPECT_EQ(Run("p", 4, kFixture, 10), 3);  // 10 frames: too short for one level
   EXPECT_TRUE(options_.autoplay.results.empty());
 }
 
@@ -146,11 +106,7 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
   const std::string file = (dir_ / "run.rec").string();
   options_.autoplay.enabled = true;
   options_.autoplay.levels = 2;
-  options_.recordReplay.Reset();
-  std::vector<std::string> args = {"--record", file};
-  size_t i = 0;
-  std::string error;
-  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--record", file));
   ASSERT_EQ(Run("first", 9), 0);
   const std::string recorded = options_.digest.lastDigest;
   const auto results = options_.autoplay.results;
@@ -159,10 +115,7 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
 
   options_.autoplay.enabled = false;
   options_.autoplay.levels = -1;
-  options_.recordReplay.Reset();
-  args = {"--replay", file};
-  i = 0;
-  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--replay", file));
   ASSERT_EQ(Run("second", 1), 0) << "the recording's seed replaces the run's";
   EXPECT_EQ(options_.digest.lastDigest, recorded);
 
@@ -176,10 +129,7 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at + 7, recorded.size(), std::string(recorded.size(), '0'));
   std::ofstream(file, std::ios::trunc) << text;
-  options_.recordReplay.Reset();
-  args = {"--replay", file};
-  i = 0;
-  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--replay", file));
   EXPECT_EQ(Run("fourth", 1), 1);
 
   // Another seed without the recording's input ends elsewhere: the digest
@@ -187,14 +137,6 @@ TEST_F(BotRunTest, ARecordedBotRunReplaysToTheSameDigest) {
   options_.recordReplay.Reset();
   ASSERT_EQ(Run("third", 9), 0);
   EXPECT_NE(options_.digest.lastDigest, recorded);
-}
-
-void UseFile(platform::RecordReplayOptions& rr, const char* option, const std::string& file) {
-  rr.Reset();
-  std::vector<std::string> args = {option, file};
-  size_t i = 0;
-  std::string error;
-  ASSERT_EQ(rr.ParseOption(args, i, error), 1);
 }
 
 // The shipped game end to end: from a fresh profile the bot rolls each
@@ -224,11 +166,11 @@ TEST_F(BotRunTest, TheShippedPlaySceneReplaysToTheSameDigestAndARecordingOfOther
   const std::string shipped = std::string(RS_SOURCE_DIR) + "/content";
   const std::string file = (dir_ / "shipped.rec").string();
   options_.autoplay.enabled = true;
-  UseFile(options_.recordReplay, "--record", file);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--record", file));
   ASSERT_EQ(Run("a", 21, shipped, 1500), 0);  // 25 s: play, roll, steer, past the finish into the piñata
   const std::string recorded = options_.digest.lastDigest;
   options_.autoplay.enabled = false;
-  UseFile(options_.recordReplay, "--replay", file);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--replay", file));
   ASSERT_EQ(Run("b", 0, shipped), 0);
   EXPECT_EQ(options_.digest.lastDigest, recorded);
 
@@ -244,45 +186,29 @@ TEST_F(BotRunTest, AutoplayAndReplayTogetherAreRefused) {
   options_.autoplay.enabled = true;
   const std::string file = (dir_ / "x.rec").string();
   std::ofstream(file) << "rollsmash input recording\nversion 1\nseed 1\ncontent x\nscreen 1 1\nend 0\n";
-  std::vector<std::string> args = {"--replay", file};
-  size_t i = 0;
-  std::string error;
-  ASSERT_EQ(options_.recordReplay.ParseOption(args, i, error), 1);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options_.recordReplay, "--replay", file));
   EXPECT_EQ(Run("p"), 1);
 }
 
 // --- a level played by hand: the hazard really is in the straight path -------------
 
-class BotLevelTest : public ::testing::Test {
+class BotLevelTest : public e2e::AppStartTest {
  protected:
+  BotLevelTest() : AppStartTest("rs_bot_level_") {}
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() / ("rs_bot_level_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(prefs_);
-    game::ThreeFingersEnabler::menuEnabled = false;
-    game::Quenta::Reset();
-    game::Quenta::init(game::QuentaConfig{});
-    platform::Input::Current().Reset();
-    platform::Input::Current().SetScreenSize(1000, 2000);
-    platform::EngineConfig c;
-    c.contentRoot = kFixture;
-    c.preferencesPath = prefs_.string();
-    engine_ = std::make_unique<platform::Engine>(c);
+    AppStartTest::SetUp();
+    Start();
     ASSERT_TRUE(engine_->ContentOk());
     ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
   }
-  void TearDown() override {
-    engine_.reset();
-    game::Quenta::Reset();
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    std::filesystem::remove(prefs_);
+  // An application start on the same preference file, with the SDK's
+  // defaults; the play scene is the caller's to load.
+  void Start() {
+    StopApp();
+    game::Quenta::init(game::QuentaConfig{});
+    engine_ = e2e::MakeEngine(kFixture, prefs_, 1000, 2000);
   }
   game::GameplayManager* Gm() { return game::GameplayManager::Existing(); }
-  void Frames(int n) {
-    for (int k = 0; k < n; ++k) engine_->Frame(1.f / 60.f);
-  }
-  std::filesystem::path prefs_;
-  std::unique_ptr<platform::Engine> engine_;
 };
 
 TEST_F(BotLevelTest, PlayingStraightRunsIntoTheHazardAndTryingAgainShowsTheNextVariant) {
@@ -333,13 +259,7 @@ TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinue
   engine_->SetInputSource(nullptr);
 
   // A new application start reads level 4 from the preference store.
-  engine_.reset();
-  game::Quenta::Reset();
-  game::Quenta::init(game::QuentaConfig{});
-  platform::EngineConfig c;
-  c.contentRoot = kFixture;
-  c.preferencesPath = prefs_.string();
-  engine_ = std::make_unique<platform::Engine>(c);
+  Start();
   ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
   Frames(1);
   ASSERT_NE(Gm(), nullptr);

@@ -7,21 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app_start.h"
 #include "e2e_pictures.h"
+#include "screenshot_fixture.h"
 
 #include "game/flow/gameplay_manager.h"
 #include "game/input/three_fingers_enabler.h"
-#include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "havrik/blocks/input_helper.h"
-#include "platform/display.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/preference_store.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/render/rect_transform.h"
-#include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
 #include "platform/scene_object.h"
@@ -32,39 +30,21 @@ using game::GameplayManager;
 
 const std::string kShipped = std::string(RS_SOURCE_DIR) + "/content";
 
-class DebugMenuTest : public ::testing::Test {
+class DebugMenuTest : public e2e::AppStartTest {
  protected:
+  DebugMenuTest() : AppStartTest("rs_e2e_debug_") {}
   void SetUp() override {
-    prefs_ = std::filesystem::temp_directory_path() / ("rs_e2e_debug_" + std::to_string(::getpid()) + ".json");
-    std::filesystem::remove(prefs_);
+    AppStartTest::SetUp();
     Start();
-  }
-  void TearDown() override {
-    engine_.reset();
-    game::Quenta::Reset();
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    game::ThreeFingersEnabler::menuEnabled = false;
-    std::filesystem::remove(prefs_);
   }
   // An application start on the same preference file.
   void Start() {
-    engine_.reset();
-    game::ThreeFingersEnabler::menuEnabled = false;
-    game::Quenta::Reset();
+    StopApp();
     game::QuentaApp::init(kShipped);
-    platform::Input::Current().Reset();
-    platform::Input::Current().SetScreenSize(1080, 1920);
-    platform::EngineConfig c;
-    c.contentRoot = kShipped;
-    c.preferencesPath = prefs_.string();
-    engine_ = std::make_unique<platform::Engine>(c);
+    engine_ = e2e::MakeEngine(kShipped, prefs_);
     ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
     engine_->SetInputSource(&input_);
     Frames(2);
-  }
-  void Frames(int n) {
-    for (int k = 0; k < n; ++k) engine_->Frame(1.f / 60.f);
   }
   platform::SceneObject* Find(const std::string& path) {
     for (platform::SceneObject* root : engine_->Scenes().ActiveScene()->Roots()) {
@@ -112,34 +92,9 @@ class DebugMenuTest : public ::testing::Test {
     return Find("Canvas/Interface")->GetComponent<platform::RectTransform>()->anchoredPosition.x;
   }
   bool BackdropShown() { return Find("Backdrop") && Find("Backdrop")->ActiveSelf(); }
-  // The next frame drawn in a hidden window, as a tester sees it, with where
-  // each shown text stood.
-  void Picture(const std::string& name, std::unique_ptr<e2e::Picture>& picture,
-               std::map<std::string, e2e::Readout>& texts) {
-    platform::DisplayOptions d;
-    d.visible = false;
-    std::unique_ptr<platform::Display> display = platform::Display::Open(d);
-    ASSERT_NE(display, nullptr);
-    platform::RenderSystem& render = engine_->System<platform::RenderSystem>();
-    render.AttachDisplay(display.get());
-    Frames(1);
-    const std::filesystem::path file = prefs_.parent_path() / ("rs_e2e_" + name + "_" + std::to_string(::getpid()) + ".png");
-    const bool saved = display->SaveScreenshot(file.string());
-    texts = e2e::Readouts(*engine_, glm::vec2(display->Width(), display->Height()));
-    render.AttachDisplay(nullptr);
-    ASSERT_TRUE(saved);
-    picture = std::make_unique<e2e::Picture>(file.string());
-    if (const char* keep = std::getenv("RS_E2E_KEEP"))
-      std::filesystem::copy_file(file, std::filesystem::path(keep) / (name + ".png"),
-                                 std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(file);
-    ASSERT_TRUE(picture->Ok());
-  }
   GameplayManager* Gm() { return GameplayManager::Existing(); }
 
-  std::filesystem::path prefs_;
   platform::ScriptedInput input_;
-  std::unique_ptr<platform::Engine> engine_;
 };
 
 TEST_F(DebugMenuTest, ATesterOpensTheMenuWithAThirdFingerAndItsControlsWorkAndLast) {
@@ -158,13 +113,11 @@ TEST_F(DebugMenuTest, ATesterOpensTheMenuWithAThirdFingerAndItsControlsWorkAndLa
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 0.f);
   {
     // The panel covers the game and its captions and button labels read.
-    std::unique_ptr<e2e::Picture> shot;
-    std::map<std::string, e2e::Readout> texts;
-    Picture("debug", shot, texts);
-    ASSERT_TRUE(shot);
+    e2e::Screenshot shot;
+    ASSERT_NO_FATAL_FAILURE(e2e::TakeScreenshot(*engine_, "debug", shot));
     for (const char* name : {"Panel/Title", "BackgroundFace/Label", "Panel/LevelCaption", "FixLevelFace/Label",
                              "TweakLevelN/Name", "TweakLevelN/Value", "Panel/Hint"})
-      e2e::ExpectLegible(*shot, texts, name);
+      e2e::ExpectLegible(*shot.picture, shot.texts, name);
   }
 
   // Space (play) is ignored while the menu is open.

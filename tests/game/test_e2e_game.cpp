@@ -20,18 +20,17 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "app_start.h"
+#include "bot_run_fixture.h"
 #include "e2e_pictures.h"
+#include "screenshot_fixture.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/run_options.h"
-#include "game/bot/state_digest.h"
 #include "game/flow/gameplay_manager.h"
-#include "game/input/three_fingers_enabler.h"
 #include "game/play/deadly_trap.h"
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
-#include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "havrik/blocks/input_helper.h"
 #include "platform/display.h"
 #include "platform/preference_store.h"
 #include "platform/engine.h"
@@ -185,18 +184,12 @@ class Watcher : public platform::RunExtension {
   int runFrames_ = 0, rollingFrames_ = 0, strikeFrames_ = 0, winFrames_ = 0;
 };
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public e2e::BotRunFixture {
  protected:
+  EndToEndTest() : BotRunFixture("rs_e2e_") {}
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("rs_e2e_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    BotRunFixture::SetUp();
     std::filesystem::create_directories(dir_ / "shots");
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldData_ = old ? old : "";
-    hadData_ = old != nullptr;
-    game::ThreeFingersEnabler::menuEnabled = false;
   }
   void TearDown() override {
     // RS_E2E_KEEP=<folder> keeps the screenshots for a look.
@@ -206,13 +199,7 @@ class EndToEndTest : public ::testing::Test {
         std::filesystem::copy_file(f.path(), std::filesystem::path(keep) / f.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    platform::ClearRunExtensions();
-    if (hadData_) setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    game::Quenta::Reset();
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    std::filesystem::remove_all(dir_);
+    BotRunFixture::TearDown();
   }
 
   // One application start, as game/main.cpp makes it: the SDK starts with
@@ -220,45 +207,21 @@ class EndToEndTest : public ::testing::Test {
   int Start(const std::string& profile, game::GameRunOptions& options, Watcher& watcher, long frames,
             bool pictures = false, uint32_t seed = 5) {
     platform::ClearRunExtensions();
-    setenv("XDG_DATA_HOME", (dir_ / profile).c_str(), 1);
-    game::Quenta::Reset();
-    platform::Input::Current().Reset();
-    havrik::InputHelper::lastFakeTouch.reset();
-    game::ThreeFingersEnabler::menuEnabled = false;
+    FreshProfile(profile);
     game::QuentaApp::StartWithTheRun();
-    options.autoplay.replay = &options.recordReplay;
-    options.recordReplay.stateDigest = [](platform::Engine& e) { return game::StateDigest::Compute(e); };
-    platform::AddRunExtension(&options.autoplay);
-    platform::AddRunExtension(&options.recordReplay);
-    platform::AddRunExtension(&options.digest);
+    AddGameOptions(options);
     platform::AddRunExtension(&watcher);
-    platform::RunOptions o;
-    o.headless = true;
-    o.seeded = true;
-    o.seed = seed;
-    o.frames = frames;
-    o.contentRoot = kShipped;
+    platform::RunOptions o = Headless(kShipped, seed, frames);
     if (pictures) o.finalScreenshot = (dir_ / "shots" / "last.png").string();
     return platform::RunApplication(o);
   }
-  static void Use(platform::RecordReplayOptions& rr, const char* option, const std::string& file) {
-    rr.Reset();
-    std::vector<std::string> args = {option, file};
-    size_t i = 0;
-    std::string error;
-    ASSERT_EQ(rr.ParseOption(args, i, error), 1) << error;
-  }
-
-  std::filesystem::path dir_;
-  std::string oldData_;
-  bool hadData_ = false;
 };
 
 TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4AndTheGameRemembersIt) {
   const std::string recording = (dir_ / "run.rec").string();
   game::GameRunOptions options;
   options.autoplay.enabled = true;
-  Use(options.recordReplay, "--record", recording);
+  ASSERT_NO_FATAL_FAILURE(UseFile(options.recordReplay, "--record", recording));
   Watcher watcher;
   watcher.shots = dir_ / "shots";
   watcher.quitAtLevel = 4;
@@ -313,7 +276,7 @@ TEST_F(EndToEndTest, FromAFreshProfileTheBotPlaysToTheBossLevelContinuesToLevel4
   {
     ASSERT_FALSE(options.digest.lastDigest.empty());
     game::GameRunOptions replay;
-    Use(replay.recordReplay, "--replay", recording);
+    ASSERT_NO_FATAL_FAILURE(UseFile(replay.recordReplay, "--replay", recording));
     Watcher third;
     ASSERT_EQ(Start("replayed", replay, third, -1, false, 99), 0) << "a replay that ends elsewhere exits 1";
     EXPECT_EQ(replay.digest.lastDigest, options.digest.lastDigest);
@@ -458,71 +421,50 @@ class IntoTheHazard : public platform::InputSource {
   glm::vec2 last_{0};
 };
 
-TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNextVariant) {
-  const auto prefs = std::filesystem::temp_directory_path() / ("rs_e2e_hazard_" + std::to_string(::getpid()) + ".json");
-  std::filesystem::remove(prefs);
-  game::ThreeFingersEnabler::menuEnabled = false;
-  game::Quenta::Reset();
+class EndToEndHazard : public e2e::AppStartTest {
+ protected:
+  EndToEndHazard() : AppStartTest("rs_e2e_hazard_") {}
+};
+
+TEST_F(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNextVariant) {
+  StopApp();
   game::QuentaApp::init(kShipped);
-  platform::Input::Current().Reset();
-  platform::Input::Current().SetScreenSize(1080, 1920);
-  platform::EngineConfig c;
-  c.contentRoot = kShipped;
-  c.preferencesPath = prefs.string();
   {
-    platform::Engine engine(c);
     // Level 3: the content's own hazards are on as well as the variant's.
-    engine.Preferences().SetInt("levelN_intPrefs", 3);
-    ASSERT_TRUE(engine.Preferences().Save());
+    const auto first = e2e::MakeEngine(kShipped, prefs_);
+    first->Preferences().SetInt("levelN_intPrefs", 3);
+    ASSERT_TRUE(first->Preferences().Save());
   }
-  auto engine = std::make_unique<platform::Engine>(c);
-  ASSERT_TRUE(engine->Scenes().LoadSceneNow("Play"));
-  IntoTheHazard player(*engine);
-  engine->SetInputSource(&player);
-  auto frames = [&](int n) {
-    for (int k = 0; k < n; ++k) engine->Frame(1.f / 60.f);
-  };
-  frames(1);
+  engine_ = e2e::MakeEngine(kShipped, prefs_);
+  ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+  IntoTheHazard player(*engine_);
+  engine_->SetInputSource(&player);
+  Frames(1);
   GameplayManager* gm = GameplayManager::Existing();
   ASSERT_NE(gm, nullptr);
   ASSERT_EQ(gm->levelN.Value(), 3);
-  frames(10);
+  Frames(10);
   EXPECT_TRUE(gm->camInitial || !Shown(gm->mainMenu)) << "the tap on PLAY started the level";
-  for (int k = 0; k < 60 * 40 && !gm->endedLost; ++k) frames(1);
+  for (int k = 0; k < 60 * 40 && !gm->endedLost; ++k) Frames(1);
   ASSERT_TRUE(gm->endedLost) << "the ball was steered into a hazard; menu " << Shown(gm->mainMenu) << " ball "
                              << (gm->CurrentPlayerBall() ? gm->CurrentPlayerBall()->GetTransform().Position().z : -1e9f)
                              << " enabled " << (gm->CurrentPlayerBall() && gm->CurrentPlayerBall()->IsActiveAndEnabled())
                              << " ended " << gm->ended;
   EXPECT_FALSE(gm->ended);
-  for (int k = 0; k < 60 * 10 && !Shown(gm->looseScreen); ++k) frames(1);
+  for (int k = 0; k < 60 * 10 && !Shown(gm->looseScreen); ++k) Frames(1);
   ASSERT_TRUE(Shown(gm->looseScreen)) << "the lose screen shows";
   {
-    // What the player sees now, drawn for this one frame in a hidden window:
-    // the dimmed level under the title, the grey face and the blue button.
-    platform::DisplayOptions d;
-    d.visible = false;
-    std::unique_ptr<platform::Display> display = platform::Display::Open(d);
-    ASSERT_NE(display, nullptr);
-    platform::RenderSystem& render = engine->System<platform::RenderSystem>();
-    render.AttachDisplay(display.get());
-    frames(1);
-    const std::filesystem::path file = prefs.parent_path() / ("rs_e2e_lose_" + std::to_string(::getpid()) + ".png");
-    const bool saved = display->SaveScreenshot(file.string());
-    const auto shown = Readouts(*engine, glm::vec2(display->Width(), display->Height()));
-    render.AttachDisplay(nullptr);
-    ASSERT_TRUE(saved);
-    const Picture lose(file.string());
-    if (const char* keep = std::getenv("RS_E2E_KEEP"))
-      std::filesystem::copy_file(file, std::filesystem::path(keep) / "lose.png",
-                                 std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(file);
-    ASSERT_TRUE(lose.Ok());
+    // What the player sees now: the dimmed level under the title, the grey
+    // face and the blue button.
+    e2e::Screenshot shot;
+    ASSERT_NO_FATAL_FAILURE(e2e::TakeScreenshot(*engine_, "lose", shot));
+    const Picture& lose = *shot.picture;
     EXPECT_GT(lose.Count(0.4f, 0.5f, 0.6f, 0.64f, [](auto c) { return Near(c, {150, 150, 170}, 40); }), 300)
         << "the grey face in the middle";
     EXPECT_GT(lose.Count(0.2f, 0.7f, 0.8f, 0.95f, [](auto c) { return Near(c, {0x1E, 0x7F, 0xCC}, 40); }), 500)
         << "the TRY AGAIN button";
-    ExpectLegible(lose, shown, "LooseScreen/Title");
-    ExpectLegible(lose, shown, "LooseScreenButtonFace/Label");
+    ExpectLegible(lose, shot.texts, "LooseScreen/Title");
+    ExpectLegible(lose, shot.texts, "LooseScreenButtonFace/Label");
   }
   const std::string lostVariant = gm->contentVariance ? gm->contentVariance->Name() : "";
   const int lostTry = gm->levelTry.Value();
@@ -533,9 +475,9 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
   platform::SceneObject* button = gm->looseScreen->FindChild("LooseScreenButton");
   ASSERT_NE(button, nullptr);
   player.tapAt = ScreenCentre(*button);
-  for (int k = 0; k < 60 * 3 && gm->levelTry.Value() == lostTry; ++k) frames(1);
+  for (int k = 0; k < 60 * 3 && gm->levelTry.Value() == lostTry; ++k) Frames(1);
   ASSERT_EQ(gm->levelTry.Value(), lostTry + 1) << "the tap tried again";
-  frames(60);
+  Frames(60);
   ASSERT_EQ(GameplayManager::Existing(), gm);
   EXPECT_EQ(gm->InstanceId(), run) << "a retry in place, not a new run of the scene";
   EXPECT_EQ(gm->levelN.Value(), 3);
@@ -548,14 +490,9 @@ TEST(EndToEndHazard, ARunIntoAHazardLosesAndTryingAgainOnTheLoseScreenShowsTheNe
   EXPECT_TRUE(gm->CurrentPlayerBall()->IsActiveAndEnabled()) << "the new ball rolls at once";
 
   // And the new attempt can be lost as well.
-  for (int k = 0; k < 60 * 40 && !gm->endedLost; ++k) frames(1);
+  for (int k = 0; k < 60 * 40 && !gm->endedLost; ++k) Frames(1);
   EXPECT_TRUE(gm->endedLost) << "a hazard ends the second attempt too";
-  engine->SetInputSource(nullptr);
-  engine.reset();
-  game::Quenta::Reset();
-  platform::Input::Current().Reset();
-  havrik::InputHelper::lastFakeTouch.reset();
-  std::filesystem::remove(prefs);
+  engine_->SetInputSource(nullptr);
 }
 
 }  // namespace
