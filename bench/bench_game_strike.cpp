@@ -6,7 +6,7 @@
 // time spent inside the physics library's own step, taken from the
 // library's profile zones.
 //
-// Prints, per run: frames, mean / p99 / max frame time, mean library step
+// Prints, per run and for all runs together: frames, mean / p99 / max frame time, mean library step
 // time per frame, and the frame-to-library ratio. Run it pinned to one
 // core (taskset -c N) for the one-core figures. STRIKE_PROJECT=FILE takes
 // the physics settings from another project file; STRIKE_TRACE=1 prints
@@ -151,9 +151,35 @@ bool gDumpFrames = false;
   asm volatile("" ::: "memory");  // no tail call: the counter sees the frame end here
 }
 
+// Frame times of one or more strikes, and their figures.
+struct Times {
+  std::vector<double> frames, library, walls;
+
+  void Add(const Times& other) {
+    frames.insert(frames.end(), other.frames.begin(), other.frames.end());
+    library.insert(library.end(), other.library.begin(), other.library.end());
+    walls.insert(walls.end(), other.walls.begin(), other.walls.end());
+  }
+  static double Mean(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+  }
+  static double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size())))];
+  }
+  // One row: frames, mean, p99, max, library mean, ratio, wall p99 (ms).
+  void Print(const char* label, int bricks, int coins, const char* note) const {
+    const double mean = Mean(frames), lib = Mean(library);
+    std::printf("%4s %6d %5d %6zu %8.3f %8.3f %8.3f %10.3f %7.3f %9.3f %s\n", label, bricks, coins, frames.size(),
+                mean * 1e3, Percentile(frames, 0.99) * 1e3, Percentile(frames, 1.0) * 1e3, lib * 1e3,
+                lib > 0 ? mean / lib : 0.0, Percentile(walls, 0.99) * 1e3, note);
+  }
+};
+
 struct Figures {
-  int bricks = 0, coins = 0, frames = 0;
-  double mean = 0, p99 = 0, max = 0, library = 0, wallP99 = 0;
+  int bricks = 0, coins = 0;
+  Times times;
   bool dropped = false;
 };
 
@@ -175,9 +201,9 @@ Figures Run(const std::string& root, uint32_t seed) {
   f.bricks = static_cast<int>(pig->bricks.size());
   f.coins = static_cast<int>(pig->coins.size());
   // Every frame is timed; the figures start with the frame of the strike.
-  std::vector<double> frames;
-  std::vector<double> library;
-  std::vector<double> walls;
+  std::vector<double>& frames = f.times.frames;
+  std::vector<double>& library = f.times.library;
+  std::vector<double>& walls = f.times.walls;
   btEnterProfileZoneFunc* oldEnter = btGetCurrentEnterProfileZoneFunc();
   btLeaveProfileZoneFunc* oldLeave = btGetCurrentLeaveProfileZoneFunc();
   btSetCustomEnterProfileZoneFunc(&EnterZone);
@@ -201,16 +227,6 @@ Figures Run(const std::string& root, uint32_t seed) {
   btSetCustomEnterProfileZoneFunc(oldEnter);  // the library calls them unchecked
   btSetCustomLeaveProfileZoneFunc(oldLeave);
   f.dropped = gm->ended;
-  f.frames = static_cast<int>(frames.size());
-  if (frames.empty()) return f;
-  f.mean = std::accumulate(frames.begin(), frames.end(), 0.0) / frames.size();
-  f.library = std::accumulate(library.begin(), library.end(), 0.0) / library.size();
-  std::vector<double> sorted = frames;
-  std::sort(sorted.begin(), sorted.end());
-  f.p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * sorted.size()))];
-  f.max = sorted.back();
-  std::sort(walls.begin(), walls.end());
-  f.wallP99 = walls[std::min(walls.size() - 1, static_cast<size_t>(0.99 * walls.size()))];
   return f;
 }
 
@@ -226,13 +242,19 @@ int main() {
   gDumpFrames = std::getenv("STRIKE_DUMP_FRAMES") != nullptr;
   const char* runsText = std::getenv("STRIKE_RUNS");  // 1 for an instruction count
   const uint32_t runs = runsText ? static_cast<uint32_t>(std::max(1, std::atoi(runsText))) : 3u;
+  Times all;
+  int bricks = 0, coins = 0, dropped = 0;
   for (uint32_t run = 0; run < runs; ++run) {
     Figures f = Run(root, 11 + run);
-    std::printf("%4u %6d %5d %6d %8.3f %8.3f %8.3f %10.3f %7.3f %9.3f %s\n", run, f.bricks, f.coins, f.frames,
-                f.mean * 1e3, f.p99 * 1e3, f.max * 1e3, f.library * 1e3, f.library > 0 ? f.mean / f.library : 0.0,
-                f.wallP99 * 1e3,
-                f.dropped ? "dropped" : "NOT DROPPED");
+    f.times.Print(std::to_string(run).c_str(), f.bricks, f.coins, f.dropped ? "dropped" : "NOT DROPPED");
+    all.Add(f.times);
+    bricks = f.bricks;
+    coins = f.coins;
+    dropped += f.dropped ? 1 : 0;
   }
+  // Every run's frames together: the p99 of a single strike of forty-odd
+  // frames is its slowest frame.
+  if (runs > 1) all.Print("all", bricks, coins, (std::to_string(dropped) + " of " + std::to_string(runs) + " dropped").c_str());
   std::filesystem::remove_all(root);
   return 0;
 }
