@@ -138,8 +138,8 @@ function medianFigures(list) {
           p99: median(list.map((f) => f.p99)), max: median(list.map((f) => f.max))};
 }
 
-async function pageStrike(browser, base, run) {
-  const r = await runPageBot(browser, base, run);
+async function pageStrike(browser, base, run, page = {}) {
+  const r = await runPageBot(browser, base, run, page);
   return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
 }
 

@@ -7,7 +7,8 @@
 // asserts nothing.
 //
 //   node tests/web/strike_bench.js [--runs N] [--levels N] [--seed N] [--web DIR]...
-// --web (repeatable) names a built page folder (default build/web).
+// --web (repeatable) names a built page folder (default build/web), with
+// the page's size in CSS pixels after a '#' if not 270x480 (DIR#135x240).
 // Environment: RS_CHROMIUM (default /usr/bin/chromium), RS_CHROMIUM_FLAGS
 // (more flags for the browser), RS_NATIVE (default build/release/rollsmash).
 'use strict';
@@ -41,14 +42,18 @@ async function main() {
   const webDirs = options('--web');
   if (!webDirs.length) webDirs.push(path.join(ROOT, 'build/web'));
   const native = process.env.RS_NATIVE || path.join(ROOT, 'build/release/rollsmash');
-  const servers = await Promise.all(webDirs.map((d) => serve(path.resolve(d))));
+  const sizes = webDirs.map((d) => {
+    const m = /#(\d+)x(\d+)$/.exec(d);
+    return m ? {width: +m[1], height: +m[2]} : {};
+  });
+  const servers = await Promise.all(webDirs.map((d) => serve(path.resolve(d.replace(/#.*$/, '')))));
   const bases = servers.map((s) => `http://127.0.0.1:${s.address().port}/`);
   const {browser, close} = await launchBrowser();
   const web = webDirs.map(() => []);
   try {
     for (let r = 1; r <= runs; ++r) {
       for (let w = 0; w < webDirs.length; ++w) {
-        const inPage = pageStrike(browser, bases[w], {seed, levels});
+        const inPage = pageStrike(browser, bases[w], {seed, levels}, sizes[w]);
         const desktop = await runNativeBotWhile(inPage, native, ROOT, {seed, levels});
         const p = await inPage;
         if (!p.figures) throw new Error(`run ${r}, ${webDirs[w]}: no strike figures: ${p.tail}`);
