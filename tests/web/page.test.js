@@ -19,17 +19,16 @@ const os = require('node:os');
 const path = require('node:path');
 const {after, before, describe, test} = require('node:test');
 
-const puppeteer = require('puppeteer-core');
 const {PNG} = require('./png.js');
 const {serve} = require('./serve.js');
+const {launchBrowser, medianFigures, runNativeBot, runNativeBotWhile, runPageBot, strikeFigures} = require('./strike.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
-const CHROMIUM = process.env.RS_CHROMIUM || '/usr/bin/chromium';
 const WIDTH = 540, HEIGHT = 960;  // CSS pixels, device pixel ratio 1
 const START_TIMEOUT = 60000;
 
-let server, browser, base, profile;
+let server, browser, closeBrowser, base;
 // Error lines the desktop build logs for the same content: the page must
 // add none of its own, but the content's own faults show on both.
 let desktopErrors = new Set();
@@ -62,23 +61,12 @@ before(async () => {
   gatherDesktopErrors();
   server = await serve(WEB_DIR);
   base = `http://127.0.0.1:${server.address().port}/`;
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-chromium-'));
-  const args = [
-    // WebGL 2 without a GPU: the software renderer behind ANGLE.
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--no-first-run', '--no-default-browser-check', '--disable-quic', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-extensions', '--mute-audio',
-    '--autoplay-policy=no-user-gesture-required',
-  ];
-  // Chromium refuses to run as root inside its sandbox.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, userDataDir: profile, args});
+  ({browser, close: closeBrowser} = await launchBrowser());
 });
 
 after(async () => {
-  await browser?.close();
+  await closeBrowser?.();
   server?.close();
-  if (profile) fs.rmSync(profile, {recursive: true, force: true});
 });
 
 // A page at the phone-like size, with its console collected.
@@ -536,34 +524,23 @@ describe('a lost WebGL context', () => {
   });
 });
 
-// The figures of a strike line: "strike 1: 212 frames, logic and physics
-// mean 2.41 ms, p99 6.10 ms, max 7.20 ms" (and the "strikes:" summary).
-function strikeFigures(lines, prefix) {
-  const re = /^strikes?[ :].*?(\d+) frames, logic and physics mean ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms$/;
-  const line = lines.find((t) => t.startsWith(prefix) && re.test(t));
-  if (!line) return null;
-  const m = re.exec(line);
-  return {line, frames: +m[1], mean: +m[2], p99: +m[3], max: +m[4]};
-}
-
 describe('autoplay', () => {
   // The same bot run in the page and on the desktop: same seed, levels and
-  // fixed step, so both play the same game.
-  const RUN = {seed: 7, levels: 2};
-  let web;
+  // fixed step, so both play the same game. Three levels: three strikes,
+  // some 350 frames timed on each side. The desktop build plays it over
+  // and over while the page plays, so that both figures see the same load
+  // of this machine (which moves either by half from one minute to the
+  // next); its figures are the medians of those runs.
+  const RUN = {seed: 7, levels: 3};
+  const NATIVE = process.env.RS_NATIVE || path.join(ROOT, 'build/release/rollsmash');
+  let web, native;
   test('the bot wins level 1 in the page and prints its level lines', async () => {
-    // A small page: the software renderer draws it faster, and the bot
-    // steers by fractions of the screen.
-    const {page, log} = await openPage({width: WIDTH / 2, height: HEIGHT / 2});
-    await page.goto(base + `?autoplay=1&levels=${RUN.levels}&seed=${RUN.seed}&step=fixed&strike-times&nosw`);
-    // Polled from here: one long wait inside the page outlasts the protocol's timeout.
-    const deadline = Date.now() + 300000;
-    while (await page.evaluate(() => window.rsStopped === undefined)) {
-      assert.ok(Date.now() < deadline, `the run did not end: ${log.slice(-5).map((m) => m.text).join(' | ')}`);
-      await new Promise((r) => setTimeout(r, 500));
-    }
-    web = {lines: log.map((m) => m.text), errors: errorsOf(log), status: await page.evaluate(() => window.rsStopped)};
-    await page.close();
+    const inPage = runPageBot(browser, base, RUN);
+    const onDesktop = fs.existsSync(NATIVE) ? runNativeBotWhile(inPage, NATIVE, ROOT, RUN) : Promise.resolve(null);
+    const run = await inPage;
+    native = await onDesktop;
+    assert.ok(!run.timedOut, `the run did not end: ${run.lines.slice(-5).join(' | ')}`);
+    web = {lines: run.lines, errors: run.errors.filter((e) => !desktopErrors.has(e)), status: run.status};
     const levels = web.lines.filter((t) => /^level \d+: (won|lost|unfinished)/.test(t));
     for (const l of levels) console.log(`# autoplay in the page: ${l}`);
     assert.match(levels[0] ?? '', /^level 1: won/, `the first level line: ${web.lines.slice(-10).join(' | ')}`);
@@ -580,27 +557,30 @@ describe('autoplay', () => {
     assert.ok(inPage && inPage.frames > 0, `the page timed the strike: ${web.lines.filter((l) => l.startsWith('strike')).join(' | ')}`);
     console.log(`# strike in the page: ${inPage.frames} frames, mean ${inPage.mean.toFixed(2)} ms, p99 ` +
                 `${inPage.p99.toFixed(2)} ms, max ${inPage.max.toFixed(2)} ms (logic and physics, performance.now())`);
-    const program = process.env.RS_NATIVE || path.join(ROOT, 'build/release/rollsmash');
-    if (!fs.existsSync(program)) {
-      t.diagnostic(`no desktop build at ${program}: no figure to compare with`);
-      console.log(`# strike on the desktop: no build at ${program} (scripts/web-test builds one)`);
+    if (!native) {
+      t.diagnostic(`no desktop build at ${NATIVE}: no figure to compare with`);
+      console.log(`# strike on the desktop: no build at ${NATIVE} (scripts/web-test builds one)`);
       return;
     }
-    const {spawnSync} = require('node:child_process');
-    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
-    const run = spawnSync(program, ['--headless', '--autoplay', '--levels', String(RUN.levels), '--seed', String(RUN.seed),
-                                    '--strike-times'],
-                          {encoding: 'utf8', timeout: 240000, cwd: ROOT,
-                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'}});
-    fs.rmSync(data, {recursive: true, force: true});
-    const lines = String(run.stdout).split('\n');
-    for (const l of lines.filter((x) => /^level \d+:/.test(x))) console.log(`# autoplay on the desktop: ${l}`);
-    const native = strikeFigures(lines, 'strikes:');
-    assert.ok(native && native.frames > 0, `the desktop build timed the strike: ${lines.slice(-8).join(' | ')}`);
-    console.log(`# strike on the desktop: ${native.frames} frames, mean ${native.mean.toFixed(2)} ms, p99 ` +
-                `${native.p99.toFixed(2)} ms, max ${native.max.toFixed(2)} ms`);
+    for (const l of native[0].lines.filter((x) => /^level \d+:/.test(x))) console.log(`# autoplay on the desktop: ${l}`);
+    const each = native.map((r) => strikeFigures(r.lines, 'strikes:'));
+    assert.ok(each.every((f) => f && f.frames > 0),
+              `the desktop build timed the strike: ${native.map((r) => r.lines.slice(-3).join(' | ')).join(' || ')}`);
+    const nat = medianFigures(each);
+    console.log(`# strike on the desktop: ${nat.frames} frames, mean ${nat.mean.toFixed(2)} ms, p99 ` +
+                `${nat.p99.toFixed(2)} ms, max ${nat.max.toFixed(2)} ms (medians of ${nat.runs} runs ` +
+                `while the page played; means from ${Math.min(...each.map((f) => f.mean)).toFixed(2)} to ` +
+                `${Math.max(...each.map((f) => f.mean)).toFixed(2)} ms)`);
     const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : 'n/a');
-    console.log(`# strike, page / desktop: mean ${ratio(inPage.mean, native.mean)}x, p99 ${ratio(inPage.p99, native.p99)}x ` +
-                '(target at most 2x)');
+    console.log(`# strike, page / desktop: mean ${ratio(inPage.mean, nat.mean)}x, p99 ${ratio(inPage.p99, nat.p99)}x ` +
+                '(target at most 2x; node tests/web/strike_bench.js takes medians over several page runs)');
+    // The desktop build once more on its own, with no page playing: the
+    // figure without the page's load (its software renderer's threads
+    // among it), for comparison.
+    const alone = strikeFigures(runNativeBot(NATIVE, ROOT, RUN).lines, 'strikes:');
+    assert.ok(alone && alone.frames > 0, 'the desktop build timed the strike on its own');
+    console.log(`# strike on the desktop on its own after the page: mean ${alone.mean.toFixed(2)} ms, p99 ` +
+                `${alone.p99.toFixed(2)} ms; page / that: mean ${ratio(inPage.mean, alone.mean)}x, ` +
+                `p99 ${ratio(inPage.p99, alone.p99)}x`);
   });
 });

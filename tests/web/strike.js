@@ -1,0 +1,152 @@
+// The headless Chromium the browser tests drive, and the bot run that times
+// the strike in the page and in the desktop build (the same game: same
+// seed and levels, the page on a fixed 1/60 s step as a headless desktop
+// run). Used by page.test.js and strike_bench.js.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {spawn, spawnSync} = require('node:child_process');
+
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = process.env.RS_CHROMIUM || '/usr/bin/chromium';
+
+// A browser with a profile of its own (removed by close()).
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-chromium-'));
+  const args = [
+    // WebGL 2 without a GPU: the software renderer behind ANGLE.
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--no-first-run', '--no-default-browser-check', '--disable-quic', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-extensions', '--mute-audio',
+    '--autoplay-policy=no-user-gesture-required',
+  ];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  // More flags for a measurement (space-separated), e.g. to compare the
+  // JavaScript engine's compiler settings; the tests set none.
+  if (process.env.RS_CHROMIUM_FLAGS) args.push(...process.env.RS_CHROMIUM_FLAGS.split(/\s+/).filter(Boolean));
+  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, userDataDir: profile, args});
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// The figures of a strike line: "strike 1: 212 frames, logic and physics
+// mean 2.41 ms, p99 6.10 ms, max 7.20 ms" (and the "strikes:" summary).
+function strikeFigures(lines, prefix) {
+  const re = /^strikes?[ :].*?(\d+) frames, logic and physics mean ([\d.]+) ms, p99 ([\d.]+) ms, max ([\d.]+) ms$/;
+  const line = lines.find((t) => t.startsWith(prefix) && re.test(t));
+  if (!line) return null;
+  const m = re.exec(line);
+  return {line, frames: +m[1], mean: +m[2], p99: +m[3], max: +m[4]};
+}
+
+const botQuery = ({seed, levels}) => `?autoplay=1&levels=${levels}&seed=${seed}&step=fixed&strike-times&nosw`;
+
+// The bot's run in a page of its own (no storage or cache from another
+// run): its console lines, the page's error lines and its exit status.
+// A small page: the software renderer draws it faster, and the bot steers
+// by fractions of the screen.
+async function runPageBot(browser, base, run, {width = 270, height = 480, timeoutMs = 300000} = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const lines = [], errors = [];
+  try {
+    await page.setViewport({width, height, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    page.on('console', (m) => {
+      lines.push(m.text());
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+    await page.goto(base + botQuery(run));
+    // Polled from here: one long wait inside the page outlasts the protocol's timeout.
+    const deadline = Date.now() + timeoutMs;
+    while (await page.evaluate(() => window.rsStopped === undefined)) {
+      if (Date.now() > deadline) return {lines, errors, status: undefined, timedOut: true};
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    const end = await page.evaluate(() => ({status: window.rsStopped,
+                                            memory: typeof wasmMemory === 'undefined' ? 0 : wasmMemory.buffer.byteLength}));
+    return {lines, errors, status: end.status, memoryBytes: end.memory, timedOut: false};
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
+// The same bot run in the desktop build, headless: its stdout lines.
+function runNativeBot(program, root, {seed, levels}) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));  // its saves stay out of the user's
+  try {
+    const run = spawnSync(program, ['--headless', '--autoplay', '--levels', String(levels), '--seed', String(seed),
+                                    '--strike-times'],
+                          {encoding: 'utf8', timeout: 240000, cwd: root,
+                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen',
+                                 SDL_AUDIODRIVER: 'dummy'}});
+    return {lines: String(run.stdout).split('\n'), status: run.status};
+  } finally {
+    fs.rmSync(data, {recursive: true, force: true});
+  }
+}
+
+// The desktop bot run over and over while `busy` (a promise) is pending,
+// so that its figures see the same machine load as what runs meanwhile
+// (at least one run, however short `busy` is), with a pause between runs
+// (a run of a few levels takes about a second: back to back they would
+// keep a core busy and load what they are compared with). Resolves to
+// each run's stdout lines.
+async function runNativeBotWhile(busy, program, root, {seed, levels}, {pauseMs = 2000} = {}) {
+  let done = false;
+  const finished = busy.then(() => (done = true), () => (done = true));
+  const runs = [];
+  do {
+    if (runs.length) await Promise.race([finished, new Promise((r) => setTimeout(r, pauseMs))]);
+    if (done && runs.length) break;
+    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
+    const out = await new Promise((resolve) => {
+      const child = spawn(program, ['--headless', '--autoplay', '--levels', String(levels), '--seed', String(seed),
+                                    '--strike-times'],
+                          {cwd: root, stdio: ['ignore', 'pipe', 'ignore'],
+                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen',
+                                 SDL_AUDIODRIVER: 'dummy'}});
+      let text = '';
+      const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+      child.stdout.on('data', (d) => (text += d));
+      child.on('close', (status) => {
+        clearTimeout(timer);
+        resolve({lines: text.split('\n'), status});
+      });
+    });
+    fs.rmSync(data, {recursive: true, force: true});
+    runs.push(out);
+  } while (!done);
+  return runs;
+}
+
+// The medians of several runs' figures.
+function medianFigures(list) {
+  const median = (xs) => {
+    const s = [...xs].sort((a, b) => a - b), n = s.length;
+    return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+  };
+  return {runs: list.length, frames: median(list.map((f) => f.frames)), mean: median(list.map((f) => f.mean)),
+          p99: median(list.map((f) => f.p99)), max: median(list.map((f) => f.max))};
+}
+
+async function pageStrike(browser, base, run, page = {}) {
+  const r = await runPageBot(browser, base, run, page);
+  return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
+}
+
+function nativeStrike(program, root, run) {
+  const r = runNativeBot(program, root, run);
+  return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
+}
+
+module.exports = {CHROMIUM, launchBrowser, strikeFigures, medianFigures, runPageBot, runNativeBot, runNativeBotWhile,
+                  pageStrike, nativeStrike};
