@@ -52,9 +52,11 @@ namespace fs = std::filesystem;
 
 // The time this thread has run: on a shared machine the wall clock also
 // counts the time other programs hold the core, the thread's own time does not.
+// Where there is no such clock (WebAssembly) the wall clock stands in.
 double ThreadSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 

@@ -82,6 +82,7 @@ void ShowErrorOnScreen(Engine& engine, const std::string& message) {
 
 const char* const kHelpText =
     "  --headless              run with no window (chosen by itself when no display exists)\n"
+    "  --paced                 headless: one frame per 1/60 s of the clock, as a window plays them\n"
     "  --frames N              stop after N frames (headless runs default to 600)\n"
     "  --seconds S             stop after S seconds (headless: simulated time, 1/60 s a frame)\n"
     "  --seed N                seed of the random generator, 0 to 4294967295 (reproducible runs)\n"
@@ -95,7 +96,7 @@ const char* const kHelpText =
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
-         " [--headless] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
+         " [--headless [--paced]] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
          "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n";
 }
 
@@ -136,6 +137,8 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
     std::string v;
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--paced") {
+      o.paced = true;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a count of at least 0", false;
@@ -305,6 +308,7 @@ int RunApplication(const RunOptions& given) {
     while (!engine.QuitRequested()) {
       if (frameLimit >= 0 && frame >= frameLimit) break;
       if (options.seconds >= 0 && elapsed >= options.seconds) break;
+      const auto frameBegan = std::chrono::steady_clock::now();
       float dt = headlessStep;
       if (!headless) {
         auto now = std::chrono::steady_clock::now();
@@ -336,6 +340,14 @@ int RunApplication(const RunOptions& given) {
       if (!headless && fps > 0) {
         auto budget = std::chrono::duration<double>(1.0 / fps);
         auto spent = std::chrono::steady_clock::now() - clock;
+        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+      }
+      // A paced headless run idles between frames as a window does: a
+      // frame's work then meets the caches and the processor as a played
+      // game's does, not as a loop's that never rests.
+      if (headless && options.paced) {
+        auto spent = std::chrono::steady_clock::now() - frameBegan;
+        auto budget = std::chrono::duration<double>(headlessStep);
         if (spent < budget) std::this_thread::sleep_for(budget - spent);
       }
     }

@@ -28,6 +28,9 @@ class InputSource;
 
 struct RunOptions {
   bool headless = false;
+  // Headless: one frame per 1/60 s of the clock, as a window or a page
+  // plays them (the game still steps 1/60 s a frame, so it plays the same).
+  bool paced = false;
   long frames = -1;
   double seconds = -1;
   bool seeded = false;

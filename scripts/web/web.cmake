@@ -66,6 +66,8 @@ add_library(box2d::box2d ALIAS rs_web_box2d)
 # The SDL backend stays out; the web one comes in.
 set(RS_BACKEND_EXCLUDE "/platform/backend/sdl_[^/]*\\.cpp$")
 
+option(RS_WEB_PROFILE "Keep function names in the WebAssembly for profilers" OFF)
+
 # Link of the page's program: called once the executable exists.
 function(rs_web_executable target)
   set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
@@ -81,6 +83,9 @@ function(rs_web_executable target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${font}@${font}"
     "SHELL:--exclude-file *.blend")
+  if(RS_WEB_PROFILE)
+    target_link_options(${target} PRIVATE --profiling-funcs)
+  endif()
   file(GLOB_RECURSE packed CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/web/pre.js" ${packed})
 endfunction()
@@ -114,3 +119,22 @@ if(EXISTS "${RS_GTEST_SRC}/src/gtest-all.cc")
   target_link_options(platform_wasm_tests PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0)
 endif()
+
+# The strike benchmark compiled to WebAssembly and run under node (not part
+# of the page build): the same frames as the desktop's bench_game_strike, so
+# the two compare the same work without a browser's own costs, and
+# `node --cpu-prof` profiles it (RS_WEB_PROFILE=ON keeps the function names).
+# Environment variables reach it from node's (STRIKE_RUNS and the others).
+function(rs_web_benchmarks)
+  add_executable(bench_wasm_strike EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/bench_game_strike.cpp
+  ${PROJECT_SOURCE_DIR}/tools/pinata_authoring.cpp)
+  target_include_directories(bench_wasm_strike PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bench_wasm_strike PRIVATE ${RS_ALL_LAYERS} rs_web_bullet)
+  set_target_properties(bench_wasm_strike PROPERTIES SUFFIX ".js")
+  target_link_options(bench_wasm_strike PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0
+  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/node_env.js")
+  if(RS_WEB_PROFILE)
+    target_link_options(bench_wasm_strike PRIVATE --profiling-funcs)
+  endif()
+endfunction()

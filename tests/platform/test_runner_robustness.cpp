@@ -3,6 +3,7 @@
 // means a capped headless run, and a scene that cannot load ends the run.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +100,7 @@ TEST(RunnerCommandLine, SlipsOfTheShellAreUsageErrors) {
 TEST(RunnerCommandLine, HelpDescribesEveryOptionAndUsageNamesTheProgram) {
   std::string help = HelpText("./play");
   EXPECT_EQ(help.rfind("usage: ./play ", 0), 0u) << help;
-  for (const char* option : {"--headless", "--frames", "--seconds", "--seed", "--content", "--scene", "--log",
+  for (const char* option : {"--headless", "--paced", "--frames", "--seconds", "--seed", "--content", "--scene", "--log",
                              "--screenshot ", "--screenshot-at", "--help"}) {
     size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own";
@@ -185,6 +186,25 @@ TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {
   o.contentRoot = content.Path();
   EXPECT_EQ(RunApplication(o), 0);
   EXPECT_TRUE(log.Contains("stopped after 600 frames"));
+}
+
+// Paced, a headless run takes a sixtieth of a second a frame at least (a
+// window's pace), and plays its frames as an unpaced run does.
+TEST(RunnerRun, APacedHeadlessRunPlaysOneFramePerSixtiethOfASecond) {
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json", R"({"objects": [{"name": "A"}]})");
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseRunOptions({"--headless", "--paced", "--frames", "12"}, o, error)) << error;
+  EXPECT_TRUE(o.paced);
+  o.contentRoot = content.Path();
+  LogCapture log;
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunApplication(o), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_GE(seconds, 12.0 / 60.0 - 0.005);
+  EXPECT_TRUE(log.Contains("stopped after 12 frames"));
 }
 
 TEST(RunnerRun, APlaySceneThatCannotLoadEndsAHeadlessRunWithAnError) {

@@ -21,7 +21,7 @@ const {after, before, describe, test} = require('node:test');
 
 const {PNG} = require('./png.js');
 const {serve} = require('./serve.js');
-const {launchBrowser, medianFigures, runNativeBot, runNativeBotWhile, runPageBot, strikeFigures} = require('./strike.js');
+const {launchBrowser, runNativeBot, runNativeBotAsync, runPageBot, strikeFigures} = require('./strike.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
@@ -527,16 +527,17 @@ describe('a lost WebGL context', () => {
 describe('autoplay', () => {
   // The same bot run in the page and on the desktop: same seed, levels and
   // fixed step, so both play the same game. Three levels: three strikes,
-  // some 350 frames timed on each side. The desktop build plays it over
-  // and over while the page plays, so that both figures see the same load
-  // of this machine (which moves either by half from one minute to the
-  // next); its figures are the medians of those runs.
+  // some 300 frames timed on each side. The desktop build plays it paced
+  // as the page is (one frame per 1/60 s of the clock, idle between), at
+  // the same time as the page, so that both see the same load of this
+  // machine and both frames meet caches and a processor that rested since
+  // the last one.
   const RUN = {seed: 7, levels: 3};
   const NATIVE = process.env.RS_NATIVE || path.join(ROOT, 'build/release/rollsmash');
   let web, native;
   test('the bot wins level 1 in the page and prints its level lines', async () => {
     const inPage = runPageBot(browser, base, RUN);
-    const onDesktop = fs.existsSync(NATIVE) ? runNativeBotWhile(inPage, NATIVE, ROOT, RUN) : Promise.resolve(null);
+    const onDesktop = fs.existsSync(NATIVE) ? runNativeBotAsync(NATIVE, ROOT, {...RUN, paced: true}) : Promise.resolve(null);
     const run = await inPage;
     native = await onDesktop;
     assert.ok(!run.timedOut, `the run did not end: ${run.lines.slice(-5).join(' | ')}`);
@@ -562,25 +563,21 @@ describe('autoplay', () => {
       console.log(`# strike on the desktop: no build at ${NATIVE} (scripts/web-test builds one)`);
       return;
     }
-    for (const l of native[0].lines.filter((x) => /^level \d+:/.test(x))) console.log(`# autoplay on the desktop: ${l}`);
-    const each = native.map((r) => strikeFigures(r.lines, 'strikes:'));
-    assert.ok(each.every((f) => f && f.frames > 0),
-              `the desktop build timed the strike: ${native.map((r) => r.lines.slice(-3).join(' | ')).join(' || ')}`);
-    const nat = medianFigures(each);
-    console.log(`# strike on the desktop: ${nat.frames} frames, mean ${nat.mean.toFixed(2)} ms, p99 ` +
-                `${nat.p99.toFixed(2)} ms, max ${nat.max.toFixed(2)} ms (medians of ${nat.runs} runs ` +
-                `while the page played; means from ${Math.min(...each.map((f) => f.mean)).toFixed(2)} to ` +
-                `${Math.max(...each.map((f) => f.mean)).toFixed(2)} ms)`);
+    for (const l of native.lines.filter((x) => /^level \d+:/.test(x))) console.log(`# autoplay on the desktop: ${l}`);
+    const nat = strikeFigures(native.lines, 'strikes:');
+    assert.ok(nat && nat.frames > 0, `the desktop build timed the strike: ${native.lines.slice(-3).join(' | ')}`);
+    console.log(`# strike on the desktop, paced as the page and beside it: ${nat.frames} frames, mean ` +
+                `${nat.mean.toFixed(2)} ms, p99 ${nat.p99.toFixed(2)} ms, max ${nat.max.toFixed(2)} ms`);
     const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : 'n/a');
     console.log(`# strike, page / desktop: mean ${ratio(inPage.mean, nat.mean)}x, p99 ${ratio(inPage.p99, nat.p99)}x ` +
-                '(target at most 2x; node tests/web/strike_bench.js takes medians over several page runs)');
-    // The desktop build once more on its own, with no page playing: the
-    // figure without the page's load (its software renderer's threads
-    // among it), for comparison.
-    const alone = strikeFigures(runNativeBot(NATIVE, ROOT, RUN).lines, 'strikes:');
-    assert.ok(alone && alone.frames > 0, 'the desktop build timed the strike on its own');
-    console.log(`# strike on the desktop on its own after the page: mean ${alone.mean.toFixed(2)} ms, p99 ` +
-                `${alone.p99.toFixed(2)} ms; page / that: mean ${ratio(inPage.mean, alone.mean)}x, ` +
-                `p99 ${ratio(inPage.p99, alone.p99)}x`);
+                '(target at most 2x; node tests/web/strike_bench.js takes medians over several runs)');
+    // The desktop build once more, on its own and unpaced (frames back to
+    // back, as a batch run plays them): the figure of a loop that never
+    // rests, for comparison.
+    const loop = strikeFigures(runNativeBot(NATIVE, ROOT, RUN).lines, 'strikes:');
+    assert.ok(loop && loop.frames > 0, 'the desktop build timed the strike unpaced');
+    console.log(`# strike on the desktop, unpaced and on its own after the page: mean ${loop.mean.toFixed(2)} ms, p99 ` +
+                `${loop.p99.toFixed(2)} ms; page / that: mean ${ratio(inPage.mean, loop.mean)}x, ` +
+                `p99 ${ratio(inPage.p99, loop.p99)}x`);
   });
 });

@@ -79,63 +79,45 @@ async function runPageBot(browser, base, run, {width = 270, height = 480, timeou
   }
 }
 
-// The same bot run in the desktop build, headless: its stdout lines.
-function runNativeBot(program, root, {seed, levels}) {
+// The same bot run in the desktop build, headless: its command line.
+// Paced, it plays one frame per 1/60 s of the clock as the page does (one
+// per animation frame) and idles between them; unpaced, it plays them
+// back to back, a loop that never rests, whose frames meet warm caches
+// and a busy processor and so run faster than any played game's.
+const nativeArgs = ({seed, levels, paced = false}) =>
+  ['--headless', ...(paced ? ['--paced'] : []), '--autoplay', '--levels', String(levels), '--seed', String(seed),
+   '--strike-times'];
+
+function nativeEnv(data) {
+  return {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'};
+}
+
+// The bot run in the desktop build: its stdout lines and exit status.
+function runNativeBot(program, root, run) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));  // its saves stay out of the user's
   try {
-    const run = spawnSync(program, ['--headless', '--autoplay', '--levels', String(levels), '--seed', String(seed),
-                                    '--strike-times'],
-                          {encoding: 'utf8', timeout: 240000, cwd: root,
-                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen',
-                                 SDL_AUDIODRIVER: 'dummy'}});
-    return {lines: String(run.stdout).split('\n'), status: run.status};
+    const r = spawnSync(program, nativeArgs(run), {encoding: 'utf8', timeout: 240000, cwd: root, env: nativeEnv(data)});
+    return {lines: String(r.stdout).split('\n'), status: r.status};
   } finally {
     fs.rmSync(data, {recursive: true, force: true});
   }
 }
 
-// The desktop bot run over and over while `busy` (a promise) is pending,
-// so that its figures see the same machine load as what runs meanwhile
-// (at least one run, however short `busy` is), with a pause between runs
-// (a run of a few levels takes about a second: back to back they would
-// keep a core busy and load what they are compared with). Resolves to
-// each run's stdout lines.
-async function runNativeBotWhile(busy, program, root, {seed, levels}, {pauseMs = 2000} = {}) {
-  let done = false;
-  const finished = busy.then(() => (done = true), () => (done = true));
-  const runs = [];
-  do {
-    if (runs.length) await Promise.race([finished, new Promise((r) => setTimeout(r, pauseMs))]);
-    if (done && runs.length) break;
-    const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
-    const out = await new Promise((resolve) => {
-      const child = spawn(program, ['--headless', '--autoplay', '--levels', String(levels), '--seed', String(seed),
-                                    '--strike-times'],
-                          {cwd: root, stdio: ['ignore', 'pipe', 'ignore'],
-                           env: {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen',
-                                 SDL_AUDIODRIVER: 'dummy'}});
-      let text = '';
-      const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
-      child.stdout.on('data', (d) => (text += d));
-      child.on('close', (status) => {
-        clearTimeout(timer);
-        resolve({lines: text.split('\n'), status});
-      });
+// The same, without blocking: to play beside the page (a paced run takes
+// as long as the page's, so both see the same load of the machine).
+function runNativeBotAsync(program, root, run) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
+  return new Promise((resolve) => {
+    const child = spawn(program, nativeArgs(run), {cwd: root, stdio: ['ignore', 'pipe', 'ignore'], env: nativeEnv(data)});
+    let text = '';
+    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+    child.stdout.on('data', (d) => (text += d));
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      fs.rmSync(data, {recursive: true, force: true});
+      resolve({lines: text.split('\n'), status});
     });
-    fs.rmSync(data, {recursive: true, force: true});
-    runs.push(out);
-  } while (!done);
-  return runs;
-}
-
-// The medians of several runs' figures.
-function medianFigures(list) {
-  const median = (xs) => {
-    const s = [...xs].sort((a, b) => a - b), n = s.length;
-    return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-  };
-  return {runs: list.length, frames: median(list.map((f) => f.frames)), mean: median(list.map((f) => f.mean)),
-          p99: median(list.map((f) => f.p99)), max: median(list.map((f) => f.max))};
+  });
 }
 
 async function pageStrike(browser, base, run, page = {}) {
@@ -148,5 +130,5 @@ function nativeStrike(program, root, run) {
   return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
 }
 
-module.exports = {CHROMIUM, launchBrowser, strikeFigures, medianFigures, runPageBot, runNativeBot, runNativeBotWhile,
+module.exports = {CHROMIUM, launchBrowser, strikeFigures, runPageBot, runNativeBot, runNativeBotAsync,
                   pageStrike, nativeStrike};

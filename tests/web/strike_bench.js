@@ -1,10 +1,11 @@
 // The strike's frame time of the browser build beside the desktop build's,
 // over several runs of the same bot game (same seed and levels, the page on
 // a fixed 1/60 s step as the headless desktop run). Each run plays the
-// page of every build given in turn, the desktop build over and over
-// meanwhile, so that each page's figure is set beside desktop runs made
-// under the same machine load. Prints each run's figures and the medians;
-// asserts nothing.
+// page of every build given in turn, each beside a desktop run paced as
+// the page is (one frame per 1/60 s of the clock), so that both see the
+// same machine load and the same rest between frames; then the desktop
+// build once unpaced (frames back to back), for comparison. Prints each
+// run's figures and the medians; asserts nothing.
 //
 //   node tests/web/strike_bench.js [--runs N] [--levels N] [--seed N] [--web DIR]...
 // --web (repeatable) names a built page folder (default build/web), with
@@ -13,7 +14,7 @@
 // (more flags for the browser), RS_NATIVE (default build/release/rollsmash).
 'use strict';
 const path = require('node:path');
-const {launchBrowser, medianFigures, pageStrike, runNativeBotWhile, strikeFigures} = require('./strike.js');
+const {launchBrowser, pageStrike, runNativeBot, runNativeBotAsync, strikeFigures} = require('./strike.js');
 const {serve} = require('./serve.js');
 
 const ROOT = path.resolve(__dirname, '../..');
@@ -54,17 +55,19 @@ async function main() {
     for (let r = 1; r <= runs; ++r) {
       for (let w = 0; w < webDirs.length; ++w) {
         const inPage = pageStrike(browser, bases[w], {seed, levels}, sizes[w]);
-        const desktop = await runNativeBotWhile(inPage, native, ROOT, {seed, levels});
+        const desktop = await runNativeBotAsync(native, ROOT, {seed, levels, paced: true});
         const p = await inPage;
         if (!p.figures) throw new Error(`run ${r}, ${webDirs[w]}: no strike figures: ${p.tail}`);
-        const each = desktop.map((d) => strikeFigures(d.lines, 'strikes:'));
-        if (!each.every(Boolean)) throw new Error(`run ${r}: no desktop strike figures`);
-        const n = medianFigures(each);
-        web[w].push({page: p.figures, native: n});
+        const n = strikeFigures(desktop.lines, 'strikes:');
+        if (!n) throw new Error(`run ${r}: no desktop strike figures`);
+        const loop = strikeFigures(runNativeBot(native, ROOT, {seed, levels}).lines, 'strikes:');
+        if (!loop) throw new Error(`run ${r}: no unpaced desktop strike figures`);
+        web[w].push({page: p.figures, native: n, loop});
         console.log(`run ${r}: page ${webDirs[w]}: ${ms(p.figures)} (${levelLines(p.lines).join('; ')}; ` +
-                    `memory ${(p.memoryBytes / 1048576).toFixed(0)} MB); desktop meanwhile, medians of ${n.runs} runs: ` +
-                    `${ms(n)} (${levelLines(desktop[0].lines).join('; ')}); ratio mean ` +
-                    `${(p.figures.mean / n.mean).toFixed(2)}x p99 ${(p.figures.p99 / n.p99).toFixed(2)}x`);
+                    `memory ${(p.memoryBytes / 1048576).toFixed(0)} MB); desktop paced beside it: ` +
+                    `${ms(n)} (${levelLines(desktop.lines).join('; ')}); ratio mean ` +
+                    `${(p.figures.mean / n.mean).toFixed(2)}x p99 ${(p.figures.p99 / n.p99).toFixed(2)}x; ` +
+                    `desktop unpaced after: ${ms(loop)}`);
       }
     }
   } finally {
@@ -74,9 +77,11 @@ async function main() {
   console.log(`medians of ${runs} runs (${levels} levels, seed ${seed}):`);
   webDirs.forEach((d, w) => {
     const m = (f) => median(web[w].map(f)).toFixed(2);
-    console.log(`  page ${d}: mean ${m((x) => x.page.mean)} p99 ${m((x) => x.page.p99)} ms; desktop mean ` +
+    console.log(`  page ${d}: mean ${m((x) => x.page.mean)} p99 ${m((x) => x.page.p99)} ms; desktop paced mean ` +
                 `${m((x) => x.native.mean)} p99 ${m((x) => x.native.p99)} ms; page / desktop: mean ` +
-                `${m((x) => x.page.mean / x.native.mean)}x p99 ${m((x) => x.page.p99 / x.native.p99)}x`);
+                `${m((x) => x.page.mean / x.native.mean)}x p99 ${m((x) => x.page.p99 / x.native.p99)}x; desktop ` +
+                `unpaced mean ${m((x) => x.loop.mean)} p99 ${m((x) => x.loop.p99)} ms, page / that: mean ` +
+                `${m((x) => x.page.mean / x.loop.mean)}x p99 ${m((x) => x.page.p99 / x.loop.p99)}x`);
   });
 }
 
