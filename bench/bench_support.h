@@ -17,6 +17,7 @@
 #include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/random.h"
 
 namespace bench {
 
@@ -41,9 +42,12 @@ inline double Percentile(std::vector<double> v, double q) {
 class ShippedGame {
  public:
   // Loads the loading scene with the console log off; Started() is false,
-  // after a line on stderr, when the content does not load.
-  explicit ShippedGame(const std::string& folderPrefix)
+  // after a line on stderr, when the content does not load. The shared
+  // generator is seeded as `--seed` seeds it, so every run of a benchmark
+  // plays the same game and its figures compare from run to run.
+  explicit ShippedGame(const std::string& folderPrefix, uint32_t seed = 7)
       : data_(std::filesystem::temp_directory_path() / (folderPrefix + std::to_string(::getpid()))) {
+    platform::Random::Global().Seed(seed);
     std::filesystem::create_directories(data_);
     ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
     const std::string content = std::string(RS_SOURCE_DIR) + "/content";
@@ -52,6 +56,7 @@ class ShippedGame {
     platform::EngineConfig config;
     config.contentRoot = content;
     config.preferencesPath = (data_ / "prefs.json").string();
+    config.seed = seed;
     engine_ = std::make_unique<platform::Engine>(config);
     if (!engine_->ContentOk() || !engine_->Scenes().LoadSceneNow(engine_->Settings().loadingScene)) {
       std::fprintf(stderr, "the shipped content does not load\n");
