@@ -177,10 +177,13 @@ def main():
     # stays at the origin (at z 72 it stood 72 further on, across the next
     # level's road).
     by["Stand"]["position"] = [0, 0, 0]
+    # The pole stands at the base's side and the bar reaches across to the
+    # rope above the piñata: the fly-over to the next level goes down the
+    # middle of the road, and a pole there filled the view on the way.
     by["Stand"]["children"] = [
-        {"name": "Pole", "position": [0, 4, 76], "scale": [0.35, 8, 0.35],
+        {"name": "Pole", "position": [-3.5, 4, 72], "scale": [0.35, 8, 0.35],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},
-        {"name": "Bar", "position": [0, 7.9, 74], "scale": [0.3, 0.3, 4.3],
+        {"name": "Bar", "position": [-1.675, 7.9, 72], "scale": [4.0, 0.3, 0.3],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},
         {"name": "Base", "layer": "Ground", "position": [0, 0.05, 72], "scale": [8, 0.1, 10],
          "components": [comp("BoxCollider", {"size": [1, 1, 1]}),
