@@ -127,13 +127,13 @@ endif()
 # Environment variables reach it from node's (STRIKE_RUNS and the others).
 function(rs_web_benchmarks)
   add_executable(bench_wasm_strike EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/bench_game_strike.cpp
-  ${PROJECT_SOURCE_DIR}/tools/pinata_authoring.cpp)
+    ${PROJECT_SOURCE_DIR}/tools/pinata_authoring.cpp)
   target_include_directories(bench_wasm_strike PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_wasm_strike PRIVATE ${RS_ALL_LAYERS} rs_web_bullet)
   set_target_properties(bench_wasm_strike PROPERTIES SUFFIX ".js")
   target_link_options(bench_wasm_strike PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0
-  "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/node_env.js")
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sWASM_ASYNC_COMPILATION=0
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/node_env.js")
   if(RS_WEB_PROFILE)
     target_link_options(bench_wasm_strike PRIVATE --profiling-funcs)
   endif()
