@@ -311,9 +311,8 @@ int RunApplication(const RunOptions& given) {
       const auto frameBegan = std::chrono::steady_clock::now();
       float dt = headlessStep;
       if (!headless) {
-        auto now = std::chrono::steady_clock::now();
-        dt = frame == 0 ? headlessStep : std::chrono::duration<float>(now - clock).count();
-        clock = now;
+        dt = frame == 0 ? headlessStep : std::chrono::duration<float>(frameBegan - clock).count();
+        clock = frameBegan;
       }
       for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
@@ -336,19 +335,16 @@ int RunApplication(const RunOptions& given) {
         ShowErrorOnScreen(engine, engine.Scenes().LastLoadError());
         errorShown = true;
       }
-      int fps = engine.GetTime().TargetFrameRate();
-      if (!headless && fps > 0) {
-        auto budget = std::chrono::duration<double>(1.0 / fps);
-        auto spent = std::chrono::steady_clock::now() - clock;
-        if (spent < budget) std::this_thread::sleep_for(budget - spent);
-      }
-      // A paced headless run idles between frames as a window does: a
-      // frame's work then meets the caches and the processor as a played
-      // game's does, not as a loop's that never rests.
-      if (headless && options.paced) {
+      // A window waits out its target frame rate; a paced headless run
+      // idles the same way, a frame per 1/60 s, so that a frame's work meets
+      // the caches and the processor as a played game's does, not as a
+      // loop's that never rests.
+      const int fps = engine.GetTime().TargetFrameRate();
+      const double budget = !headless ? (fps > 0 ? 1.0 / fps : 0.0) : (options.paced ? headlessStep : 0.0);
+      if (budget > 0) {
         auto spent = std::chrono::steady_clock::now() - frameBegan;
-        auto budget = std::chrono::duration<double>(headlessStep);
-        if (spent < budget) std::this_thread::sleep_for(budget - spent);
+        if (spent < std::chrono::duration<double>(budget))
+          std::this_thread::sleep_for(std::chrono::duration<double>(budget) - spent);
       }
     }
     if (!options.finalScreenshot.empty() && display && !display->SaveScreenshot(options.finalScreenshot)) status = 1;

@@ -21,7 +21,7 @@ const {after, before, describe, test} = require('node:test');
 
 const {PNG} = require('./png.js');
 const {serve} = require('./serve.js');
-const {launchBrowser, runNativeBot, runNativeBotAsync, runPageBot, strikeFigures} = require('./strike.js');
+const {launchBrowser, runNativeBot, runPageBot, strikeFigures} = require('./strike.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
@@ -537,7 +537,7 @@ describe('autoplay', () => {
   let web, native;
   test('the bot wins level 1 in the page and prints its level lines', async () => {
     const inPage = runPageBot(browser, base, RUN);
-    const onDesktop = fs.existsSync(NATIVE) ? runNativeBotAsync(NATIVE, ROOT, {...RUN, paced: true}) : Promise.resolve(null);
+    const onDesktop = fs.existsSync(NATIVE) ? runNativeBot(NATIVE, ROOT, {...RUN, paced: true}) : Promise.resolve(null);
     const run = await inPage;
     native = await onDesktop;
     assert.ok(!run.timedOut, `the run did not end: ${run.lines.slice(-5).join(' | ')}`);
@@ -552,7 +552,7 @@ describe('autoplay', () => {
     assert.deepEqual(web.errors, []);
   });
 
-  test('strike frame time in the page and on the desktop (printed)', (t) => {
+  test('strike frame time in the page and on the desktop (printed)', async (t) => {
     assert.ok(web, 'the bot ran in the page');
     const inPage = strikeFigures(web.lines, 'strikes:');
     assert.ok(inPage && inPage.frames > 0, `the page timed the strike: ${web.lines.filter((l) => l.startsWith('strike')).join(' | ')}`);
@@ -574,7 +574,7 @@ describe('autoplay', () => {
     // The desktop build once more, on its own and unpaced (frames back to
     // back, as a batch run plays them): the figure of a loop that never
     // rests, for comparison.
-    const loop = strikeFigures(runNativeBot(NATIVE, ROOT, RUN).lines, 'strikes:');
+    const loop = strikeFigures((await runNativeBot(NATIVE, ROOT, RUN)).lines, 'strikes:');
     assert.ok(loop && loop.frames > 0, 'the desktop build timed the strike unpaced');
     console.log(`# strike on the desktop, unpaced and on its own after the page: mean ${loop.mean.toFixed(2)} ms, p99 ` +
                 `${loop.p99.toFixed(2)} ms; page / that: mean ${ratio(inPage.mean, loop.mean)}x, ` +

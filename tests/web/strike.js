@@ -6,7 +6,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {spawn, spawnSync} = require('node:child_process');
+const {spawn} = require('node:child_process');
 
 const puppeteer = require('puppeteer-core');
 
@@ -88,27 +88,13 @@ const nativeArgs = ({seed, levels, paced = false}) =>
   ['--headless', ...(paced ? ['--paced'] : []), '--autoplay', '--levels', String(levels), '--seed', String(seed),
    '--strike-times'];
 
-function nativeEnv(data) {
-  return {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'};
-}
-
-// The bot run in the desktop build: its stdout lines and exit status.
+// The bot run in the desktop build, without blocking (a paced run plays
+// beside the page and takes as long): its stdout lines and exit status.
 function runNativeBot(program, root, run) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));  // its saves stay out of the user's
-  try {
-    const r = spawnSync(program, nativeArgs(run), {encoding: 'utf8', timeout: 240000, cwd: root, env: nativeEnv(data)});
-    return {lines: String(r.stdout).split('\n'), status: r.status};
-  } finally {
-    fs.rmSync(data, {recursive: true, force: true});
-  }
-}
-
-// The same, without blocking: to play beside the page (a paced run takes
-// as long as the page's, so both see the same load of the machine).
-function runNativeBotAsync(program, root, run) {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-native-'));
   return new Promise((resolve) => {
-    const child = spawn(program, nativeArgs(run), {cwd: root, stdio: ['ignore', 'pipe', 'ignore'], env: nativeEnv(data)});
+    const env = {...process.env, XDG_DATA_HOME: data, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'};
+    const child = spawn(program, nativeArgs(run), {cwd: root, stdio: ['ignore', 'pipe', 'ignore'], env});
     let text = '';
     const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
     child.stdout.on('data', (d) => (text += d));
@@ -125,10 +111,4 @@ async function pageStrike(browser, base, run, page = {}) {
   return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
 }
 
-function nativeStrike(program, root, run) {
-  const r = runNativeBot(program, root, run);
-  return {...r, figures: strikeFigures(r.lines, 'strikes:'), tail: r.lines.slice(-5).join(' | ')};
-}
-
-module.exports = {CHROMIUM, launchBrowser, strikeFigures, runPageBot, runNativeBot, runNativeBotAsync,
-                  pageStrike, nativeStrike};
+module.exports = {CHROMIUM, launchBrowser, strikeFigures, runPageBot, runNativeBot, pageStrike};

@@ -14,7 +14,7 @@
 // (more flags for the browser), RS_NATIVE (default build/release/rollsmash).
 'use strict';
 const path = require('node:path');
-const {launchBrowser, pageStrike, runNativeBot, runNativeBotAsync, strikeFigures} = require('./strike.js');
+const {launchBrowser, pageStrike, runNativeBot, strikeFigures} = require('./strike.js');
 const {serve} = require('./serve.js');
 
 const ROOT = path.resolve(__dirname, '../..');
@@ -55,12 +55,12 @@ async function main() {
     for (let r = 1; r <= runs; ++r) {
       for (let w = 0; w < webDirs.length; ++w) {
         const inPage = pageStrike(browser, bases[w], {seed, levels}, sizes[w]);
-        const desktop = await runNativeBotAsync(native, ROOT, {seed, levels, paced: true});
+        const desktop = await runNativeBot(native, ROOT, {seed, levels, paced: true});
         const p = await inPage;
         if (!p.figures) throw new Error(`run ${r}, ${webDirs[w]}: no strike figures: ${p.tail}`);
         const n = strikeFigures(desktop.lines, 'strikes:');
         if (!n) throw new Error(`run ${r}: no desktop strike figures`);
-        const loop = strikeFigures(runNativeBot(native, ROOT, {seed, levels}).lines, 'strikes:');
+        const loop = strikeFigures((await runNativeBot(native, ROOT, {seed, levels})).lines, 'strikes:');
         if (!loop) throw new Error(`run ${r}: no unpaced desktop strike figures`);
         web[w].push({page: p.figures, native: n, loop});
         console.log(`run ${r}: page ${webDirs[w]}: ${ms(p.figures)} (${levelLines(p.lines).join('; ')}; ` +
