@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/content/pattern_element.h"
-#include "platform/asset.h"
+#include "platform/core/asset.h"
 
 namespace game {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "havrik/core/generatable.h"
-#include "platform/asset.h"
-#include "platform/component.h"
+#include "platform/core/asset.h"
+#include "platform/core/component.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/base/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/transform.h"
+#include "platform/core/transform.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include "game/input/ui_clicker_reciever.h"
 #include "havrik/blocks/input_helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
 
 namespace game {
 

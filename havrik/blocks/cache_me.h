@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "havrik/blocks/ipoolable.h"
-#include "platform/component.h"
-#include "platform/scene_object.h"
+#include "platform/core/component.h"
+#include "platform/core/scene_object.h"
 
 namespace havrik {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "havrik/core/delegate.h"
-#include "platform/asset.h"
-#include "platform/component.h"
+#include "platform/core/asset.h"
+#include "platform/core/component.h"
 
 namespace havrik {
 

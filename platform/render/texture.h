@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset.h"
-#include "platform/fields.h"
+#include "platform/core/asset.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 
