@@ -6,11 +6,6 @@
 #include <fstream>
 #include <map>
 
-#include "platform/core/component.h"
-#include "platform/object/object.h"
-#include "platform/core/scene_object.h"
-#include "platform/object/type_info.h"
-
 namespace platform {
 namespace {
 
@@ -21,6 +16,7 @@ struct LogState {
   std::map<int, Log::Sink> sinks;
   int nextSink = 1;
   int errors = 0;
+  Log::ContextNamer namer = nullptr;
 };
 
 LogState& State() {
@@ -38,13 +34,9 @@ const char* KindLabel(LogKind kind) {
   return "?";
 }
 
-// Components have no names of their own: they read as their object's name
-// and their class.
 std::string ContextName(const EngineObject* context) {
-  if (!context) return {};
-  if (auto* c = dynamic_cast<const Component*>(context); c && c->Attached())
-    return c->Object().Name() + " (" + c->Type().name + ")";
-  return context->Name();
+  if (!context || !State().namer) return {};
+  return State().namer(context);
 }
 
 }  // namespace
@@ -65,6 +57,8 @@ void Log::Write(LogKind kind, std::string_view message, const EngineObject* cont
   auto sinks = s.sinks;
   for (auto& [id, sink] : sinks) sink(entry);
 }
+
+void Log::SetContextNamer(ContextNamer namer) { State().namer = namer; }
 
 void Log::Debug(std::string_view m, const EngineObject* c) { Write(LogKind::Debug, m, c); }
 void Log::Info(std::string_view m, const EngineObject* c) { Write(LogKind::Info, m, c); }

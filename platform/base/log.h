@@ -40,6 +40,11 @@ class Log {
   static int AddSink(Sink sink);
   static void RemoveSink(int id);
   static int ErrorCount();  // errors written since start-up
+
+  // How a context object reads in an entry. The log knows objects only by
+  // name; the object model, which sits above it, installs this at start-up.
+  using ContextNamer = std::string (*)(const EngineObject*);
+  static void SetContextNamer(ContextNamer namer);
 };
 
 // Collects every entry while alive; handy in tests.

@@ -11,6 +11,17 @@ namespace platform {
 
 RS_REGISTER(SceneObject);
 
+namespace {
+// Components have no names of their own: in the log they read as their
+// object's name and their class.
+std::string LogContextName(const EngineObject* context) {
+  if (auto* c = dynamic_cast<const Component*>(context); c && c->Attached())
+    return c->Object().Name() + " (" + c->Type().name + ")";
+  return context->Name();
+}
+const bool g_logNamer = (Log::SetContextNamer(&LogContextName), true);
+}  // namespace
+
 const TypeInfo& Component::StaticType() {
   static const TypeInfo info{"Component", &EngineObject::StaticType(), nullptr};
   return info;
