@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/base/content_file.h"
-#include "platform/core/engine.h"
+#include "platform/core/project_settings.h"
 #include "platform/core/json_fields.h"
 #include "platform/base/log.h"
 
@@ -102,8 +102,7 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
   }
 
   static const ProjectSettings defaults;
-  Engine* engine = Engine::CurrentOrNull();
-  JsonFieldReader reader(engine ? engine->Settings() : defaults);
+  JsonFieldReader reader(settings_ ? *settings_ : defaults);
   for (auto& m : made)
     if (m.fields && !reader.ReadFields(*m.fields, *m.asset, m.where)) return fail(reader.Error());
   for (auto& p : reader.Pending()) {

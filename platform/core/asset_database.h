@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct ProjectSettings;
+
 class AssetDatabase {
  public:
   AssetDatabase() = default;
@@ -50,8 +52,12 @@ class AssetDatabase {
   void Remove(Asset* asset);
   // OnDisable and free every asset (engine shutdown).
   void Clear();
+  // Layer names and the like that fields read while loading (the owning
+  // engine's); none: the defaults.
+  void UseSettings(const ProjectSettings* settings) { settings_ = settings; }
 
  private:
+  const ProjectSettings* settings_ = nullptr;
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> byId_;
   std::vector<Asset*> order_;
   int generated_ = 0;

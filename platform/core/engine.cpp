@@ -21,6 +21,7 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   previousCurrent_ = g_current;
   g_current = this;
+  assets_.UseSettings(&settings_);
   scenes_ = std::make_unique<SceneManager>(*this);
   scenes_->SetSceneFolder(config_.contentRoot + "/scenes");
   if (config_.loadContent) {
@@ -83,6 +84,7 @@ SceneObject* Engine::NewObject(Scene& scene, std::string name) {
   auto* o = new SceneObject();
   o->SetName(std::move(name));
   o->engine_ = this;
+  o->host_ = this;
   o->scene_ = &scene;
   scene.roots_.push_back(o);
   return o;

@@ -33,6 +33,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
+#include "platform/scene/scene_host.h"
 #include "platform/base/time.h"
 
 namespace platform {
@@ -53,7 +54,7 @@ struct EngineConfig {
   std::string preferencesPath;
 };
 
-class Engine {
+class Engine final : public ObjectHost, public SceneHost {
  public:
   explicit Engine(EngineConfig config = {});
   ~Engine();
@@ -64,11 +65,12 @@ class Engine {
   static Engine* CurrentOrNull();
 
   const EngineConfig& Config() const { return config_; }
-  const ProjectSettings& Settings() const { return settings_; }
+  const ProjectSettings& Settings() const override { return settings_; }
+  const std::string& ContentRoot() const override { return config_.contentRoot; }
   // False when project.json or an asset failed to load (errors were logged).
   bool ContentOk() const { return contentOk_; }
   Time& GetTime() { return time_; }
-  AssetDatabase& Assets() { return assets_; }
+  AssetDatabase& Assets() override { return assets_; }
   SceneManager& Scenes() { return *scenes_; }
   // The saved key-value store of the game, opened (read) on first use.
   PreferenceStore& Preferences();
@@ -86,7 +88,7 @@ class Engine {
   // frame, or after `delay` seconds of scaled game time.
   void Destroy(EngineObject* target, float delay = 0);
   // Destroys at once. For tools and tests; not from inside a physics step.
-  void DestroyImmediate(EngineObject* target);
+  void DestroyImmediate(EngineObject* target) override;
 
   // Every component of the class (derived classes count) in loaded scenes.
   std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive = false) const;
@@ -139,16 +141,16 @@ class Engine {
   bool QuitRequested() const { return quitRequested_; }
 
   // --- internal: used by SceneObject, SceneManager and loaders -----------------
-  void NotifyActiveChanged(SceneObject& object);
-  void NotifyComponentEnabledChanged(Component& component);
-  void AttachComponent(SceneObject& object, Component* component);
+  void NotifyActiveChanged(SceneObject& object) override;
+  void NotifyComponentEnabledChanged(Component& component) override;
+  void AttachComponent(SceneObject& object, Component* component) override;
   // Makes an object that belongs to `scene` (at its root), with no callbacks.
-  SceneObject* NewObject(Scene& scene, std::string name);
-  void ActivateScene(Scene& scene);
-  void DestroySceneObjects(Scene& scene);
-  void ResetLevelClock() { time_.levelLoadTime_ = time_.time_; }
+  SceneObject* NewObject(Scene& scene, std::string name) override;
+  void ActivateScene(Scene& scene) override;
+  void DestroySceneObjects(Scene& scene) override;
+  void ResetLevelClock() override { time_.levelLoadTime_ = time_.time_; }
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return loadedScenes_; }
-  std::vector<std::unique_ptr<Scene>>& MutableLoadedScenes() { return loadedScenes_; }
+  std::vector<std::unique_ptr<Scene>>& MutableLoadedScenes() override { return loadedScenes_; }
 
  private:
   void AddSystem(std::type_index type, std::unique_ptr<EngineSystem> system);

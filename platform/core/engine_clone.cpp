@@ -52,6 +52,7 @@ SceneObject* Engine::Instantiate(const SceneObject& original, Transform* parent,
     auto* copy = new SceneObject();
     copy->SetName(from.Name());
     copy->engine_ = this;
+    copy->host_ = this;
     copy->scene_ = &scene;
     copy->tag_ = from.tag_;
     copy->layer_ = from.layer_;

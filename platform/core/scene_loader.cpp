@@ -8,7 +8,11 @@
 #include <map>
 
 #include "platform/base/content_file.h"
-#include "platform/core/engine.h"
+#include "platform/core/asset_database.h"
+#include "platform/core/project_settings.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/scene/scene_host.h"
 #include "platform/core/json_fields.h"
 
 namespace platform {
@@ -43,7 +47,7 @@ struct Scope {
 };
 
 struct SceneLoader::Impl {
-  Engine& engine;
+  SceneHost& engine;
   std::string path;  // the scene (or template) file being loaded
   json doc;
   std::vector<std::unique_ptr<Scope>> scopes;
@@ -51,7 +55,7 @@ struct SceneLoader::Impl {
   std::vector<SceneObject*> roots;
   size_t made = 0;
 
-  explicit Impl(Engine& e) : engine(e) {}
+  explicit Impl(SceneHost& e) : engine(e) {}
 
   [[noreturn]] void Fail(const std::string& msg) { throw LoadFailure{msg}; }
 
@@ -63,7 +67,7 @@ struct SceneLoader::Impl {
   }
 
   std::string TemplatePath(const std::string& name) const {
-    return engine.Config().contentRoot + "/templates/" + name + ".json";
+    return engine.ContentRoot() + "/templates/" + name + ".json";
   }
 
   void ApplyCommon(const json& node, SceneObject& o, const std::string& where) {
@@ -282,7 +286,7 @@ struct SceneLoader::Impl {
   }
 };
 
-SceneLoader::SceneLoader(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+SceneLoader::SceneLoader(SceneHost& engine) : impl_(std::make_unique<Impl>(engine)) {}
 SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::Parse(const std::string& path) {

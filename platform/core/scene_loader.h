@@ -23,7 +23,7 @@
 
 namespace platform {
 
-class Engine;
+class SceneHost;
 class Scene;
 class SceneObject;
 
@@ -33,7 +33,7 @@ inline constexpr int kMaxSceneDepth = 256;
 
 class SceneLoader {
  public:
-  explicit SceneLoader(Engine& engine);
+  explicit SceneLoader(SceneHost& engine);
   ~SceneLoader();
 
   // Reads and parses the file; false with Error() set when it fails.

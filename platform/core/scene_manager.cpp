@@ -4,19 +4,19 @@
 
 #include <filesystem>
 
-#include "platform/core/engine.h"
+#include "platform/scene/scene_host.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_loader.h"
 
 namespace platform {
 
 struct AsyncLoad::Work {
-  explicit Work(Engine& e) : loader(e) {}
+  explicit Work(SceneHost& e) : loader(e) {}
   SceneLoader loader;
   int stage = 0;
 };
 
-SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+SceneManager::SceneManager(SceneHost& engine) : engine_(engine) {}
 SceneManager::~SceneManager() {
   // Held scenes that were never switched to still own their objects.
   for (auto& l : asyncLoads_) Discard(*l);

@@ -23,7 +23,7 @@
 
 namespace platform {
 
-class Engine;
+class SceneHost;
 
 class AsyncLoad {
  public:
@@ -59,7 +59,7 @@ class SceneManager {
  public:
   using ChangeListener = std::function<void(const SceneRef& oldScene, const SceneRef& newScene)>;
 
-  explicit SceneManager(Engine& engine);
+  explicit SceneManager(SceneHost& engine);
   ~SceneManager();
 
   // Folder of scene files (default <contentRoot>/scenes).
@@ -95,7 +95,7 @@ class SceneManager {
   void Discard(AsyncLoad& load);
   void StepAsync(AsyncLoad& load);
 
-  Engine& engine_;
+  SceneHost& engine_;
   std::string folder_;
   Scene* active_ = nullptr;
   std::string pendingName_;

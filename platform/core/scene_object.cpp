@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
 #include "platform/base/log.h"
 
 namespace platform {
@@ -33,7 +32,7 @@ Engine& Component::GetEngine() const { return object_->GetEngine(); }
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (object_ && object_->engine_) object_->engine_->NotifyComponentEnabledChanged(*this);
+  if (object_ && object_->host_) object_->host_->NotifyComponentEnabledChanged(*this);
 }
 
 SceneObject::SceneObject() = default;
@@ -59,7 +58,7 @@ void SceneObject::SetLayerRecursively(int layer) {
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  if (engine_) engine_->NotifyActiveChanged(*this);
+  if (host_) host_->NotifyActiveChanged(*this);
 }
 
 Component* SceneObject::AddComponent(const TypeInfo& type) {
@@ -68,8 +67,8 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
     return nullptr;
   }
   auto* c = static_cast<Component*>(type.create());
-  if (engine_)
-    engine_->AttachComponent(*this, c);
+  if (host_)
+    host_->AttachComponent(*this, c);
   else {
     c->object_ = this;
     components_.push_back(c);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/object/object_host.h"
 #include "platform/object/object.h"
 #include "platform/core/transform.h"
 #include "platform/object/type_info.h"
@@ -113,6 +114,7 @@ class SceneObject : public EngineObject {
   friend class Component;
   Transform transform_{*this};
   Engine* engine_ = nullptr;
+  ObjectHost* host_ = nullptr;  // the engine, as the object model sees it
   Scene* scene_ = nullptr;
   std::string tag_ = "Untagged";
   int layer_ = 0;

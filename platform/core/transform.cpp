@@ -9,8 +9,8 @@
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-#include "platform/core/engine.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
 namespace platform {
@@ -264,7 +264,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     for (int i = 0; i < 3; ++i) s[i] = parentLossy[i] != 0 ? lossy[i] / parentLossy[i] : localScale_[i];
     SetLocalScale(s);
   }
-  if (object_->engine_) object_->engine_->NotifyActiveChanged(*object_);
+  if (object_->host_) object_->host_->NotifyActiveChanged(*object_);
 }
 
 }  // namespace platform
