@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 

@@ -42,7 +42,7 @@
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
-#include "platform/core/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 #include "tools/pinata_authoring.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/core/scene_loader.h"
-#include "platform/core/scene_manager.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_manager.h"
 
 namespace pinata_tools {
 

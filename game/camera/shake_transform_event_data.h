@@ -2,7 +2,7 @@
 // fast it travels through the noise field, how long it lasts and how its
 // strength rises and fades over that life.
 #pragma once
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/base/curve.h"
 #include "platform/object/fields.h"
 

@@ -17,7 +17,7 @@
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/typed_variables.h"
 #include "platform/object/fields.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "havrik/core/generatable.h"
-#include "platform/core/asset.h"
-#include "platform/core/component.h"
+#include "platform/scene/asset.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

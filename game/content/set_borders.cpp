@@ -12,8 +12,8 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

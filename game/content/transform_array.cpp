@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/base/log.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 // with several graphics is told once per touch.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/input/input.h"
 #include "platform/render/canvas_raycaster.h"
 

@@ -3,7 +3,7 @@
 // `reactOnOut`, with itself as the author. Driven by UIClickerHost.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/input/input.h"
 
 namespace game {

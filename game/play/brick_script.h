@@ -10,7 +10,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 #include "platform/physics/rigidbody.h"
 

@@ -6,7 +6,7 @@
 #include "havrik/core/dlog.h"
 #include "platform/core/engine.h"
 #include "platform/render/rect_transform.h"
-#include "platform/core/transform.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

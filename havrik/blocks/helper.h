@@ -12,7 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/base/color.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 #include "platform/object/type_info.h"
 
 namespace havrik {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/input/input.h"
 
 namespace havrik {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "havrik/blocks/collision_trigger.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 
 namespace havrik {

@@ -3,8 +3,8 @@
 #include "havrik/core/dlog.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_manager.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 
 namespace havrik {
 

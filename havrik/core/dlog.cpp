@@ -1,9 +1,9 @@
 // Decoration and routing of DLog lines to the engine log.
 #include "havrik/core/dlog.h"
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/base/log.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 #include "platform/object/type_info.h"
 
 namespace havrik {

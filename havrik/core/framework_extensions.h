@@ -21,10 +21,10 @@
 
 #include "havrik/core/vector2z.h"
 #include "platform/base/color.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/object.h"
 #include "platform/base/random.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/object.h"
 
 namespace havrik {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "havrik/core/delegate.h"
-#include "platform/core/asset.h"
-#include "platform/core/component.h"
+#include "platform/scene/asset.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

@@ -8,7 +8,7 @@
 // sound to end behaves the same on a silent machine.
 #pragma once
 #include "platform/audio/audio.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 
 namespace platform {
 

@@ -26,13 +26,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/core/asset_database.h"
+#include "platform/scene/asset_database.h"
 #include "platform/core/engine_system.h"
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 #include "platform/base/routine.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_manager.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 #include "platform/scene/scene_host.h"
 #include "platform/base/time.h"
 

@@ -10,7 +10,7 @@
 //   {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.2,
 //    "frictionCombine": "Average", "bounceCombine": "Maximum"}}
 #pragma once
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/object/fields.h"
 
 namespace platform {

@@ -19,8 +19,8 @@
 #include "platform/base/log.h"
 #include "platform/physics/detail/box2d_records.h"
 #include "platform/physics/detail/layer_pairs.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace platform {
 

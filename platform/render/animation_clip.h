@@ -17,7 +17,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/base/curve.h"
 #include "platform/object/fields.h"
 

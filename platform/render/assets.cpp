@@ -17,7 +17,7 @@
 #include "platform/render/shader_set.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 
@@ -336,7 +336,7 @@ void AnimationClip::Apply(SceneObject& root, float time, EulerHints* hints) cons
 
 }  // namespace platform
 
-#include "platform/core/json_fields.h"
+#include "platform/scene/json_fields.h"
 #include "platform/render/json_settings.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/base/color.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 #include "platform/render/ray.h"
 

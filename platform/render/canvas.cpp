@@ -14,7 +14,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 
 namespace platform {
 

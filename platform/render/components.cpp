@@ -17,7 +17,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 #include "platform/render/render_settings.h"
 
 namespace platform {

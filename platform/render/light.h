@@ -2,7 +2,7 @@
 // the first enabled one; without any, the render settings' light is used.
 #pragma once
 #include "platform/base/color.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 
 namespace platform {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/base/color.h"
 #include "platform/object/fields.h"
 #include "platform/render/shader_set.h"

@@ -21,7 +21,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/base/color.h"
 #include "platform/object/fields.h"
 

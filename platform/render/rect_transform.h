@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 
 namespace platform {

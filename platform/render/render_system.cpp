@@ -39,7 +39,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/object/fields.h"
 #include "platform/render/texture.h"
 

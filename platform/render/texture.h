@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 #include "platform/object/fields.h"
 
 namespace platform {

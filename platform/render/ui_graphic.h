@@ -3,7 +3,7 @@
 // when none), and whether the canvas ray caster sees it.
 #pragma once
 #include "platform/base/color.h"
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/fields.h"
 #include "platform/render/material.h"
 #include "platform/render/rect_transform.h"

@@ -1,6 +1,6 @@
 // Asset files: one document of data assets into a fresh database.
 #include "fuzz_support.h"
-#include "platform/core/asset_database.h"
+#include "platform/scene/asset_database.h"
 #include "platform/core/engine.h"
 
 using namespace platform;

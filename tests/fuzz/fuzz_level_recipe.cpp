@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "platform/core/engine.h"
 #include "game/authoring/level_recipe.h"
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // and the sections its systems read at start-up).
 #include "fuzz_support.h"
 #include "platform/core/engine.h"
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // the content folder's assets and templates, then torn down again.
 #include "fuzz_support.h"
 #include "platform/core/engine.h"
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // (with overrides) so both paths of the loader read it.
 #include "fuzz_support.h"
 #include "platform/core/engine.h"
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -19,7 +19,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_text.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace e2e {
 

@@ -18,7 +18,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace game;
 using platform::Color;

@@ -17,12 +17,12 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/base/preference_store.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_manager.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

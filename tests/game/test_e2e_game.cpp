@@ -44,9 +44,9 @@
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 #include "platform/app/runner.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_manager.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "havrik/core/dlog.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace game;
 using havrik::FloatReference;

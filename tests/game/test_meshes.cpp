@@ -16,7 +16,7 @@
 #include "platform/render/detail/counting_device.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace game;
 

@@ -19,7 +19,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/base/random.h"
-#include "platform/core/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 
 namespace {
 

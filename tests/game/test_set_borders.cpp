@@ -12,8 +12,8 @@
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace game;
 

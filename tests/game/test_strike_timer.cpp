@@ -9,7 +9,7 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/play/pinjatta_script.h"
 #include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/render/canvas_raycaster.h"
 #include "platform/render/ui_image.h"
 #include "platform/base/time.h"
-#include "platform/core/transform.h"
+#include "platform/object/transform.h"
 #include "ui_fixture.h"
 
 using namespace game;

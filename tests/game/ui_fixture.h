@@ -19,7 +19,7 @@
 #include "platform/base/log.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace ui_test {
 

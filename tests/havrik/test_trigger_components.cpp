@@ -19,10 +19,10 @@
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_manager.h"
-#include "platform/core/scene_object.h"
-#include "platform/core/transform.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace havrik;
 using havrik_test::Counter;

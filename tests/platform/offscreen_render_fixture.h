@@ -10,7 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace testing_support {
 

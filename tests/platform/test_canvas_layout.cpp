@@ -8,7 +8,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_text.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 

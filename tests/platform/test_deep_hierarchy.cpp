@@ -6,7 +6,7 @@
 #include "recorder.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 using testing_support::Journal;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
-#include "platform/core/json_fields.h"
+#include "platform/scene/json_fields.h"
 
 using namespace platform;
 

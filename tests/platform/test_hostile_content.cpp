@@ -11,12 +11,12 @@
 #include "recorder.h"
 #include "platform/base/content_file.h"
 #include "platform/core/engine.h"
-#include "platform/core/json_fields.h"
+#include "platform/scene/json_fields.h"
 #include "platform/base/log.h"
 #include "platform/render/text_anchor.h"
-#include "platform/core/scene_loader.h"
-#include "platform/core/scene_manager.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

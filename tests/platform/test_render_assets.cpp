@@ -27,7 +27,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

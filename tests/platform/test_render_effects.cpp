@@ -29,7 +29,7 @@
 #include "platform/render/text_mesh.h"
 #include "platform/render/texture.h"
 #include "platform/render/trail_renderer.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "recorder.h"
 #include "platform/base/log.h"
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 using testing_support::Holder;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 
 namespace platform::detail {
 

@@ -1,19 +1,19 @@
 // Scene and template files to held scene objects. Errors name the file, the
 // object path, the component and the field; a failed build removes what it
 // made, so a bad file changes nothing.
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "platform/base/content_file.h"
-#include "platform/core/asset_database.h"
-#include "platform/core/project_settings.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/asset_database.h"
+#include "platform/scene/project_settings.h"
+#include "platform/object/scene.h"
+#include "platform/object/scene_object.h"
 #include "platform/scene/scene_host.h"
-#include "platform/core/json_fields.h"
+#include "platform/scene/json_fields.h"
 
 namespace platform {
 using nlohmann::json;

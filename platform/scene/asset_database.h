@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/asset.h"
+#include "platform/scene/asset.h"
 
 namespace platform {
 

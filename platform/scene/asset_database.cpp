@@ -1,15 +1,15 @@
 // Loading and keeping data assets. Two passes per batch: create every asset
 // (so ids exist), then fill fields and resolve asset references, then
 // OnEnable. A file that fails leaves no half-made assets behind.
-#include "platform/core/asset_database.h"
+#include "platform/scene/asset_database.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
 #include "platform/base/content_file.h"
-#include "platform/core/project_settings.h"
-#include "platform/core/json_fields.h"
+#include "platform/scene/project_settings.h"
+#include "platform/scene/json_fields.h"
 #include "platform/base/log.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // Reading content/project.json. Unknown top-level sections are kept in `raw`
 // for the layers that own them; the core keys are checked here.
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,7 +1,7 @@
 // Transform math and hierarchy edits. World values are cached per transform
 // and recomputed lazily; a change marks the subtree dirty (stopping at
 // transforms already dirty, whose descendants are dirty too).
-#include "platform/core/transform.h"
+#include "platform/object/transform.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "platform/base/log.h"
-#include "platform/core/scene.h"
-#include "platform/core/scene_object.h"
+#include "platform/object/scene.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 namespace {

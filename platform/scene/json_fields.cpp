@@ -1,13 +1,13 @@
 // Reading and writing declared fields as JSON. Every failure names where it
 // happened; nothing here throws to the caller.
-#include "platform/core/json_fields.h"
+#include "platform/scene/json_fields.h"
 
 #include <cmath>
 #include <limits>
 
-#include "platform/core/asset.h"
-#include "platform/core/component.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/asset.h"
+#include "platform/object/component.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 using nlohmann::json;

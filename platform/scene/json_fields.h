@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/object/fields.h"
-#include "platform/core/project_settings.h"
+#include "platform/scene/project_settings.h"
 
 namespace platform {
 

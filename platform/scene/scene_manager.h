@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/scene.h"
+#include "platform/object/scene.h"
 
 namespace platform {
 

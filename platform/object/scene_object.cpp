@@ -1,6 +1,6 @@
 // Scene objects and components: queries and flag changes. Lifecycle work
 // (callbacks, tick lists) is done by the Engine, which they notify.
-#include "platform/core/scene_object.h"
+#include "platform/object/scene_object.h"
 
 #include <algorithm>
 

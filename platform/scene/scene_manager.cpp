@@ -1,12 +1,12 @@
 // Scene switching. All switches happen at the end of a frame (or at once for
 // LoadSceneNow), in the order written in scene_manager.h.
-#include "platform/core/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 
 #include <filesystem>
 
 #include "platform/scene/scene_host.h"
 #include "platform/base/log.h"
-#include "platform/core/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 namespace platform {
 

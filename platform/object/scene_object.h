@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component.h"
+#include "platform/object/component.h"
 #include "platform/object/object_host.h"
 #include "platform/object/object.h"
-#include "platform/core/transform.h"
+#include "platform/object/transform.h"
 #include "platform/object/type_info.h"
 
 namespace platform {
