@@ -1,0 +1,56 @@
+#include "game/persistence/start_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/base/preference_store.h"
+#include "platform/core/engine.h"
+
+namespace game {
+namespace {
+
+// The keys the play scene's saved variables use (their asset names with the
+// store's suffix; see the README's "Saves").
+constexpr const char* kLevelKey = "levelN_intPrefs";
+constexpr const char* kSchemeKey = "schemeTaken_intPrefs";
+constexpr const char* kSchemeFixedKey = "schemeFixed_boolPrefs";
+
+bool ParseInRange(const std::string& s, long max, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || errno == ERANGE || v < 1 || v > max) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int StartOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
+  const std::string& a = args[i];
+  if (a != "--level" && a != "--scheme") return 0;
+  const bool isLevel = a == "--level";
+  const long max = isLevel ? kMaxLevel : kMaxScheme;
+  if (i + 1 >= args.size() || !ParseInRange(args[i + 1], max, isLevel ? level : scheme)) {
+    error = a + " needs a number from 1 to " + std::to_string(max);
+    return -1;
+  }
+  ++i;
+  return 1;
+}
+
+std::string StartOptions::Usage() const { return "          [--level N] [--scheme N]"; }
+
+bool StartOptions::Begin(platform::Engine& engine, platform::InputSource*&, std::string&) {
+  if (level == 0 && scheme == 0) return true;
+  platform::PreferenceStore& store = engine.Preferences();
+  store.KeepInMemory();
+  if (level > 0) store.SetInt(kLevelKey, static_cast<int32_t>(level));
+  if (scheme > 0) {
+    store.SetInt(kSchemeKey, static_cast<int32_t>(scheme - 1));
+    store.SetInt(kSchemeFixedKey, 1);
+  }
+  return true;
+}
+
+}  // namespace game
