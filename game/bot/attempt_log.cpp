@@ -18,7 +18,8 @@
 namespace game {
 namespace {
 
-constexpr float kBusyAhead = 20.f;  // road units ahead in which a hazard asks for attention
+constexpr float kBusyAhead = 20.f;
+constexpr float kLevelMargin = 0.5f;  // road units ahead in which a hazard asks for attention
 
 double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
 
@@ -107,8 +108,9 @@ void AttemptLog::Observe(platform::Engine& engine) {
     if (!RoadBounds(t->Object(), h)) continue;
     const float ahead = h.center.z - std::abs(h.extents.z) - p.z;
     if (ahead < kBusyAhead && h.center.z + std::abs(h.extents.z) > p.z) busy = true;
-    // Level with the ball: their spans along the road overlap.
-    if (std::abs(h.center.z - p.z) > std::abs(h.extents.z) + std::abs(self.extents.z)) continue;
+    // Level with the ball: their spans along the road overlap, or are about
+    // to (a ball that runs into a block breaks as the spans meet).
+    if (std::abs(h.center.z - p.z) > std::abs(h.extents.z) + std::abs(self.extents.z) + kLevelMargin) continue;
     const float gap = std::abs(h.center.x - p.x) - std::abs(h.extents.x) - std::abs(self.extents.x);
     a_.passed.insert(t->InstanceId());
     a_.closestPass = std::min(a_.closestPass, gap);

@@ -2,6 +2,8 @@
 // retries and the play and try-again handlers.
 #include "game/flow/gameplay_manager.h"
 
+#include <utility>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/camera/camera_third_person.h"
@@ -275,7 +277,7 @@ void GameplayManager::Start() {
   platform::Engine& engine = GetEngine();
   engine.GetTime().SetTargetFrameRate(60);  // 1
   ChooseColorScheme();                      // 2
-  levelTry.SetValue(0);                     // 3
+  levelTry.SetValue(std::exchange(FirstRunTry(), 0));  // 3
   if (platform::SpriteRenderer* back = fogBackground.Get()) {  // 4
     back->SetSharedMaterial(backNormalMat.Get());
     back->GetMaterial();

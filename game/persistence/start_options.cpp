@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "game/flow/gameplay_manager.h"
 #include "platform/base/preference_store.h"
 #include "platform/core/engine.h"
 
@@ -28,10 +29,10 @@ bool ParseInRange(const std::string& s, long max, long& out) {
 
 int StartOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
   const std::string& a = args[i];
-  if (a != "--level" && a != "--scheme") return 0;
-  const bool isLevel = a == "--level";
-  const long max = isLevel ? kMaxLevel : kMaxScheme;
-  if (i + 1 >= args.size() || !ParseInRange(args[i + 1], max, isLevel ? level : scheme)) {
+  long* into = a == "--level" ? &level : a == "--scheme" ? &scheme : a == "--variant" ? &variant : nullptr;
+  if (!into) return 0;
+  const long max = into == &level ? kMaxLevel : into == &scheme ? kMaxScheme : kMaxVariant;
+  if (i + 1 >= args.size() || !ParseInRange(args[i + 1], max, *into)) {
     error = a + " needs a number from 1 to " + std::to_string(max);
     return -1;
   }
@@ -39,9 +40,10 @@ int StartOptions::ParseOption(const std::vector<std::string>& args, size_t& i, s
   return 1;
 }
 
-std::string StartOptions::Usage() const { return "          [--level N] [--scheme N]"; }
+std::string StartOptions::Usage() const { return "          [--level N] [--scheme N] [--variant N]"; }
 
 bool StartOptions::Begin(platform::Engine& engine, platform::InputSource*&, std::string&) {
+  GameplayManager::FirstRunTry() = variant > 0 ? static_cast<int32_t>(variant - 1) : 0;
   if (level == 0 && scheme == 0) return true;
   platform::PreferenceStore& store = engine.Preferences();
   store.KeepInMemory();

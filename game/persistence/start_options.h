@@ -3,6 +3,8 @@
 //
 //   --level N    start at level N (from 1)
 //   --scheme N   with the N-th colour scheme (from 1), held fixed
+//   --variant N  the first level shows its N-th variant (from 1), as its
+//                N-th try would
 //
 // Either puts the values into the preference store before the first scene
 // loads, as saved progress would be, and keeps the store in memory for the
@@ -25,8 +27,10 @@ class StartOptions : public platform::RunExtension {
   // numbers where the level's arithmetic would overflow.
   static constexpr long kMaxLevel = 1000000;
   static constexpr long kMaxScheme = 1000;
+  static constexpr long kMaxVariant = 1000;
   long level = 0;   // 0: the saved level
   long scheme = 0;  // 0: the level's own scheme
+  long variant = 0;  // 0: the first try's
 };
 
 }  // namespace game
