@@ -169,6 +169,14 @@ TEST_F(PlayFlowTest, HazardsAreOffOnTheFirstTwoLevelsButNotInTheVariantClone) {
     platform::SceneObject* varTrap = gm->curContentVariance->FindChild("VarTrap");
     ASSERT_NE(varTrap, nullptr);
     EXPECT_TRUE(varTrap->ActiveInHierarchy()) << "level " << r.level;
+    // Three retries come back to the first variant: its hazard is as live
+    // as on the first try (the template inside the content keeps it).
+    for (int k = 0; k < 3; ++k) gm->RestartLevel();
+    ASSERT_EQ(gm->contentVariance->Name(), "Var1");
+    varTrap = gm->curContentVariance->FindChild("VarTrap");
+    ASSERT_NE(varTrap, nullptr);
+    EXPECT_TRUE(varTrap->ActiveInHierarchy()) << "level " << r.level << " after retries";
+    EXPECT_EQ(gm->content->FindChild("Trap")->ActiveSelf(), r.contentHazardsOn) << "level " << r.level;
   }
 }
 
@@ -495,9 +503,9 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 0.3f);
   EXPECT_FALSE(Ball()->Enabled());
   gm->SetToLoose(nullptr);  // a second contact changes nothing
-  // While the follow rig is on, its late tick places the camera; with it off
-  // the loss sequence's coast is what moves the camera.
-  Rig()->SetEnabled(false);
+  // The follow rig is off for the loss: its late tick would pin the camera
+  // to the frozen ball, and the coast is what moves it.
+  EXPECT_FALSE(Rig()->Enabled());
   const float z0 = Rig()->GetTransform().Position().z;
   Frames(3);
   EXPECT_GT(Rig()->GetTransform().Position().z, z0) << "the camera coasts on";
@@ -511,8 +519,7 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
 
   // Trying again from the lose screen is a new attempt at the same level:
   // the screen goes, a fresh ball rolls at once with the next variant, and
-  // a hazard can end this attempt too.
-  Rig()->SetEnabled(true);
+  // a hazard can end this attempt too; the rig follows the new ball.
   const std::string lostVariant = gm->contentVariance->Name();
   PressTryAgain();
   Seconds(1);
@@ -524,13 +531,38 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
   EXPECT_TRUE(Ball()->Enabled());
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
   EXPECT_EQ(gm->playedLvlN, 0) << "the level stays";
+  EXPECT_TRUE(Rig()->Enabled()) << "the camera follows the new ball";
   gm->SetToLoose(nullptr);
   EXPECT_TRUE(gm->endedLost);
   EXPECT_FALSE(Ball()->Enabled());
   while (gm->endLooseTimer <= gm->endLooseDelay) Frames(1);
   EXPECT_TRUE(gm->looseScreen->ActiveSelf()) << "the second loss ends on the lose screen again";
+  // One start per attempt, one failure per lost attempt.
   EXPECT_EQ(AnalyticsEvents(),
-            (std::vector<std::string>{"level_started", "level_failed", "level_failed"}));
+            (std::vector<std::string>{"level_started", "level_failed", "level_started", "level_failed"}));
+}
+
+TEST_F(PlayFlowTest, ARetryCountsTheAttemptItEndsAndTheOneItStarts) {
+  // A retry of a piñata that cannot be won any more (TRY AGAIN without a
+  // loss) fails that attempt and starts the next; a retry before play
+  // pressed counts nothing, the intro move's start comes later.
+  struct Row {
+    bool played;
+    std::vector<std::string> events;
+  };
+  for (const Row& r : {Row{true, {"level_started", "level_failed", "level_started"}}, Row{false, {}}}) {
+    StartPlay();
+    std::filesystem::remove(dir_ + "/analytics.jsonl");
+    GameplayManager* gm = Gm();
+    if (r.played) {
+      PressPlay();
+      while (gm->camInitial) Frames(1);
+    }
+    PressTryAgain();
+    Seconds(1);
+    ASSERT_EQ(gm->levelTry.Value(), 1);
+    EXPECT_EQ(AnalyticsEvents(), r.events) << "played " << r.played;
+  }
 }
 
 TEST_F(PlayFlowTest, GemIconShowsBeforePlayAndFadesAfterAGem) {
