@@ -55,6 +55,10 @@ class Quenta {
   static std::string AnalyticsPath();
   // Ads shown so far (banner, interstitial, rate prompt), for tests.
   static int ShownCount();
+  // Calls of showInterstitial and showRateAppPopup so far, shown or not
+  // (the game asks in every frame of a window; the SDK shows once).
+  static int InterstitialRequests();
+  static int RatePromptRequests();
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
+#include "platform/random.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/ui_image.h"
@@ -203,6 +205,15 @@ TEST_F(PlayFlowTest, StartUpPicksTheColourSchemeForTheLevelOrTheFixedOne) {
       EXPECT_LT(Gm()->colorschemeN, 4) << r.level;
     }
   }
+  // Past twice the schemes the pick is random over all four: starts under
+  // different seeds meet every scheme, and only those.
+  std::set<int> seen;
+  for (uint32_t seed = 1; seed <= 40 && seen.size() < 5; ++seed) {
+    platform::Random::Global().Seed(seed);
+    StartPlay(30);
+    seen.insert(Gm()->colorschemeN);
+  }
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
   // A fixed scheme wins over the level's.
   NewEngine();
   engine_->Assets().Find<havrik::BooleanVariable>("schemeFixed")->SetValue(true);
@@ -420,6 +431,33 @@ TEST_F(PlayFlowTest, WinningLevelFourRequestsTheRatePromptOnce) {
   }
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(interstitials, 0);
+}
+
+TEST_F(PlayFlowTest, AWinAsksForItsAdInEveryFrameFromSeventyPercentOfTheEndDelay) {
+  // The SDK shows one card per win, however often it is asked: what is
+  // pinned here is the asking, frame after frame, until the next level.
+  struct Row {
+    int level;
+    bool ratePrompt;
+  };
+  for (const Row& r : {Row{4, true}, Row{5, false}}) {
+    StartPlay(r.level);
+    GameplayManager* gm = Gm();
+    gm->PinjattaDropped();
+    const auto asked = [&] { return r.ratePrompt ? Quenta::RatePromptRequests() : Quenta::InterstitialRequests(); };
+    const auto other = [&] { return r.ratePrompt ? Quenta::InterstitialRequests() : Quenta::RatePromptRequests(); };
+    int framesAsking = 0;
+    for (int k = 0; k < 600 && gm->ended; ++k) {
+      const int before = asked();
+      Frames(1);
+      const bool due = !gm->ended || gm->endTimer > 0.7f * gm->endDelayEndScreen;
+      EXPECT_EQ(asked() - before, due ? 1 : 0) << "level " << r.level << " at " << gm->endTimer;
+      framesAsking += due;
+    }
+    EXPECT_FALSE(gm->ended) << "the next level was built";
+    EXPECT_GT(framesAsking, 2) << "level " << r.level;
+    EXPECT_EQ(other(), 0) << "level " << r.level;
+  }
 }
 
 TEST_F(PlayFlowTest, BossLevelEndsOnTheEndScreenWithoutBuildingALevel) {
