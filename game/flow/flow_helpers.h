@@ -3,7 +3,7 @@
 #include <string>
 
 #include "havrik/blocks/typed_variables.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game::flow {
 

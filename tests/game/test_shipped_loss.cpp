@@ -16,7 +16,7 @@
 #include "havrik/blocks/simple_trigger.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 using game::GameplayManager;
 
