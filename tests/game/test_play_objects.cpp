@@ -295,7 +295,9 @@ TEST_F(StrikeTest, TheCoinSweepFlingsTheCoinsItFindsBackAtTheBall) {
       EXPECT_LE(v.z, 2 * (-3.f + 1.f));
       EXPECT_LE(glm::length(glm::vec2(v.x, v.y)), 2 * 1.f + 1e-4f);
     }
-    if (!explosion) EXPECT_NE(flung[0], flung[1]) << "each coin gets its own spread";
+    if (!explosion) {
+      EXPECT_NE(flung[0], flung[1]) << "each coin gets its own spread";
+    }
     engine.DestroyImmediate(&pig->GetTransform().Parent()->Object());
     engine.DestroyImmediate(ball);
   }
