@@ -56,7 +56,8 @@ class Quenta {
   // Ads shown so far (banner, interstitial, rate prompt), for tests.
   static int ShownCount();
   // Calls of showInterstitial and showRateAppPopup so far, shown or not
-  // (the game asks in every frame of a window; the SDK shows once).
+  // (a won level asks in every frame from 70 % of its end delay; the SDK
+  // shows one card per win).
   static int InterstitialRequests();
   static int RatePromptRequests();
 };

@@ -2,7 +2,6 @@
 // pause, push, restart, shoot) and the two relays, driven through frames.
 #include <cmath>
 
-
 #include "havrik/blocks/singleton_timer.h"
 #include "havrik/blocks/trigger_on_button.h"
 #include "havrik/blocks/trigger_on_collision.h"
