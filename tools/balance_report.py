@@ -98,6 +98,17 @@ def recipe_for(content_dir, template):
     return os.path.relpath(os.path.join(content_dir, "recipes", "levels", name + ".json"), ROOT)
 
 
+def remote_settings(content_dir, group):
+    """The release defaults, with the difficulty group to play."""
+    settings = {"game_hardness": group, "pinata_blowness": 150}
+    try:
+        with open(os.path.join(content_dir, "publisher", "remote_defaults.json")) as f:
+            settings.update({k: v for k, v in json.load(f).items() if k != "game_hardness"})
+    except (OSError, ValueError):
+        pass
+    return settings
+
+
 def run_chain(game, content_dir, group, skill, seed, levels, work):
     """Plays one group from level 1 to `levels` with one skill and seed,
     starting a new run past a level the bot gave up on. Returns the attempts."""
@@ -107,7 +118,7 @@ def run_chain(game, content_dir, group, skill, seed, levels, work):
     app = os.path.join(data, "rollsmash")
     os.makedirs(app, exist_ok=True)
     with open(os.path.join(app, "remote_settings.json"), "w") as f:
-        json.dump({"game_hardness": group}, f)
+        json.dump(remote_settings(content_dir, group), f)
     runs = 0
     while level <= levels and runs < 2 * levels:
         runs += 1
@@ -149,7 +160,7 @@ def run_once(game, content_dir, group, skill, seed, level, variant, work):
     app = os.path.join(data, "rollsmash")
     os.makedirs(app, exist_ok=True)
     with open(os.path.join(app, "remote_settings.json"), "w") as f:
-        json.dump({"game_hardness": group}, f)
+        json.dump(remote_settings(content_dir, group), f)
     out = os.path.join(data, "attempt.jsonl")
     cmd = [game, "--headless", "--autoplay", "--bot-skill", skill, "--seed", str(seed), "--level", str(level),
            "--variant", str(variant), "--levels", "1", "--attempts", out]

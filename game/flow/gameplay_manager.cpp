@@ -279,7 +279,7 @@ void GameplayManager::Start() {
   platform::Engine& engine = GetEngine();
   engine.GetTime().SetTargetFrameRate(60);  // 1
   ChooseColorScheme();                      // 2
-  levelTry.SetValue(std::exchange(FirstRunTry(), 0));  // 3
+  levelTry.SetValue(0);                     // 3
   if (platform::SpriteRenderer* back = fogBackground.Get()) {  // 4
     back->SetSharedMaterial(backNormalMat.Get());
     back->GetMaterial();
@@ -336,7 +336,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
   if (recreateWorld) {  // 1
     attemptStarted_ = false;
     playedLvlN += 1;
-    levelTry.SetValue(0);
+    levelTry.SetValue(std::exchange(FirstRunTry(), 0));  // 0 but for a designer's --variant
     PrepareLevel();
     money.SetValue(0);
     coinsAmount.SetValue(0);

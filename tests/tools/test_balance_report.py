@@ -169,6 +169,24 @@ class BalanceReport(unittest.TestCase):
         for p, w in zip(printed, written):
             self.assertTrue(p.startswith("level %d: %s" % (w["level"], w["outcome"])), (p, w))
 
+    def test_a_run_started_elsewhere_leaves_the_saves_alone(self):
+        data = os.path.join(self.tmp, "saves")
+        prefs = os.path.join(data, "rollsmash", "prefs.json")
+
+        def play(*extra):
+            run = subprocess.run([GAME, "--headless", "--autoplay", "--levels", "2", "--seed", "5"] + list(extra),
+                                 env=dict(os.environ, XDG_DATA_HOME=data), capture_output=True, text=True, timeout=600)
+            return [int(m.group(1)) for m in re.finditer(r"^level (\d+): won", run.stdout, re.M)]
+
+        self.assertEqual(play(), [1, 2])  # a fresh profile: the win of level 1 saves level 2
+        with open(prefs, "rb") as f:
+            saved = f.read()
+        self.assertIn(b'"levelN_intPrefs"', saved)
+        self.assertEqual(play("--level", "4", "--scheme", "2", "--variant", "3"), [4, 5])
+        with open(prefs, "rb") as f:
+            self.assertEqual(f.read(), saved, "a run from --level wrote the saves")
+        self.assertEqual(play()[:1], [2], "the saved level is the one played next")
+
     def test_the_page_draws_a_curve_per_skill(self):
         page = Page()
         with open(os.path.join(self.runs[0][0], "report.html")) as f:
