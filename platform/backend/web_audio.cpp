@@ -54,9 +54,20 @@ EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
       if (peak > output.peak) output.peak = peak;
     };
     node.connect(context.destination);
-    var resume = function() { if (context.state !== 'running') context.resume(); };
-    ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
+    // Started by the first touch, click or key (browsers allow no sooner);
+    // suspended while the page is hidden, resumed when it shows again if
+    // the player had started it.
+    var touched = false;
+    var resume = function() {
+      touched = true;
+      if (!document.hidden && context.state !== 'running') context.resume();
+    };
+    ['touchend', 'mousedown', 'keydown', 'pointerup'].forEach(function(type) {
       window.addEventListener(type, resume, {capture: true, passive: true});
+    });
+    document.addEventListener('visibilitychange', function() {
+      if (document.hidden) context.suspend();
+      else if (touched) context.resume();
     });
     Module.rsAudio = {context: context, node: node, block: block};
     return 1;
@@ -81,12 +92,27 @@ EM_JS(void, rs_audio_close, (), {
 namespace platform {
 namespace {
 
-constexpr int kBlockFrames = 1024;
+constexpr int kBlockFrames = 1024;  // the script node's block: browsers take 256 to 16384
+
+detail::VoiceSettings Settings(const PlayOptions& o) {
+  detail::VoiceSettings v;
+  v.volume = o.volume;
+  v.pitch = o.pitch;
+  v.sound = o.sound;
+  v.limit = o.limit;
+  v.priority = o.priority;
+  v.loop = o.loop;
+  v.bus = o.music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects;
+  return v;
+}
 
 struct AudioState {
   bool opened = false;  // the context exists (it may still be suspended)
   int played = 0;
   detail::AudioMixer mixer{Audio::kMaxVoices};
+  double requestTime = -1;  // seconds of the latest play, page clock
+  bool requestPending = false;
+  double lastLatency = -1;
 };
 
 AudioState& State() {
@@ -139,12 +165,33 @@ AudioClip AudioClip::FromSamples(std::vector<float> samples) {
 void Audio::PlayOneShot(const AudioClip& clip, float volume) { Play(clip, volume); }
 
 Audio::VoiceId Audio::Play(const AudioClip& clip, float volume) {
+  PlayOptions options;
+  options.volume = volume;
+  return Play(clip, options);
+}
+
+Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   if (clip.Empty()) return 0;
   AudioState& s = State();
   ++s.played;
   if (!Running(s)) return 0;
-  return s.mixer.Add(clip.Samples(), ClampVolume(volume));
+  detail::VoiceSettings settings = Settings(options);
+  settings.volume = ClampVolume(settings.volume);
+  const VoiceId id = s.mixer.Add(clip.Samples(), settings);
+  if (id != 0) {
+    s.requestTime = emscripten_get_now() / 1000.0;
+    s.requestPending = true;
+  }
+  return id;
 }
+
+void Audio::SetPitch(VoiceId voice, float pitch) { State().mixer.SetPitch(voice, pitch); }
+
+void Audio::SetBusVolume(bool music, float volume) {
+  State().mixer.SetBusVolume(music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects, ClampVolume(volume));
+}
+
+double Audio::LastStartLatency() { return State().lastLatency; }
 
 void Audio::Stop(VoiceId voice) { State().mixer.Stop(voice); }
 
@@ -168,8 +215,17 @@ void Audio::Shutdown() {
 }  // namespace platform
 
 extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_mix(float* out, int frames) {
-  platform::State().mixer.Mix(out, frames);
+  platform::AudioState& s = platform::State();
+  s.mixer.Mix(out, frames);
+  if (s.requestPending && s.mixer.StartedInLastMix() > 0) {
+    s.lastLatency = emscripten_get_now() / 1000.0 - s.requestTime;
+    s.requestPending = false;
+  }
 }
+
+// Seconds from the latest play to the block that first carried it, plus
+// what the context itself reports it holds back; negative before any play.
+extern "C" EMSCRIPTEN_KEEPALIVE double rs_audio_last_latency() { return platform::Audio::LastStartLatency(); }
 
 // For the page and its tests: plays the WAV file at `path` (in the
 // program's file system) as a one-shot, as a clip of the game would play.
