@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/sound_board.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
@@ -43,6 +44,19 @@ class AutoplayOptions : public platform::RunExtension {
   std::unique_ptr<platform::ReplacedInput> replaced_;
 };
 
+// --sound-log FILE: every sound the run started (game/audio/sound_board.h),
+// one "time frame event volume pitch" line each, written when the run ends.
+// The entries are kept for every run, with the option or without.
+class SoundLogOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override;
+  bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
+  int End(platform::Engine& engine) override;
+  std::string path;
+  std::vector<SoundLogEntry> entries;  // of the last run
+};
+
 class DigestOption : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
@@ -57,6 +71,7 @@ struct GameRunOptions {
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;
   SoakStatsOption soak{autoplay};
+  SoundLogOption soundLog;
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

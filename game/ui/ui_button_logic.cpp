@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/ui/ui_button_logic.h"
 
 #include <glm/geometric.hpp>
@@ -49,6 +50,7 @@ void UIButtonLogic::OnPressed() {
 
 void UIButtonLogic::OnOutted() {
   if (!pressed) return;
+  SoundBoard::Play("tap");
   if (auto* t = actionTrig.Get()) t->Raise(this);
   pressed = false;
   PressVisual(false);

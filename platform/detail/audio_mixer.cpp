@@ -161,6 +161,11 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
           o[2 * i + 1] += (f[1] + (f[3] - f[1]) * frac) * g;
         }
         if (i >= n) break;
+        if (pos >= end) {  // the last step of the run went past the end
+          if (!v.loop) return false;
+          pos %= end;
+          continue;
+        }
         // The last frame: its right neighbour is the first (a loop) or silence.
         const size_t i0 = static_cast<size_t>(pos >> 32);
         const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
@@ -172,8 +177,7 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
         pos += rate;
         if (pos >= end) {
           if (!v.loop) return false;
-          pos -= end;
-          while (pos >= end) pos -= end;  // a clip shorter than one step
+          pos %= end;  // a clip may be shorter than one step
         }
       }
     }

@@ -22,9 +22,10 @@ Samples Constant(int frames, float level) {
   return std::make_shared<const std::vector<float>>(std::vector<float>(static_cast<size_t>(frames) * 2, level));
 }
 // Frame f holds f / 10000 on both sides.
+// Allocated to its exact size, so a read past its end is caught.
 Samples Ramp(int frames) {
-  std::vector<float> s;
-  for (int f = 0; f < frames; ++f) s.insert(s.end(), 2, static_cast<float>(f) / 10000.0f);
+  std::vector<float> s(static_cast<size_t>(frames) * 2);
+  for (int f = 0; f < frames; ++f) s[2 * f] = s[2 * f + 1] = static_cast<float>(f) / 10000.0f;
   return std::make_shared<const std::vector<float>>(std::move(s));
 }
 Samples Sine(int frames, float hz, float level, float phase = 0) {
@@ -155,6 +156,15 @@ TEST(AudioMixer, PitchReadsTheClipFasterOrSlower) {
   EXPECT_FLOAT_EQ(out[2 * 1000], 0.0f) << "twice as fast is half as long";
   EXPECT_EQ(fast.Voices(), 0);
 
+  // A step that passes the end ends the voice there, reading nothing beyond.
+  s.pitch = 3.0f;
+  AudioMixer odd(2);
+  odd.Add(Ramp(1001), s);  // 999 is read, and the step after it passes 1001
+  out = Mix(odd, 400);
+  EXPECT_FLOAT_EQ(out[2 * 333], 0.0999f) << "frame 999, the last one read";
+  EXPECT_FLOAT_EQ(out[2 * 334], 0.0f);
+  EXPECT_EQ(odd.Voices(), 0);
+
   s.pitch = 0.5f;
   AudioMixer slow(2);
   slow.Add(Ramp(2000), s);
@@ -182,6 +192,13 @@ TEST(AudioMixer, ALoopWrapsWithoutASeamUntilStopped) {
   half.Add(Ramp(100), s);
   out = Mix(half, 1000);
   EXPECT_NEAR(out[2 * 399], 0.0099f / 2, 1e-6) << "half-way between the last frame (0.0099) and the first (0)";
+  // And faster than the clip's own rate, with steps that pass its end.
+  s.pitch = 3.0f;
+  AudioMixer fast(2);
+  fast.Add(Ramp(100), s);
+  Mix(fast, 1000);
+  out = Mix(fast, 100);
+  for (int f = 0; f < 100; ++f) ASSERT_NEAR(out[2 * f], static_cast<float>((3 * (1000 + f)) % 100) / 10000.0f, 1e-6) << f;
 }
 
 // A loud constant clip makes every gain change show as a step between
