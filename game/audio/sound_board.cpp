@@ -14,8 +14,9 @@ RS_REGISTER(SoundBoard);
 
 namespace {
 
-// A clip path stays inside the content folder: relative, no "..".
-bool SafeClipPath(const std::string& path) {
+}  // namespace
+
+bool SoundBoard::ClipPathIsSafe(const std::string& path) {
   if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return false;
   size_t at = 0;
   while (at <= path.size()) {
@@ -26,6 +27,8 @@ bool SafeClipPath(const std::string& path) {
   }
   return true;
 }
+
+namespace {
 
 float Clamp(float v, float lo, float hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
 
@@ -41,7 +44,7 @@ void SoundBoard::Awake() {
   for (size_t i = 0; i < cues.size(); ++i) {
     const std::string where = "SoundBoard on \"" + Object().Name() + "\": cues[" + std::to_string(i) + "] (\"" +
                               cues[i].event + "\"): field \"clip\": ";
-    if (!SafeClipPath(cues[i].clip)) {
+    if (!ClipPathIsSafe(cues[i].clip)) {
       platform::Log::Error(where + "\"" + cues[i].clip + "\" is not a path under the content folder");
       continue;
     }

@@ -89,6 +89,9 @@ class SoundBoard : public havrik::SingletonMono<SoundBoard> {
   static void Steer(platform::Audio::VoiceId voice, const std::string& event, float volume, float pitch);
   static void Stop(platform::Audio::VoiceId voice);
   static void Duck();
+  // A clip path stays inside the content folder: relative, no "." or ".."
+  // parts, no backslashes.
+  static bool ClipPathIsSafe(const std::string& path);
 
   // The player's switches changed (GameSettings): music starts or stops.
   void ApplySettings();

@@ -269,3 +269,52 @@ TEST_F(AudioSourceTest, WithoutADeviceItIsSilentButKeepsTheClipsTime) {
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(log.Count(LogKind::Error), 0);
 }
+
+// Ogg Vorbis clips: decoded to the mixing format at the file's own length;
+// anything else named .ogg is an empty clip and one error naming the file.
+TEST_F(AudioTest, OggClipsDecodeAndBadOnesFailSoftly) {
+  const std::string fixture = std::string(RS_TEST_DATA) + "/platform/data/audio/tap.ogg";  // 0.08 s, mono, 48 kHz
+  {
+    LogCapture log;
+    const AudioClip clip = AudioClip::Load(fixture);
+    ASSERT_FALSE(clip.Empty());
+    EXPECT_EQ(clip.Frames(), 3840);
+    const auto& s = *clip.Samples();
+    float peak = 0;
+    for (size_t i = 0; i < s.size(); i += 2) {
+      EXPECT_EQ(s[i], s[i + 1]) << "mono on both sides";
+      peak = std::max(peak, std::fabs(s[i]));
+    }
+    EXPECT_GT(peak, 0.2f);
+    EXPECT_LE(peak, 0.4f);
+    EXPECT_EQ(log.Count(LogKind::Error), 0);
+  }
+  std::ifstream in(fixture, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"text", "not a sound at all"},
+      {"empty", ""},
+      {"a WAV under the wrong name", MakeWav(48000, 1, 16, 100, 0.5f)},
+      {"only the headers", bytes.substr(0, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("bad.OGG");
+    WriteFile(path, c.content);
+    LogCapture log;
+    EXPECT_TRUE(AudioClip::Load(path).Empty());
+    EXPECT_EQ(log.Count(LogKind::Error), 1);
+    EXPECT_TRUE(log.Contains(path));
+  }
+  // A file cut short keeps what it holds, or is refused; it never reads on.
+  const std::string cut = dir.File("cut.ogg");
+  WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
+  LogCapture log;
+  const AudioClip partial = AudioClip::Load(cut);
+  EXPECT_LT(partial.Frames(), 3840);
+  EXPECT_EQ(AudioClip::Load(dir.File("missing.ogg")).Empty(), true);
+}
