@@ -163,6 +163,24 @@ TEST_F(PointerFlowTest, TryAgainOnTheLoseScreenStartsANewAttemptAndGemsOutlastAS
   }
 }
 
+// The crash plays in slow motion, yet the player waits only a moment of
+// real time (frames of 1/60 s) for the lose screen and its control.
+TEST_F(PointerFlowTest, TheLoseScreenShowsAboutASecondOfRealTimeAfterTheCrash) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+  Frames(60);
+  Gm()->SetToLoose(nullptr);
+  int frames = 0;
+  while (!Shown(kLoseTryAgain) && frames < 600) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_LT(engine_->GetTime().TimeScale(), 1.f + 1e-6f);
+  const float realSeconds = frames / 60.f;
+  EXPECT_GE(realSeconds, 0.9f) << "the crash is seen";
+  EXPECT_LE(realSeconds, 1.6f) << "no long wait with nothing to do";
+}
+
 // What a key may change, read before and after it is pressed.
 struct FlowState {
   uint64_t run = 0, ball = 0;
