@@ -4,12 +4,15 @@
 // and the keys are pressed at the right and at the wrong moments. A state
 // that a player reaches only by playing well (a won level) is set up
 // through the flow's own outcome call.
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include "app_start.h"
@@ -21,6 +24,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/preference_store.h"
+#include "platform/render/camera.h"
 #include "platform/render/rect_transform.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -179,6 +183,57 @@ TEST_F(PointerFlowTest, TheLoseScreenShowsAboutASecondOfRealTimeAfterTheCrash) {
   const float realSeconds = frames / 60.f;
   EXPECT_GE(realSeconds, 0.9f) << "the crash is seen";
   EXPECT_LE(realSeconds, 1.6f) << "no long wait with nothing to do";
+}
+
+// The backdrop stays behind everything and fills the view on every level of
+// a run, the fly-over between them included, on a portrait and a landscape
+// screen: a backdrop fixed in the world is flown through on the second level.
+TEST_F(PointerFlowTest, TheBackdropStaysBehindEverythingAndFillsTheView) {
+  struct Screen {
+    int width, height;
+  };
+  for (Screen screen : {Screen{540, 960}, Screen{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    platform::Input::Current().SetScreenSize(screen.width, screen.height);
+    platform::SceneObject* back = Find("Rig/Backdrop");
+    if (!back) back = Find("Backdrop");
+    ASSERT_NE(back, nullptr);
+    int bad = 0;
+    auto check = [&](const char* moment) {
+      platform::Camera* cam = platform::Camera::Main();
+      ASSERT_NE(cam, nullptr);
+      const platform::Transform& ct = cam->GetTransform();
+      const glm::vec3 rel = back->GetTransform().Position() - ct.Position();
+      const float depth = glm::dot(rel, ct.Forward());
+      // Nothing of the level may come between: the backdrop stands at the
+      // back of what the camera draws.
+      const bool behind = depth > 0.8f * cam->farClipPlane && depth < cam->farClipPlane;
+      // And it covers the whole view at its depth.
+      const float halfH = depth * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+      const float halfW = halfH * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+      const glm::vec3 size = back->GetTransform().LossyScale();
+      const bool covers = size.x * 0.5f > halfW * 1.05f && size.y * 0.5f > halfH * 1.05f;
+      if ((!behind || !covers) && bad++ < 3)
+        ADD_FAILURE() << moment << ": backdrop at depth " << depth << " (far " << cam->farClipPlane << "), size "
+                      << size.x << " x " << size.y << " against a view of " << 2 * halfW << " x " << 2 * halfH;
+    };
+    auto watch = [&](const char* moment, float seconds, auto done) {
+      for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) {
+        Frames(1);
+        check(moment);
+      }
+    };
+    check("menu");
+    ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+    watch("level 1", 4, [] { return false; });
+    Gm()->PinjattaDropped();
+    watch("win", 5, [&] { return Gm()->flying; });
+    watch("fly-over", 5, [&] { return !Gm()->flying; });
+    ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+    watch("level 2", 8, [] { return false; });
+    EXPECT_EQ(Gm()->levelN.Value(), 2);
+  }
 }
 
 // What a key may change, read before and after it is pressed.
