@@ -109,6 +109,10 @@ std::string SoundLogOption::Usage() const {
   return "          [--sound-log FILE]";
 }
 
+std::string SoundLogOption::Help() const {
+  return "  --sound-log FILE        write every sound the run started (time, frame, event, volume, pitch) to FILE\n";
+}
+
 bool SoundLogOption::Begin(platform::Engine&, platform::InputSource*&, std::string&) {
   entries.clear();
   SoundBoard::SetRunLog(&entries);

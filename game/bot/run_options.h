@@ -52,6 +52,7 @@ class SoundLogOption : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
   int End(platform::Engine& engine) override;
   std::string path;
