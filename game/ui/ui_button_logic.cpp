@@ -83,8 +83,10 @@ bool UIButtonLogic::KeyPressed() const {
 
 void UIButtonLogic::Update() {
   // Update runs only while the button is on screen, so a key acts only then.
-  if (!pressed && KeyPressed())
+  if (!pressed && KeyPressed()) {
+    SoundBoard::Play("tap");
     if (auto* t = actionTrig.Get()) t->Raise(this);
+  }
   if (!ignoreIfSwiped || !pressed) return;
   if (glm::distance(ButtonWorldPosition(), oldPos) > maxSwiped) {
     PressVisual(false);
