@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/detail/audio_mixer.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/detail/audio_mixer.h"
 
 using platform::detail::AudioMixer;
 using platform::detail::VoiceSettings;

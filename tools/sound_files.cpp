@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/file_replace.h"
+#include "platform/base/file_replace.h"
 
 namespace tools {
 

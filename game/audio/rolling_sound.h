@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/component.h"
+#include "platform/audio/audio.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "game/persistence/game_settings.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace game {
 

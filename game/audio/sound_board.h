@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "havrik/core/singleton_mono.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace game {
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/audio/sound_board.h"
-#include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/audio/audio.h"
+#include "platform/base/log.h"
 
 namespace game {
 namespace {

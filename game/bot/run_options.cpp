@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "game/bot/state_digest.h"
-#include "platform/engine.h"
-#include "platform/file_replace.h"
-#include "platform/log.h"
+#include "platform/base/file_replace.h"
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
 
 namespace game {
 namespace {

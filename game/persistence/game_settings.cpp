@@ -1,10 +1,10 @@
 #include "game/persistence/game_settings.h"
 
 #include "game/audio/sound_board.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/haptics.h"
-#include "platform/preference_store.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/base/haptics.h"
+#include "platform/base/preference_store.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "game/persistence/game_settings.h"
 #include "havrik/core/delegate.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

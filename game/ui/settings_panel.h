@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/color.h"
-#include "platform/component.h"
+#include "platform/base/color.h"
+#include "platform/object/component.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/haptics.h"
-#include "platform/log.h"
+#include "platform/base/haptics.h"
+#include "platform/base/log.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 
 // clang-format off
 EM_JS(void, rs_vibrate, (const int* ms, int count), {

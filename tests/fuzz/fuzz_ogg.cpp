@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fuzz_support.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 using namespace platform;
 

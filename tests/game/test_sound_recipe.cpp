@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "tools/sound_files.h"
 
 namespace fs = std::filesystem;

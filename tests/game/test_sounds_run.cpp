@@ -14,7 +14,7 @@
 #include "game/audio/sound_board.h"
 #include "game/persistence/game_settings.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The mixer, sample by sample on small clips: sums and volumes, voice
 // limits and priorities, pitch, loops, fades at every start, stop and cut,
 // and the limiter on a burst.
-#include "platform/detail/audio_mixer.h"
+#include "platform/audio/detail/audio_mixer.h"
 
 #include <gtest/gtest.h>
 
