@@ -6,12 +6,16 @@
 //                      that first carried it (its first samples handed to
 //                      the device), SDL's dummy device, mean and max over
 //                      plays at odd moments                (target <= 30 ms)
+//   sounds_kb:         what the shipped sounds and music add to the page's
+//                      download (Ogg Vorbis, sent as they are: compression
+//                      gains nothing on them)            (target <= 400 KB)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -88,6 +92,20 @@ void BM_PlayLatency(benchmark::State& state) {
   platform::Audio::Shutdown();
 }
 BENCHMARK(BM_PlayLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SoundsDownload(benchmark::State& state) {
+  double bytes = 0, files = 0;
+  for (auto _ : state) {
+    bytes = files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(RS_SOURCE_DIR) + "/content/sounds")) {
+      bytes += static_cast<double>(f.file_size());
+      ++files;
+    }
+  }
+  state.counters["sounds_kb"] = bytes / 1024;
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_SoundsDownload)->Iterations(1);
 
 }  // namespace
 

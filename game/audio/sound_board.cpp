@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/flow/existing_service.h"
 #include "game/persistence/game_settings.h"
 #include "platform/core/engine.h"
 #include "platform/base/log.h"
@@ -109,13 +110,13 @@ platform::Audio::VoiceId SoundBoard::PlayCue(const std::string& event, float vol
 }
 
 platform::Audio::VoiceId SoundBoard::Play(const std::string& event, float volume, float pitch) {
-  SoundBoard* board = Instance();
+  SoundBoard* board = ExistingService<SoundBoard>();
   return board ? board->PlayCue(event, volume, pitch) : 0;
 }
 
 void SoundBoard::Steer(platform::Audio::VoiceId voice, const std::string& event, float volume, float pitch) {
   if (voice == 0) return;
-  SoundBoard* board = Instance();
+  SoundBoard* board = ExistingService<SoundBoard>();
   const SoundCue* cue = board ? board->Find(event) : nullptr;
   const float base = cue ? cue->volume : 1.0f;
   platform::Audio::SetVolume(voice, Clamp(base * volume, 0.0f, 1.0f));
@@ -127,7 +128,7 @@ void SoundBoard::Stop(platform::Audio::VoiceId voice) {
 }
 
 void SoundBoard::Duck() {
-  SoundBoard* board = Instance();
+  SoundBoard* board = ExistingService<SoundBoard>();
   if (!board || !board->musicOn_) return;
   const SoundCue* cue = board->Find(board->musicEvent);
   if (board->musicVoice_ && cue) platform::Audio::SetVolume(board->musicVoice_, cue->volume * board->duckVolume);
@@ -135,6 +136,23 @@ void SoundBoard::Duck() {
 }
 
 void SoundBoard::Update() {
+  // A page's audio starts only with the player's first touch: the music
+  // the board started before then (logged, unheard) begins once it can.
+  if (musicOn_ && musicVoice_ == 0 && platform::Audio::DeviceOpen()) {
+    const SoundCue* cue = Find(musicEvent);
+    for (size_t i = 0; cue && i < cues.size(); ++i)
+      if (&cues[i] == cue && i < clips_.size() && !clips_[i].Empty()) {
+        platform::PlayOptions o;
+        o.volume = cue->volume;
+        o.sound = static_cast<uint32_t>(i + 1);
+        o.limit = 1;
+        o.priority = cue->priority;
+        o.loop = true;
+        o.music = true;
+        musicVoice_ = platform::Audio::Play(clips_[i], o);
+        if (musicVoice_ == 0) break;
+      }
+  }
   if (duckUntil_ < 0 || !musicVoice_) return;
   const SoundCue* cue = Find(musicEvent);
   if (!cue) return;

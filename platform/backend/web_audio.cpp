@@ -223,6 +223,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_mix(float* out, int frames) {
   }
 }
 
+// For the page's tests: the volume of the effects (music 0) or music (1) bus.
+extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_bus_volume(int music, float volume) {
+  platform::Audio::SetBusVolume(music != 0, volume);
+}
+
 // Seconds from the latest play to the block that first carried it, plus
 // what the context itself reports it holds back; negative before any play.
 extern "C" EMSCRIPTEN_KEEPALIVE double rs_audio_last_latency() { return platform::Audio::LastStartLatency(); }

@@ -425,6 +425,8 @@ describe('sound', () => {
     const {page, log} = await openPage();
     await page.goto(base + '?nosw');
     await waitForScene(page, 'Play', 2);
+    // The game's music would sound through the blocks counted here.
+    await page.evaluate(() => Module.ccall('rs_audio_bus_volume', null, ['number', 'number'], [1, 0]));
     const play = (file, volume) => page.evaluate((f, v) => Module.ccall('rs_audio_play_wav', 'number',
                                                                          ['string', 'number'], [f, v]), file, volume);
     await page.evaluate((bytes) => {
