@@ -12,6 +12,7 @@
 #include "game/audio/sound_board.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/persistence/game_settings.h"
+#include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
 #include "game/ui/settings_panel.h"
 #include "platform/audio/audio.h"
@@ -261,6 +262,38 @@ TEST_F(SettingsTest, ThePanelFitsPortraitAndLandscape) {
                   e2e::Read(*shot.picture, r).contrast < 3.f)
           << name << " reads through the panel";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The sounds of a loss as a player meets it: PLAY tapped (its tap heard),
+// the ball broken (the flow's own outcome call stands in for steering into
+// a hazard), the lose screen, and TRY AGAIN tapped.
+TEST_F(SettingsTest, ALossIsHeardFromTheBreakToTheLoseScreenAndTheRetry) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  game::GameplayManager* gm = game::GameplayManager::Existing();
+  game::SoundBoard* board = game::SoundBoard::Instance();
+  ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+  for (int i = 0; i < 300 && !(gm->CurrentPlayerBall() && gm->CurrentPlayerBall()->Enabled()); ++i) Frames(1);
+  Frames(60);
+  gm->SetToLoose(nullptr);
+  const std::string lose = "Canvas/Interface/LooseScreen/LooseScreenButton/LooseScreenButtonFace";
+  for (int i = 0; i < 600 && !Shown(lose); ++i) Frames(1);
+  ASSERT_TRUE(Shown(lose));
+  Frames(90);
+  ASSERT_NO_FATAL_FAILURE(Press(lose, Pointer::Finger));
+  std::vector<std::string> order;
+  for (const auto& e : board->Log())
+    if (e.event == "tap" || e.event == "hazard" || e.event == "lose" || e.event == "roll") order.push_back(e.event);
+  const std::vector<std::string> expected = {"tap", "roll", "hazard", "lose", "tap"};
+  std::vector<std::string> firsts;
+  for (const auto& e : order)
+    if (firsts.empty() || firsts.back() != e) firsts.push_back(e);
+  ASSERT_GE(firsts.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(firsts.begin(), firsts.begin() + 5), expected)
+      << "PLAY's tap, the rolling, the break, the lose screen, TRY AGAIN's tap";
 }
 
 }  // namespace
