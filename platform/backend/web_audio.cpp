@@ -5,9 +5,10 @@
 // of web_wav.h.
 //
 // Browsers keep a new audio context suspended until the player touches the
-// page; the bridge resumes it on the first touch, click or key. Until it
-// runs there is no device: plays are counted and silent, as on a desktop
-// without sound.
+// page; the bridge resumes it on the first touch, click or key, and mixes
+// nothing before that touch even where the browser would allow it. Until
+// then there is no device: plays are counted and silent, as on a desktop
+// without sound. A hidden page suspends the context; shown, it resumes.
 //
 // What the node hands to the context is counted in Module.rsAudioOutput
 // (blocks, blocks with sound in them, the loudest sample), so the page and
@@ -57,9 +58,10 @@ EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
     // Started by the first touch, click or key (browsers allow no sooner);
     // suspended while the page is hidden, resumed when it shows again if
     // the player had started it.
-    var touched = false;
+    // The game's sound starts with that touch in every browser, also in
+    // one that would let it play at once: until then nothing is mixed.
     var resume = function() {
-      touched = true;
+      Module.rsAudio.touched = true;
       if (!document.hidden && context.state !== 'running') context.resume();
     };
     ['touchend', 'mousedown', 'keydown', 'pointerup'].forEach(function(type) {
@@ -67,16 +69,16 @@ EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
     });
     document.addEventListener('visibilitychange', function() {
       if (document.hidden) context.suspend();
-      else if (touched) context.resume();
+      else if (Module.rsAudio && Module.rsAudio.touched) context.resume();
     });
-    Module.rsAudio = {context: context, node: node, block: block};
+    Module.rsAudio = {context: context, node: node, block: block, touched: false};
     return 1;
   } catch (e) {
     return 0;
   }
 });
 EM_JS(int, rs_audio_running, (), {
-  return Module.rsAudio && Module.rsAudio.context.state === 'running' ? 1 : 0;
+  return Module.rsAudio && Module.rsAudio.touched && Module.rsAudio.context.state === 'running' ? 1 : 0;
 });
 EM_JS(void, rs_audio_close, (), {
   var a = Module.rsAudio;

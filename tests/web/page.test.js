@@ -434,9 +434,11 @@ describe('sound', () => {
       Module.FS.writeFile('/tmp/not-a-clip.wav', new TextEncoder().encode('RIFF but nothing more'));
     }, [...sineWav({amplitude: 0.5})]);
 
-    // The first play opens the context (silently: at no volume); this
-    // browser lets it start without a touch, but on its own time.
+    // The first play opens the context (silently: at no volume); the
+    // game's sound starts with the player's first touch (a click on the
+    // sky, away from every control), on the context's own time.
     await play('/tmp/tone.wav', 0);
+    await page.mouse.click(WIDTH / 2, 5);
     await page.waitForFunction(() => Module.rsAudio && Module.rsAudio.context.state === 'running', {timeout: 10000});
     await page.waitForFunction(() => Module.rsAudioOutput.blocks >= 4, {timeout: 10000});
     assert.equal(await page.evaluate(() => Module.rsAudioOutput.audible), 0, 'silence before a play with a volume');

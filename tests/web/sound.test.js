@@ -11,12 +11,27 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {after, before, test} = require('node:test');
 
-// Browsers' own rule for sound, not the tests' usual leave to play at once:
-// the context starts only with a gesture (the flag after the usual one wins).
-process.env.RS_CHROMIUM_FLAGS = `${process.env.RS_CHROMIUM_FLAGS || ''} --autoplay-policy=document-user-activation-required`;
+const os = require('node:os');
+const puppeteer = require('puppeteer-core');
 
+const {CHROMIUM} = require('./strike.js');
 const {serve} = require('./serve.js');
-const {launchBrowser} = require('./strike.js');
+
+// The browsers' own rule for sound, not the other tests' leave to play at
+// once: the page's audio starts only with a gesture of the player's.
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rollsmash-chromium-'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+                '--no-default-browser-check', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', '--disable-extensions', '--mute-audio',
+                '--autoplay-policy=document-user-activation-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, userDataDir: profile, args});
+  return {browser, close: async () => {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }};
+}
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
@@ -58,7 +73,9 @@ test('silent before the first touch, heard after it, silent with sound off, paus
 
   let o = await output(page);
   assert.equal(o.audible, 0, 'nothing is heard before the player touches the page');
-  assert.notEqual(o.state, 'running', 'the audio waits for a touch');
+  await new Promise((r) => setTimeout(r, 500));
+  o = await output(page);
+  assert.equal(o.audible, 0, 'still nothing, however long the page waits');
 
   // A tap on the scene, away from every control: the music starts.
   await page.touchscreen.tap(WIDTH / 2, HEIGHT * 0.45);
