@@ -328,8 +328,9 @@ void PlayerBall::GoPerfect() {
       if (auto* r = child->Object().GetComponent<platform::MeshRenderer>()) r->SetSharedMaterial(mat);
 }
 
+// A second crossing (the ball thrown back over the line) releases it again,
+// at the rolling speed, towards the piñata.
 void PlayerBall::GoFinish() {
-  if (finished) return;
   finished = true;
   SoundBoard::Play("finish");
   SoundBoard::Play("release");
