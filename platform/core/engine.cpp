@@ -21,7 +21,7 @@ Engine* g_current = nullptr;
 Engine& Engine::Current() { return *g_current; }
 Engine* Engine::CurrentOrNull() { return g_current; }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+Engine::Engine(EngineConfig config) : ObjectHost(*this), config_(std::move(config)) {
   previousCurrent_ = g_current;
   g_current = this;
   assets_.UseSettings(&settings_);

@@ -10,7 +10,6 @@ namespace platform {
 SceneObject* Engine::NewObject(Scene& scene, std::string name) {
   auto* o = new SceneObject();
   o->SetName(std::move(name));
-  o->engine_ = this;
   o->host_ = this;
   o->scene_ = &scene;
   scene.roots_.push_back(o);
