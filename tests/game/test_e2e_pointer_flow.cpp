@@ -4,9 +4,11 @@
 // and the keys are pressed at the right and at the wrong moments. A state
 // that a player reaches only by playing well (a won level) is set up
 // through the flow's own outcome call.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,14 +19,19 @@
 
 #include "app_start.h"
 
+#include "game/bot/autoplay_bot.h"
 #include "game/flow/gameplay_manager.h"
+#include "game/play/deadly_trap.h"
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/preference_store.h"
+#include "platform/physics/collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/ui_graphic.h"
+#include "platform/render/ui_text.h"
 #include "platform/render/rect_transform.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -43,11 +50,12 @@ class PointerFlowTest : public e2e::AppStartTest {
  protected:
   PointerFlowTest() : AppStartTest("rs_e2e_pointer_") {}
 
-  // An application start with `level` saved (0: a fresh profile).
-  void Start(int level = 0) {
+  // An application start with `level` saved (0: a fresh profile), in a
+  // window of `width` x `height`.
+  void Start(int level = 0, int width = 540, int height = 960) {
     StopApp();
     game::QuentaApp::init(kShipped);
-    engine_ = e2e::MakeEngine(kShipped, prefs_, 540, 960);
+    engine_ = e2e::MakeEngine(kShipped, prefs_, width, height, true);
     if (level > 0) {
       engine_->Preferences().SetInt("levelN_intPrefs", level);
       engine_->Preferences().Save();
@@ -194,8 +202,7 @@ TEST_F(PointerFlowTest, TheBackdropStaysBehindEverythingAndFillsTheView) {
   };
   for (Screen screen : {Screen{540, 960}, Screen{1280, 720}}) {
     SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-    ASSERT_NO_FATAL_FAILURE(Start(1));
-    platform::Input::Current().SetScreenSize(screen.width, screen.height);
+    ASSERT_NO_FATAL_FAILURE(Start(1, screen.width, screen.height));
     platform::SceneObject* back = Find("Rig/Backdrop");
     if (!back) back = Find("Backdrop");
     ASSERT_NE(back, nullptr);
@@ -233,6 +240,159 @@ TEST_F(PointerFlowTest, TheBackdropStaysBehindEverythingAndFillsTheView) {
     ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
     watch("level 2", 8, [] { return false; });
     EXPECT_EQ(Gm()->levelN.Value(), 2);
+  }
+}
+
+// The money and percentage chips count up together: when the piñata drops
+// and the money jumps to the winning sum, both count out the rise, and the
+// percentage always reads the shown money's share of that sum.
+TEST_F(PointerFlowTest, TheMoneyAndPercentageChipsCountTogether) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+  Frames(30);
+  platform::UIText* moneyText = Find("Canvas/Interface/Money/Text")->GetComponent<platform::UIText>();
+  platform::UIText* percentText = Find("Canvas/Interface/Percent/Text")->GetComponent<platform::UIText>();
+  ASSERT_NE(moneyText, nullptr);
+  ASSERT_NE(percentText, nullptr);
+  EXPECT_EQ(moneyText->text, "$0");
+  EXPECT_EQ(percentText->text, "0%");
+  const float winSum = Gm()->piggy->WinThreshold();
+  ASSERT_GT(winSum, 10.f);
+  Gm()->PinjattaDropped();
+  std::set<std::string> percentages;
+  for (int i = 0; i < 90; ++i) {
+    Frames(1);
+    const int shown = std::stoi(moneyText->text.substr(1));
+    const int share = shown >= std::floor(winSum) ? 100 : static_cast<int>(shown / static_cast<double>(winSum) * 100.0);
+    EXPECT_EQ(percentText->text, std::to_string(share) + "%") << "frame " << i << ", money " << moneyText->text;
+    percentages.insert(percentText->text);
+  }
+  EXPECT_GE(percentages.size(), 5u) << "the percentage counted up instead of jumping";
+  EXPECT_EQ(percentText->text, "100%");
+  EXPECT_EQ(moneyText->text, "$" + std::to_string(Gm()->money.Value()));
+}
+
+// While the bot plays the boss level (its narrow section too), no read-out
+// along the top covers a hazard ahead of the ball, on a portrait and on a
+// landscape screen: a hazard is in clear view from the moment it appears.
+TEST_F(PointerFlowTest, TheReadOutsLeaveEveryHazardAheadInView) {
+  struct Screen {
+    int width, height;
+  };
+  const char* readouts[] = {"LevelLabel", "BossTitle", "Money", "Percent", "SmileyBack", "Smiley", "GemIcon", "GemCount"};
+  for (Screen screen : {Screen{540, 960}, Screen{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    ASSERT_NO_FATAL_FAILURE(Start(3, screen.width, screen.height));
+    game::AutoplayBot bot(*engine_);
+    engine_->SetInputSource(&bot);
+    int checked = 0, covered = 0;
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+      Frames(1);
+      bot.Observe();
+      GameplayManager* gm = Gm();
+      game::PlayerBall* ball = gm->CurrentPlayerBall();
+      if (!ball || gm->endedLost || ball->finished) break;
+      platform::Camera* cam = platform::Camera::Main();
+      if (!cam) continue;
+      const float ballZ = ball->GetTransform().Position().z;
+      for (game::DeadlyTrap* trap : engine_->FindObjectsOfType<game::DeadlyTrap>()) {
+        if (!trap->Object().ActiveInHierarchy()) continue;
+        platform::Collider* col = trap->Object().GetComponentInChildren<platform::Collider>();
+        if (!col) continue;
+        const platform::Bounds b = col->GetBounds();
+        if (b.Max().z < ballZ) continue;  // behind the ball
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        bool inFront = true;
+        for (int c = 0; c < 8; ++c) {
+          const glm::vec3 corner = b.center + b.extents * glm::vec3(c & 1 ? 1 : -1, c & 2 ? 1 : -1, c & 4 ? 1 : -1);
+          const glm::vec3 p = cam->WorldToScreenPoint(corner);
+          if (p.z <= cam->nearClipPlane || p.z >= cam->farClipPlane) inFront = false;
+          lo = glm::min(lo, glm::vec2(p));
+          hi = glm::max(hi, glm::vec2(p));
+        }
+        if (!inFront || hi.x < 0 || hi.y < 0 || lo.x > screen.width || lo.y > screen.height) continue;
+        ++checked;
+        for (const char* name : readouts) {
+          platform::SceneObject* o = Find(std::string("Canvas/Interface/") + name);
+          if (!o || !o->ActiveInHierarchy()) continue;
+          if (auto* g = o->GetComponent<platform::UIGraphic>(); g && g->color.a < 0.05f) continue;
+          glm::vec2 q[4];
+          o->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+          const glm::vec2 qlo = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3]));
+          const glm::vec2 qhi = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
+          if (qlo.x < hi.x && lo.x < qhi.x && qlo.y < hi.y && lo.y < qhi.y && covered++ < 5)
+            ADD_FAILURE() << "frame " << frame << ": " << name << " (" << qlo.x << ", " << qlo.y << " .. " << qhi.x
+                          << ", " << qhi.y << ") covers the hazard " << trap->Object().Name() << " at (" << lo.x
+                          << ", " << lo.y << " .. " << hi.x << ", " << hi.y << ")";
+        }
+      }
+    }
+    EXPECT_GT(checked, 100) << "hazards were seen ahead";
+    engine_->SetInputSource(&input_);
+  }
+}
+
+// On a portrait and a landscape screen the controls and texts of each
+// screen stand clear of one another, of the ball (the menu's PLAY) and of
+// the banner strip along the bottom edge.
+TEST_F(PointerFlowTest, EachScreensControlsStandClearOfOneAnotherTheBallAndTheBanner) {
+  struct Screen {
+    int width, height;
+  };
+  struct Layout {
+    const char* screen;  // shown for the check ("" : the menu as it starts)
+    std::vector<const char*> parts;
+  };
+  const Layout layouts[] = {
+      {"", {"MainMenu/PlayButton", "MainMenu/HintText", "LevelLabel", "Money", "Percent", "Smiley", "GemIcon"}},
+      {"LooseScreen", {"LooseScreen/Title", "LooseScreen/Sub", "LooseScreen/Face", "LooseScreen/LooseScreenButton"}},
+      {"EndScreen", {"EndScreen/Title", "EndScreen/Sub", "EndScreen/Face", "EndScreen/EndScreenButton"}},
+      {"TryAgain", {"TryAgain/TryAgainButton"}},
+  };
+  auto box = [&](platform::SceneObject* o) {
+    glm::vec2 q[4];
+    o->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+    return std::make_pair(glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3])),
+                          glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3])));
+  };
+  auto overlap = [](std::pair<glm::vec2, glm::vec2> a, std::pair<glm::vec2, glm::vec2> b) {
+    return a.first.x < b.second.x && b.first.x < a.second.x && a.first.y < b.second.y && b.first.y < a.second.y;
+  };
+  for (Screen screen : {Screen{540, 960}, Screen{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    ASSERT_NO_FATAL_FAILURE(Start(1, screen.width, screen.height));
+    platform::SceneObject* banner = engine_->Find("QuentaBanner");
+    ASSERT_NE(banner, nullptr) << "the play scene shows its banner";
+    const auto bannerBox = box(banner->FindChild("Card"));
+    for (const Layout& layout : layouts) {
+      if (*layout.screen) Find(std::string("Canvas/Interface/") + layout.screen)->SetActive(true);
+      Frames(1);
+      std::vector<std::pair<std::string, std::pair<glm::vec2, glm::vec2>>> boxes;
+      for (const char* part : layout.parts) {
+        platform::SceneObject* o = Find(std::string("Canvas/Interface/") + part);
+        ASSERT_NE(o, nullptr) << part;
+        boxes.emplace_back(part, box(o));
+        const auto b = boxes.back().second;
+        EXPECT_TRUE(b.first.x >= -0.5f && b.first.y >= -0.5f && b.second.x <= screen.width + 0.5f &&
+                    b.second.y <= screen.height + 0.5f)
+            << part << " leaves the screen";
+        EXPECT_FALSE(overlap(b, bannerBox)) << part << " under the banner";
+      }
+      for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+          EXPECT_FALSE(overlap(boxes[i].second, boxes[j].second)) << boxes[i].first << " and " << boxes[j].first;
+      if (!*layout.screen) {
+        // PLAY leaves the ball in view.
+        platform::Camera* cam = platform::Camera::Main();
+        const glm::vec3 ball = cam->WorldToScreenPoint(Gm()->curBall->GetTransform().Position());
+        const auto play = boxes[0].second;
+        EXPECT_FALSE(ball.x > play.first.x && ball.x < play.second.x && ball.y > play.first.y - 40 &&
+                     ball.y < play.second.y + 40)
+            << "PLAY covers the ball at " << ball.x << ", " << ball.y;
+      } else {
+        Find(std::string("Canvas/Interface/") + layout.screen)->SetActive(false);
+      }
+    }
   }
 }
 
