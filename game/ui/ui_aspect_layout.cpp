@@ -1,9 +1,9 @@
 #include "game/ui/ui_aspect_layout.h"
 
 #include "havrik/core/dlog.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/render/rect_transform.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "game/ui/ui_device_text.h"
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

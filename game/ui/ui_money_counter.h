@@ -10,7 +10,7 @@
 // (no piñata or no sum: 0%).
 #pragma once
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 
