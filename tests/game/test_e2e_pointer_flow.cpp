@@ -396,6 +396,52 @@ TEST_F(PointerFlowTest, EachScreensControlsStandClearOfOneAnotherTheBallAndTheBa
   }
 }
 
+// A drag moves the ball across the screen under the finger (the rig
+// follows only part of its sideways moves), and at the road's bound the
+// ball and the road's edge beyond it are still in view.
+TEST_F(PointerFlowTest, TheBallMovesAcrossTheScreenUnderTheFinger) {
+  // On a phone's portrait screen the ball keeps up with most of the
+  // finger's move; a landscape view shows more of the road around it, so the
+  // same drag moves it fewer pixels.
+  struct Screen {
+    int width, height;
+    float share;  // of the finger's move the ball makes on screen, at least
+  };
+  for (Screen screen : {Screen{540, 960, 0.5f}, Screen{1280, 720, 0.15f}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    ASSERT_NO_FATAL_FAILURE(Start(1, screen.width, screen.height));
+    ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+    ASSERT_TRUE(Until([&] { return !Gm()->camInitial; }, 5)) << "the intro move ends";
+    Frames(5);
+    auto ballOnScreen = [&] {
+      return platform::Camera::Main()->WorldToScreenPoint(Gm()->curBall->GetTransform().Position());
+    };
+    const glm::vec3 before = ballOnScreen();
+    // The finger goes a fifth of the screen's width to the right.
+    glm::vec2 at(screen.width * 0.5f, screen.height * 0.3f);
+    const float move = screen.width * 0.2f;
+    input_.PushNextFrame({platform::InputEvent::FingerDown(0, at)});
+    for (int i = 1; i <= 20; ++i) input_.PushNextFrame({platform::InputEvent::FingerMove(0, at + glm::vec2(move * i / 20, 0))});
+    Frames(25);
+    const glm::vec3 after = ballOnScreen();
+    EXPECT_GT(after.x - before.x, screen.share * move) << "the ball went with the finger on screen (" << before.x << " -> "
+                                               << after.x << ")";
+    // On to the bound, far to the right.
+    for (int i = 1; i <= 30; ++i)
+      input_.PushNextFrame({platform::InputEvent::FingerMove(0, at + glm::vec2(move + screen.width * i / 30.f, 0))});
+    input_.PushNextFrame({platform::InputEvent::FingerUp(0, at + glm::vec2(move + screen.width, 0))});
+    Frames(40);
+    const glm::vec3 ballPos = Gm()->curBall->GetTransform().Position();
+    EXPECT_GT(ballPos.x, 4.f) << "the ball reached the bound";
+    const glm::vec3 atBound = ballOnScreen();
+    const float radiusOnScreen =
+        platform::Camera::Main()->WorldToScreenPoint(ballPos + glm::vec3(0.5f, 0, 0)).x - atBound.x;
+    EXPECT_LT(atBound.x + radiusOnScreen, screen.width) << "the ball is whole on screen at the bound";
+    const glm::vec3 edge = platform::Camera::Main()->WorldToScreenPoint(glm::vec3(4.9f, 0, ballPos.z));
+    EXPECT_LT(edge.x, screen.width) << "the road's edge beyond the ball is in view";
+  }
+}
+
 // What a key may change, read before and after it is pressed.
 struct FlowState {
   uint64_t run = 0, ball = 0;
