@@ -330,6 +330,7 @@ void GameplayManager::Start() {
 void GameplayManager::InitiateWorld(bool recreateWorld) {
   platform::Engine& engine = GetEngine();
   if (recreateWorld) {  // 1
+    ClearCoinLabels();
     playedLvlN += 1;
     levelTry.SetValue(0);
     PrepareLevel();

@@ -29,6 +29,7 @@
 #include "platform/input/input.h"
 #include "platform/base/preference_store.h"
 #include "platform/physics/collider.h"
+#include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui_graphic.h"
 #include "platform/render/ui_text.h"
@@ -440,6 +441,35 @@ TEST_F(PointerFlowTest, TheBallMovesAcrossTheScreenUnderTheFinger) {
     const glm::vec3 edge = platform::Camera::Main()->WorldToScreenPoint(glm::vec3(4.9f, 0, ballPos.z));
     EXPECT_LT(edge.x, screen.width) << "the road's edge beyond the ball is in view";
   }
+}
+
+// The "+N" labels of collected coins: the ball strikes the piñata and its
+// coins come in, yet only a few labels float at a time (coins arriving
+// close together add to one), and none is left once the camera flies on.
+TEST_F(PointerFlowTest, CoinLabelsStayFewAndGoWithTheirLevel) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
+  auto liveLabels = [&] {
+    int n = 0;
+    for (platform::Animator* a : engine_->FindObjectsOfType<platform::Animator>())
+      n += a->Object().ActiveInHierarchy() && a->Object().Name().rfind("PlusOne", 0) == 0;
+    return n;
+  };
+  int most = 0;
+  bool sawLabel = false;
+  ASSERT_TRUE(Until(
+      [&] {
+        const int n = liveLabels();
+        most = std::max(most, n);
+        sawLabel |= n > 0;
+        return Gm()->flying;
+      },
+      60))
+      << "the level is won and the camera flies on";
+  EXPECT_TRUE(sawLabel) << "coins were collected with their labels";
+  EXPECT_LE(most, 6) << "labels piled up";
+  Frames(2);
+  EXPECT_EQ(liveLabels(), 0) << "labels of the level behind float into the fly-over";
 }
 
 // What a key may change, read before and after it is pressed.
