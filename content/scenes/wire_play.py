@@ -88,11 +88,11 @@ def debug_panel():
     rows = [caption("Title", [0, 760], "DEBUG", 96, width=800),
             b("Background", 0, 600, "Background On", "backOnoff", grey, 640),
             b("Interface", 0, 440, "Interface On", "interfOnoff", grey, 640),
-            caption("SchemeCaption", [-380, 260], "SCHEME"),
+            caption("SchemeCaption", [-380, 260], "SCHEME", width=310),
             b("PrevScheme", -130, 260, "PREV", "prevColor", blue, 180),
             b("NextScheme", 70, 260, "NEXT", "nextColor", blue, 180),
             b("FixScheme", 320, 260, "Unfixed", "fixColor", green, 260),
-            caption("LevelCaption", [-380, 100], "LEVEL"),
+            caption("LevelCaption", [-380, 100], "LEVEL", width=310),
             b("PrevLevel", -130, 100, "PREV", "prevPinata", blue, 180),
             b("NextLevel", 70, 100, "NEXT", "nextPinata", blue, 180),
             b("FixLevel", 320, 100, "Unfixed", "fixPinata", green, 260)]
@@ -240,14 +240,15 @@ def main():
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         logo = c["name"] == "Logo"
-        # Over the sky, between the read-outs along the top and the horizon.
-        c["components"][0]["fields"]["anchoredPosition"] = [0, -228 if logo else -375]
+        # Over the sky between the gate's beam and the horizon, clear of the
+        # read-outs along the top.
+        c["components"][0]["fields"]["anchoredPosition"] = [0, -290 if logo else -408]
         if logo:
-            c["components"][0]["fields"]["sizeDelta"] = [0, 140]
-            c["components"][1]["fields"]["fontSize"] = 100
+            c["components"][0]["fields"]["sizeDelta"] = [0, 116]
+            c["components"][1]["fields"]["fontSize"] = 92
         c["components"] = [x for x in c["components"] if x["class"] != "UIAspectLayout"]
         f = c["components"][0]["fields"]
-        c["components"].append(land(f["anchorMin"], f["anchorMax"], f["pivot"], [0, -150 if logo else -350],
+        c["components"].append(land(f["anchorMin"], f["anchorMax"], f["pivot"], [0, -168 if logo else -288],
                                     f["sizeDelta"]))
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))

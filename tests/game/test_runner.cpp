@@ -149,7 +149,7 @@ TEST(Runner, HeadlessScreenshotShowsThePlaySceneMenu) {
   EXPECT_GT(ball[2], ball[0] + 80) << "the ball is blue";
   int whiteTitle = 0;
   for (float fx = 0.15f; fx < 0.85f; fx += 0.005f)
-    for (float fy = 0.12f; fy < 0.19f; fy += 0.005f) {
+    for (float fy = 0.15f; fy < 0.21f; fy += 0.005f) {
       auto c = at(fx, fy);
       whiteTitle += c[0] > 235 && c[1] > 235 && c[2] > 235;
     }
