@@ -472,6 +472,32 @@ TEST_F(PointerFlowTest, CoinLabelsStayFewAndGoWithTheirLevel) {
   EXPECT_EQ(liveLabels(), 0) << "labels of the level behind float into the fly-over";
 }
 
+// The menu's hint names the controls the player has: the Space key only
+// where there is a keyboard and no touch screen, touch wording on a touch
+// screen (from the start when the display says so, or from the first
+// finger); both explain the number on the ball.
+TEST_F(PointerFlowTest, TheHintSpeaksOfTheControlsThePlayerHas) {
+  const char* kHint = "Canvas/Interface/MainMenu/HintText";
+  auto hint = [&] { return Find(kHint)->GetComponent<platform::UIText>()->text; };
+  platform::Input::Current().SetTouchScreen(false);
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  EXPECT_NE(hint().find("SPACE"), std::string::npos) << hint();
+  EXPECT_NE(hint().find("number on the ball"), std::string::npos) << hint();
+  // A finger on the screen (away from PLAY) shows it is a touch screen.
+  input_.PushNextFrame({platform::InputEvent::FingerDown(0, {20, 20})});
+  input_.PushNextFrame({platform::InputEvent::FingerUp(0, {20, 20})});
+  Frames(3);
+  EXPECT_TRUE(Shown(kPlay));
+  EXPECT_EQ(hint().find("SPACE"), std::string::npos) << hint();
+  EXPECT_NE(hint().find("drag"), std::string::npos) << hint();
+
+  platform::Input::Current().SetTouchScreen(true);
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  EXPECT_EQ(hint().find("SPACE"), std::string::npos) << "a touch screen from the start: " << hint();
+  EXPECT_NE(hint().find("number on the ball"), std::string::npos) << hint();
+  platform::Input::Current().SetTouchScreen(false);
+}
+
 // What a key may change, read before and after it is pressed.
 struct FlowState {
   uint64_t run = 0, ball = 0;
