@@ -127,6 +127,7 @@ void ResolveAgainstCaller(std::string& path) {
 }
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 namespace {
 // The display the environment names for a window ("" when none is set).
 std::string DisplaySet() {
@@ -157,6 +158,7 @@ struct RunLog {
   }
 };
 }  // namespace
+#endif
 
 void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
 void ClearRunExtensions() { Extensions().clear(); }
