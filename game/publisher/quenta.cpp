@@ -29,6 +29,7 @@ struct State {
   RemoteConfig remote;
   bool adArmed = true;  // one interstitial or rate prompt per completed level
   int shown = 0;
+  int interstitialRequests = 0, ratePromptRequests = 0;
   std::string dataFolder;
 };
 
@@ -265,6 +266,7 @@ void Quenta::trackLevelFailed(int level, int score) { Track("level_failed", leve
 
 void Quenta::showInterstitial(const std::string& place, const std::function<void()>& onCloseCallback) {
   State& s = S();
+  ++s.interstitialRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder(Placeholder::Interstitial, "Advertisement\n" + place);
@@ -273,6 +275,7 @@ void Quenta::showInterstitial(const std::string& place, const std::function<void
 
 void Quenta::showRateAppPopup() {
   State& s = S();
+  ++s.ratePromptRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder(Placeholder::Prompt, "Rate this game?");
@@ -287,5 +290,7 @@ std::string Quenta::AnalyticsPath() {
 }
 
 int Quenta::ShownCount() { return S().shown; }
+int Quenta::InterstitialRequests() { return S().interstitialRequests; }
+int Quenta::RatePromptRequests() { return S().ratePromptRequests; }
 
 }  // namespace game
