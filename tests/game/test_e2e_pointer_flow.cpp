@@ -107,6 +107,11 @@ class PointerFlowTest : public e2e::AppStartTest {
     platform::SceneObject* o = Find(path);
     return o && o->ActiveInHierarchy();
   }
+  // For tests of what follows the road: the first levels ask for one dodge
+  // (a hazard where a ball left alone rolls), which these tests do not steer.
+  void HazardsOff() {
+    for (game::DeadlyTrap* trap : engine_->FindObjectsOfType<game::DeadlyTrap>()) trap->Object().SetActive(false);
+  }
   // The centre of an interface element on the screen.
   glm::vec2 CentreOf(const std::string& path) {
     platform::SceneObject* o = Find(path);
@@ -476,6 +481,7 @@ TEST_F(PointerFlowTest, TheBallMovesAcrossTheScreenUnderTheFinger) {
 // close together add to one), and none is left once the camera flies on.
 TEST_F(PointerFlowTest, CoinLabelsStayFewAndGoWithTheirLevel) {
   ASSERT_NO_FATAL_FAILURE(Start(1));
+  HazardsOff();
   ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Finger));
   auto liveLabels = [&] {
     int n = 0;
@@ -511,9 +517,11 @@ TEST_F(PointerFlowTest, TheHintSpeaksOfTheControlsThePlayerHas) {
   ASSERT_NO_FATAL_FAILURE(Start(1));
   EXPECT_NE(hint().find("SPACE"), std::string::npos) << hint();
   EXPECT_NE(hint().find("number on the ball"), std::string::npos) << hint();
-  // A finger on the screen (away from PLAY) shows it is a touch screen.
-  input_.PushNextFrame({platform::InputEvent::FingerDown(0, {20, 20})});
-  input_.PushNextFrame({platform::InputEvent::FingerUp(0, {20, 20})});
+  // A finger on the screen (on the logo, away from every control) shows it
+  // is a touch screen.
+  const glm::vec2 logo = CentreOf("Canvas/Interface/MainMenu/Logo");
+  input_.PushNextFrame({platform::InputEvent::FingerDown(0, logo)});
+  input_.PushNextFrame({platform::InputEvent::FingerUp(0, logo)});
   Frames(3);
   EXPECT_TRUE(Shown(kPlay));
   EXPECT_EQ(hint().find("SPACE"), std::string::npos) << hint();
