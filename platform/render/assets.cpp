@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <stb_image.h>
 
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render/animation_clip.h"
@@ -43,10 +45,27 @@ void Texture::VisitFields(FieldVisitor& v) {
   v.Field("wrap", wrap);
 }
 
-bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
-                         std::string& error) {
+bool Texture::DecodeMemory(const unsigned char* bytes, size_t size, int maxSide, int& width, int& height,
+                           std::vector<uint8_t>& rgba, std::string& error) {
+  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    error = size == 0 ? "empty file" : "file too large";
+    return false;
+  }
+  const int length = static_cast<int>(size);
+  // The header's size is checked before anything is decoded: a small file
+  // may claim a picture of gigabytes.
   int channels = 0;
-  stbi_uc* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    const char* why = stbi_failure_reason();
+    error = why ? why : "not an image";
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than the limit of " + std::to_string(maxSide) + " (maxTextureSize)";
+    return false;
+  }
+  stbi_uc* data = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (!data) {
     const char* why = stbi_failure_reason();
     error = why ? why : "unreadable";
@@ -57,6 +76,21 @@ bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::
   return true;
 }
 
+bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
+                         std::string& error, int maxSide) {
+  std::vector<unsigned char> bytes;
+  if (!ReadContentBytes(file, bytes, error, kMaxImageFileBytes)) return false;
+  return DecodeMemory(bytes.data(), bytes.size(), maxSide, width, height, rgba, error);
+}
+
+int Texture::SizeLimit(const ProjectSettings& settings) {
+  const nlohmann::json& render = settings.Section("render");
+  auto it = render.find("maxTextureSize");
+  if (it == render.end() || !it->is_number_integer()) return kDefaultMaxTextureSize;
+  const int64_t v = it->get<int64_t>();
+  return v < 1 || v > kLargestTextureSize ? kDefaultMaxTextureSize : static_cast<int>(v);
+}
+
 bool Texture::EnsureLoaded() {
   if (!pixels_.empty()) return true;
   if (triedLoad_ || path.empty()) return false;
@@ -65,7 +99,9 @@ bool Texture::EnsureLoaded() {
   std::string error;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  if (!DecodeFile(file, w, h, rgba, error)) {
+  Engine* engine = Engine::CurrentOrNull();
+  const int limit = engine ? SizeLimit(engine->Settings()) : kDefaultMaxTextureSize;
+  if (!DecodeFile(file, w, h, rgba, error, limit)) {
     Log::Error("Texture '" + Id() + "': cannot read '" + file + "' (" + error + ")", this);
     return false;
   }
@@ -258,6 +294,7 @@ void RenderSettings::VisitFields(FieldVisitor& v) {
   v.Field("lightColor", lightColor);
   v.Field("lightIntensity", lightIntensity);
   v.Field("debugLines", debugLines);
+  v.Field("maxTextureSize", maxTextureSize);
 }
 
 RenderSettings& RenderSettings::Of(Engine& engine) { return engine.System<RenderSystem>().Settings(); }
@@ -347,6 +384,11 @@ bool ReadRenderSettings(const nlohmann::json& section, const ProjectSettings& pr
   RenderSettings copy = out;
   if (!reader.ReadValue(section, MakeFieldRef(copy), "render")) {
     error = reader.Error();
+    return false;
+  }
+  if (copy.maxTextureSize < 1 || copy.maxTextureSize > Texture::kLargestTextureSize) {
+    error = "render: field 'maxTextureSize': " + std::to_string(copy.maxTextureSize) + " is outside 1 to " +
+            std::to_string(Texture::kLargestTextureSize);
     return false;
   }
   out = copy;
