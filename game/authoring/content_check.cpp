@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content_file.h"
+
 namespace game {
 namespace {
 
@@ -55,9 +57,10 @@ class FileCheck {
   }
 
   bool Load(json& doc) {
-    std::ifstream in(root_ / file_, std::ios::binary);
-    if (!in) return Problem(nullptr, "", "cannot be read"), false;
-    doc = json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!platform::ReadContentFile((root_ / file_).string(), text, error))
+      return Problem(nullptr, "", "cannot be read (" + error + ")"), false;
+    doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) return Problem(nullptr, "", "is not valid JSON"), false;
     return true;
   }
@@ -92,8 +95,9 @@ class FileCheck {
     auto it = templates_.find(name);
     if (it == templates_.end()) {
       json doc;
-      std::ifstream in(root_ / "templates" / (name + ".json"), std::ios::binary);
-      if (in) doc = json::parse(in, nullptr, false);
+      std::string text, error;
+      if (platform::ReadContentFile((root_ / "templates" / (name + ".json")).string(), text, error))
+        doc = json::parse(text, nullptr, false);
       it = templates_.emplace(name, std::move(doc)).first;
     }
     const json& doc = it->second;
@@ -252,10 +256,11 @@ class FileCheck {
 
   void CheckHardness(int groups) {
     const std::string file = "publisher/remote_defaults.json";
-    std::ifstream in(root_ / file, std::ios::binary);
     auto problem = [&](const std::string& m) { out_.push_back({file, "", "game_hardness", m}); };
-    if (!in) return problem("the release defaults are missing");
-    json d = json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!platform::ReadContentFile((root_ / file).string(), text, error))
+      return problem("the release defaults are missing (" + error + ")");
+    json d = json::parse(text, nullptr, false);
     if (d.is_discarded() || !d.is_object()) return problem("the release defaults are not a JSON object");
     auto it = d.find("game_hardness");
     if (it == d.end() || !it->is_number_integer()) return problem("missing or not an integer");

@@ -133,7 +133,7 @@ void OnFixColor() {
 void StepLevel(int delta) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
-  gm->levelN.SetValue(std::max(1, gm->levelN.Value() + delta));
+  gm->levelN.SetValue(GameplayManager::BoundedLevel(int64_t{gm->levelN.Value()} + delta));
   gm->UpdateDebugStuff();
   Set(gm->menuOpened, true);
   Save(*gm);

@@ -168,7 +168,7 @@ void GameplayManager::TickEndSequence(float dt) {
     if (titleAnim) titleAnim->SetActive(!nextBoss);
     SetShown(textFloat, nextBoss);
     SuckAllCoins();
-    if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);
+    if (!Flag(pinataFixed)) levelN.SetValue(NextLevel(levelN.Value()));
     InitiateWorld(true);
     SavePreferences();
   } else if (endTimer > endDelayEndScreen - 0.5f) {

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/content_file.h"
 #include "platform/engine.h"
+#include "platform/file_replace.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/render/canvas.h"
@@ -42,7 +42,11 @@ enum class FileRead { Missing, Refused, Read };
 // Refused: too large or unreadable, with one error logged.
 FileRead ReadFile(const std::string& path, std::string& text) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return FileRead::Missing;
+  if (!std::filesystem::exists(path, ec)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) return FileRead::Missing;
+    platform::Log::Error("Quenta: " + path + ": cannot be looked at: " + ec.message() + "; defaults kept");
+    return FileRead::Refused;
+  }
   std::string error;
   if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
     platform::Log::Error("Quenta: " + error + "; defaults kept");
@@ -136,13 +140,12 @@ void Track(const char* event, int level, int score) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream out(path, std::ios::app);
-  if (!out) {
-    platform::Log::Error("Quenta: cannot write " + path + "; event " + event + " not recorded");
-    return;
-  }
   const nlohmann::json line = {{"time", NowText()}, {"event", event}, {"level", level}, {"score", score}};
-  out << line.dump() << '\n';
+  // One write per line, checked: a full disk or a FIFO in the file's place
+  // loses the event with an error, never silently.
+  std::string error;
+  if (!platform::AppendToFile(path, line.dump() + "\n", error))
+    platform::Log::Error("Quenta: " + error + "; event " + event + " not recorded");
 }
 
 bool ReadSetting(const nlohmann::json& j, const char* key, int lo, int hi, int32_t& value,

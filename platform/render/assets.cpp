@@ -45,6 +45,23 @@ void Texture::VisitFields(FieldVisitor& v) {
   v.Field("wrap", wrap);
 }
 
+namespace {
+// The PNG decoder hands a chunk of image data of no bytes to a null buffer;
+// no picture needs one, so such a file is refused before decoding.
+bool PngChunksSound(const unsigned char* bytes, size_t size, std::string& error) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return true;  // not a PNG: the decoder says what it is
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint32_t length = (uint32_t(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    const bool idat = std::memcmp(bytes + at + 4, "IDAT", 4) == 0;
+    if (idat && length == 0) return error = "an empty image data chunk", false;
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - 8) break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+}  // namespace
+
 bool Texture::DecodeMemory(const unsigned char* bytes, size_t size, int maxSide, int& width, int& height,
                            std::vector<uint8_t>& rgba, std::string& error) {
   if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -52,12 +69,13 @@ bool Texture::DecodeMemory(const unsigned char* bytes, size_t size, int maxSide,
     return false;
   }
   const int length = static_cast<int>(size);
+  if (!PngChunksSound(bytes, size, error)) return false;
   // The header's size is checked before anything is decoded: a small file
   // may claim a picture of gigabytes.
   int channels = 0;
   if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
     const char* why = stbi_failure_reason();
-    error = why ? why : "not an image";
+    error = why && *why ? why : "not an image";
     return false;
   }
   if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
@@ -68,7 +86,7 @@ bool Texture::DecodeMemory(const unsigned char* bytes, size_t size, int maxSide,
   stbi_uc* data = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (!data) {
     const char* why = stbi_failure_reason();
-    error = why ? why : "unreadable";
+    error = why && *why ? why : "unreadable";
     return false;
   }
   rgba.assign(data, data + static_cast<size_t>(width) * height * 4);

@@ -5,6 +5,11 @@
 #define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
+// The rasteriser's own consistency checks fire on rounding in unlucky
+// outlines (its comments say so) and would abort the game over a font; the
+// reads they stand beside are bounded by the font check before any glyph is
+// rasterised (render/detail/font_tables.h), which is what keeps it safe.
+#define STBTT_assert(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"

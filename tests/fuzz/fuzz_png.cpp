@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w <= 0 || h <= 0 || w > kLimit || h > kLimit || rgba.size() != size_t(w) * h * 4)
       fuzz::Fail("a decoded image does not match its size");
   } else if (error.empty()) {
-    fuzz::Fail("a refused image gave no error");
+    fuzz::Fail("a refused image gave no error (" + std::to_string(w) + " x " + std::to_string(h) + ")");
   }
   return 0;
 }

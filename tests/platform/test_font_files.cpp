@@ -95,6 +95,7 @@ TEST(FontFiles, DamagedFontsAreRefusedBeforeTheRasteriserReadsThem) {
       {"a glyph location past the glyph table", [](Bytes& b) { Put(b, TableAt(b, "loca") + 4, 2, 0x7FFF); },
        "outside the glyf table"},
       {"contour ends running past the glyph", [](Bytes& b) { Put(b, GlyphAt(b, 1), 2, 2000); }, "glyph 1"},
+      {"an inside-out glyph box", [](Bytes& b) { Put(b, GlyphAt(b, 0) + 2, 2, 9000); }, "inside out"},
       {"contour ends out of order", [](Bytes& b) { Put(b, GlyphAt(b, 1) + 12, 2, 1); }, "out of order"},
       {"a composite glyph containing itself", [](Bytes& b) { Put(b, GlyphAt(b, 2) + 12, 2, 2); }, "itself"},
       {"a component placed by matching points", [](Bytes& b) { Put(b, GlyphAt(b, 2) + 10, 2, 0x0021); },

@@ -229,6 +229,9 @@ class FontCheck {
     const std::string name = "glyph " + std::to_string(glyph);
     if (g2 < g1 || !Inside(glyf_, g1, g2 - g1) || g2 - g1 < 10 || g2 > 0x7fffffff)
       return Fail(name + " lies outside the glyf table"), nullptr;
+    // The bitmap's size comes from this box: an inverted one gives a negative
+    // width.
+    if (S16(g1 + 2) > S16(g1 + 6) || S16(g1 + 4) > S16(g1 + 8)) return Fail(name + ": its box is inside out"), nullptr;
     shapes_[glyph] = std::nullopt;  // in progress: a cycle finds it so
     Shape shape;
     const int contours = S16(g1);
