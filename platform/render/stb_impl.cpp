@@ -1,8 +1,9 @@
 // The one translation unit that compiles the stb image, image-writer and
 // TrueType implementations used by textures, screenshots and fonts.
 #define STB_IMAGE_IMPLEMENTATION
+// Textures are PNG files; the other decoders are left out, so a file of
+// another kind is one clear error and never reaches code nobody ships with.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
 // The rasteriser's own consistency checks fire on rounding in unlucky
