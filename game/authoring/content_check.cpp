@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content_file.h"
+#include "platform/base/content_file.h"
 
 namespace game {
 namespace {

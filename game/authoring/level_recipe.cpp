@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/content_file.h"
-#include "platform/file_replace.h"
+#include "platform/base/content_file.h"
+#include "platform/base/file_replace.h"
 
 namespace game {
 namespace {

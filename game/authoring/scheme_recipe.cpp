@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "platform/content_file.h"
-#include "platform/file_replace.h"
+#include "platform/base/content_file.h"
+#include "platform/base/file_replace.h"
 
 namespace game {
 namespace {

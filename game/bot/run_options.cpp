@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/bot/state_digest.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 namespace {

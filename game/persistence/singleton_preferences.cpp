@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 namespace game {
 

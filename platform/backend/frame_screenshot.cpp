@@ -6,8 +6,8 @@
 
 #include <stb_image_write.h>
 
-#include "platform/file_replace.h"
-#include "platform/log.h"
+#include "platform/base/file_replace.h"
+#include "platform/base/log.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 
 #include <stb_truetype.h>
 
-#include "platform/content_file.h"
-#include "platform/log.h"
+#include "platform/base/content_file.h"
+#include "platform/base/log.h"
 #include "platform/render/detail/font_tables.h"
 #include "platform/render/content_path.h"
 

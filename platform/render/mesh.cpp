@@ -10,9 +10,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/base/content_file.h"
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
 #include "platform/render/content_path.h"
 
 #define TINYGLTF_IMPLEMENTATION

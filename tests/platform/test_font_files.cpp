@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/render/detail/font_tables.h"
 #include "platform/render/font.h"
 

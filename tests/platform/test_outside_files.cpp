@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/file_replace.h"
-#include "platform/log.h"
+#include "platform/base/content_file.h"
+#include "platform/core/engine.h"
+#include "platform/base/file_replace.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
