@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace platform {
 
@@ -106,8 +108,25 @@ bool ParseContentJson(const std::string& text, const std::string& file, nlohmann
     error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
     return false;
   }
-  out = nlohmann::json::parse(text, nullptr, false);
-  if (!out.is_discarded()) return true;
+  // A key written twice in one object would keep one of the values without
+  // a word: the first repeated key is reported.
+  std::vector<std::unordered_set<std::string>> open;
+  std::string repeated;
+  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (event == E::object_start) open.emplace_back();
+    else if (event == E::object_end && !open.empty()) open.pop_back();
+    else if (event == E::key && !open.empty() && repeated.empty() && !open.back().insert(parsed.get<std::string>()).second)
+      repeated = parsed.get<std::string>();
+    return true;
+  };
+  out = nlohmann::json::parse(text, watch, false);
+  if (!out.is_discarded()) {
+    if (repeated.empty()) return true;
+    error = file + ": key \"" + repeated + "\" appears twice in one object";
+    out = nlohmann::json();
+    return false;
+  }
   // Parse again with exceptions only to learn what and where the fault is;
   // any kind of parser error (a syntax fault, a number out of range) counts.
   try {
