@@ -264,7 +264,8 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   (*pigFields)["coinSetMode"] = true;  // frozen shell, coins falling freely into it
   const std::string scratch = ScratchCopy(templatePath, j);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
-  std::filesystem::remove(scratch);
+  std::error_code removed;
+  std::filesystem::remove(scratch, removed);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
   // The coins settle on one another even where the game lets them pass
@@ -320,7 +321,8 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   }
   const std::string scratch = ScratchCopy(templatePath, probe);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
-  std::filesystem::remove(scratch);
+  std::error_code removed;
+  std::filesystem::remove(scratch, removed);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
   platform::SceneObject* coins = script->coinsParent.Get();

@@ -332,7 +332,9 @@ float ContentCheck::DistanceToPole(float fov) {
 std::vector<ContentProblem> ContentCheck::Run() {
   std::vector<ContentProblem> out;
   const fs::path root(root_);
-  if (!fs::is_directory(root / "scenes")) out.push_back({"scenes", "", "", "no scenes folder in " + root_});
+  std::error_code ec;
+  if (!fs::is_directory(root / "scenes", ec))
+    out.push_back({"scenes", "", "", "no scenes folder in " + root_ + (ec ? " (" + ec.message() + ")" : "")});
   for (const std::string& f : JsonFiles(root / "scenes")) FileCheck(root, "scenes/" + f, out).CheckScene();
   for (const std::string& f : JsonFiles(root / "templates")) FileCheck(root, "templates/" + f, out).CheckTemplate();
   return out;

@@ -193,3 +193,17 @@ TEST(OutsideFiles, AppendingGoesToRegularFilesOnlyAndNeverWaitsOnAFifo) {
     EXPECT_FALSE(AppendToFile("/dev/full", "x\n", error));
   }
 }
+
+TEST(OutsideFiles, ALogFileThatIsAFifoOrADirectoryIsAnErrorNotAHang) {
+  Folder folder;
+  for (Kind kind : {Kind::Fifo, Kind::Directory}) {
+    std::string path = Make(folder, kind == Kind::Fifo ? "log.fifo" : "log.dir", kind);
+    LogCapture log;
+    WithinSeconds([&] {
+      Log::SetFile(path);
+      return true;
+    });
+    EXPECT_TRUE(log.Contains("cannot open log file " + path)) << path;
+    Log::SetFile("");
+  }
+}
