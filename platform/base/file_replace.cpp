@@ -67,7 +67,8 @@ bool WriteInPlace(const std::string& path, const std::string& text, std::string&
 
 }  // namespace
 
-bool ReplaceFileText(const std::string& requested, const std::string& text, std::string& error, Devices devices) {
+bool ReplaceFileText(const std::string& requested, const std::string& text, std::string& error, Devices devices,
+                     unsigned newFileMode) {
   if (requested.empty()) return error = "cannot write a file with an empty name", false;
   std::string path = requested;
   struct stat st {};
@@ -91,7 +92,7 @@ bool ReplaceFileText(const std::string& requested, const std::string& text, std:
   if (fd < 0) return error = "cannot write " + requested + ": cannot create a file beside it: " + ErrnoText(), false;
   const std::string tempPath(temp.data());
   // mkstemp makes the file private; a written file is as readable as any.
-  ::fchmod(fd, S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644);
+  ::fchmod(fd, S_ISREG(st.st_mode) ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode & 07777));
   bool ok = WriteAll(fd, text);
   std::string why = ok ? "" : ErrnoText();
   if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false, why = "sync failed: " + ErrnoText();

@@ -27,8 +27,9 @@ enum class Devices { Refuse, WriteInPlace };
 
 bool ReplaceFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error,
                  Devices devices = Devices::Refuse);
+// A file that is new gets `newFileMode` (an existing one keeps its own).
 bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error,
-                     Devices devices = Devices::Refuse);
+                     Devices devices = Devices::Refuse, unsigned newFileMode = 0644);
 
 // Appends `text` to the regular file `path` (created when missing), with one
 // write so that lines of one call are never split by another writer. A

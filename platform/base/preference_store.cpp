@@ -359,7 +359,7 @@ bool PreferenceStore::Save() {
   // The shared writer: a fresh temporary file, synced, renamed over the
   // store only when that is a regular file, the folder synced after.
   std::string error;
-  if (!ReplaceFileText(path_, text, error)) {
+  if (!ReplaceFileText(path_, text, error, Devices::Refuse, 0600)) {  // the player's own: private
     Log::Error("Preferences: " + error + "; previous store kept");
     return false;
   }

@@ -207,3 +207,14 @@ TEST(OutsideFiles, ALogFileThatIsAFifoOrADirectoryIsAnErrorNotAHang) {
     Log::SetFile("");
   }
 }
+
+TEST(OutsideFiles, ANewFileGetsTheModeAskedAndAReplacedOneKeepsItsOwn) {
+  Folder folder;
+  std::string error;
+  ASSERT_TRUE(ReplaceFileText(folder / "private.json", "a", error, Devices::Refuse, 0600)) << error;
+  EXPECT_EQ(fs::status(folder / "private.json").permissions() & fs::perms::all, fs::perms(0600));
+  ASSERT_EQ(::chmod((folder / "private.json").c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceFileText(folder / "private.json", "b", error, Devices::Refuse, 0600)) << error;
+  EXPECT_EQ(fs::status(folder / "private.json").permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(folder.Read("private.json"), "b");
+}
