@@ -61,7 +61,12 @@ class PreferenceStore {
   void DeleteAll();  // in memory; Save() makes it last
 
   // Writes the whole store to its file atomically; false (and logged) on failure.
+  // A store kept in memory writes nothing and returns true.
   bool Save();
+  // From now on saves stay in memory: a run that starts somewhere other
+  // than the saved progress (a designer's --level) leaves the file as it was.
+  void KeepInMemory() { inMemory_ = true; }
+  bool InMemory() const { return inMemory_; }
 
   const std::string& Path() const { return path_; }
   // True when the file could not be read and may not be saved over.
@@ -79,6 +84,7 @@ class PreferenceStore {
   std::string path_;
   std::map<std::string, Value> entries_;
   bool guarded_ = false;  // the file on disk could not be read or set aside: never replace it
+  bool inMemory_ = false;
   bool copiedAside_ = false;  // a copy of the file as read is kept already
   void ReportWrongKind(const std::string& key, const char* found, const char* wanted);
 };
