@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/bot/state_digest.h"
+#include "game/input/three_fingers_enabler.h"
 #include "platform/engine.h"
 
 namespace game {
@@ -82,6 +83,20 @@ int AutoplayOptions::End(platform::Engine& engine) {
   return unfinished > 0 || (levels > 0 && static_cast<long>(results.size()) < levels) ? 3 : 0;
 }
 
+int DebugGestureOption::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
+  if (args[i] != "--debug-gesture") return 0;
+  const std::string v = i + 1 < args.size() ? args[i + 1] : "";
+  if (v != "on" && v != "off") return error = "--debug-gesture needs on or off", -1;
+  allowed = v == "on";
+  ++i;
+  return 1;
+}
+
+bool DebugGestureOption::Prepare(platform::RunOptions&, std::string&) {
+  ThreeFingersEnabler::gestureAllowed = allowed;
+  return true;
+}
+
 int DigestOption::End(platform::Engine& engine) {
   lastDigest = StateDigest::Compute(engine);
   std::printf("digest: %s\n", lastDigest.c_str());
@@ -102,6 +117,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);
   platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
+  platform::AddRunExtension(&debugGesture);
 }
 
 GameRunOptions& TheGameRunOptions() {

@@ -5,6 +5,10 @@
 //   --levels N     with --autoplay: stop after N levels (attempts, won or
 //                  lost); the run exits 3 when it stops before that
 //
+//   --debug-gesture on|off
+//                  whether the debug menu's gesture opens it (on unless
+//                  told; the page players get passes off)
+//
 // and, with them, --strike-times (strike_timer.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
@@ -50,6 +54,14 @@ class DigestOption : public platform::RunExtension {
   std::string lastDigest;  // of the last run
 };
 
+class DebugGestureOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override { return "          [--debug-gesture on|off]"; }
+  bool Prepare(platform::RunOptions& options, std::string& error) override;
+  bool allowed = true;
+};
+
 // The options of one executable; Register adds them to the runner once.
 struct GameRunOptions {
   StrikeTimer strikeTimer;
@@ -57,6 +69,7 @@ struct GameRunOptions {
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;
   SoakStatsOption soak{autoplay};
+  DebugGestureOption debugGesture;
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

@@ -48,6 +48,18 @@ EM_JS(void, rs_page_error, (const char* message), {
 });
 EM_JS(int, rs_page_traces_input, (), { return Module.traceInput ? 1 : 0; });
 EM_JS(int, rs_page_fixed_step, (), { return Module.fixedStep ? 1 : 0; });
+// Whether the page cannot be seen or played now, and why (Module.pausedFor,
+// "" when it can): a lost context, the page's own answer (the "turn your
+// phone" note, see scripts/web/shell.html), or a hidden tab.
+EM_JS(int, rs_page_unseen, (int contextLost), {
+  var why = contextLost ? 'context lost' : (Module.unseenReason && Module.unseenReason()) ||
+                                            (document.hidden ? 'hidden' : '');
+  if (why !== (Module.pausedFor || '')) {
+    Module.pausedFor = why;
+    if (Module.onEnginePause) Module.onEnginePause(why);
+  }
+  return why ? 1 : 0;
+});
 // clang-format on
 
 namespace platform {
@@ -127,9 +139,22 @@ void Stop(PageRun* run) {
   rs_page_stopped(status);
 }
 
+// True while nobody can see or play the game: behind the sideways note, in
+// a hidden tab, or while the browser has taken the WebGL context away.
+// The game then stands still (no frame runs, so the ball and the clocks
+// stay where they were) and goes on from there with a frame of one step.
+bool Unseen() {
+  const int lost = emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) != 0;
+  return rs_page_unseen(lost) != 0;
+}
+
 EM_BOOL OnAnimationFrame(double now, void* user) {
   auto* run = static_cast<PageRun*>(user);
   Engine& engine = *run->engine;
+  if (Unseen()) {
+    run->lastTime = -1;
+    return EM_TRUE;
+  }
   // The first frame has no previous one to measure from; a page that was
   // hidden comes back with a long gap, which the engine's clock clamps.
   constexpr double kStep = 1.0 / 60.0;
