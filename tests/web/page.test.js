@@ -159,7 +159,7 @@ describe('start-up', () => {
     const held = new Promise((r) => (release = r));
     await page.setRequestInterception(true);
     page.on('request', async (req) => {
-      if (req.url().endsWith('/index.wasm')) await held;
+      if (/\.wasm$/.test(req.url())) await held;
       req.continue();
     });
     await page.goto(base, {waitUntil: 'domcontentloaded'});
