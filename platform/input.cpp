@@ -90,8 +90,10 @@ Input& Input::Current() {
 
 void Input::Reset() {
   const glm::ivec2 size = screenSize_;
+  const Insets safe = safeArea_;
   *this = Input();
   screenSize_ = size;
+  safeArea_ = safe;
 }
 
 void Input::BeginFrame(InputSource& source) {

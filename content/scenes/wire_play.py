@@ -42,7 +42,10 @@ def screen(oid, name, title, sub, face, control, trig):
     """A screen over the dimmed level; its title stays clear of the read-outs
     along the top."""
     return {"name": name, "id": oid, "active": False, "components": [
-        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55])], "children": [
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55]),
+        # The dimming reaches under the notch again; the screen's own
+        # controls are placed well inside it.
+        comp("SafeArea", {"fit": "WholeScreen"})], "children": [
         {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 210], [0, 160]), text(title, 110)]},
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
@@ -278,7 +281,9 @@ def main():
     # debug panel can move off screen and back.
     white = hud.pop()
     interface = {"name": "Interface", "id": "interface",
-                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud}
+                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
+                                # Clear of a phone's notch and home indicator.
+                                comp("SafeArea")], "children": keep + hud}
     canvas["children"] = [clicker(), interface, white]
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
     if "Host" not in by:

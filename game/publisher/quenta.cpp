@@ -13,6 +13,7 @@
 #include "platform/preference_store.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
+#include "platform/render/safe_area.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 
@@ -96,7 +97,14 @@ void ShowPlaceholder(const std::string& what) {
   platform::SceneObject* root = engine->CreateObject("QuentaCard");
   auto* canvas = root->AddComponent<platform::Canvas>();
   canvas->sortingOrder = 1000;
-  platform::SceneObject* card = engine->CreateObject("Card", &root->GetTransform());
+  // Below a phone's notch, like the rest of the interface.
+  platform::SceneObject* safe = engine->CreateObject("Safe", &root->GetTransform());
+  auto* safeRect = safe->AddComponent<platform::RectTransform>();
+  safeRect->anchorMin = {0, 0};
+  safeRect->anchorMax = {1, 1};
+  safeRect->sizeDelta = {0, 0};
+  safe->AddComponent<platform::SafeArea>();
+  platform::SceneObject* card = engine->CreateObject("Card", &safe->GetTransform());
   auto* rect = card->AddComponent<platform::RectTransform>();
   rect->anchorMin = rect->anchorMax = {0.5f, 1.f};
   rect->pivot = {0.5f, 1.f};

@@ -28,11 +28,26 @@
 #include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 
+// clang-format off
+// The page's safe-area insets in CSS pixels (left, top, right, bottom):
+// the padding of its #safe element, which is the browser's
+// env(safe-area-inset-*); zero without one.
+EM_JS(void, rs_page_safe_area, (double* out), {
+  var e = document.getElementById('safe');
+  var s = e ? getComputedStyle(e) : null;
+  var sides = ['paddingLeft', 'paddingTop', 'paddingRight', 'paddingBottom'];
+  for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? (parseFloat(s[sides[i]]) || 0) : 0;
+});
+// clang-format on
+
 namespace platform {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// Frames between looks at the safe area (a rotation or a browser's bars
+// change it, not always with a resize event).
+constexpr int kSafeAreaEvery = 15;
 
 class WebDisplay;
 WebDisplay* g_display = nullptr;  // the page has one canvas
@@ -82,6 +97,7 @@ class WebDisplay final : public Display {
     // The browser reports a loss by an event some time after it happened;
     // a frame that starts on a lost context already draws nothing.
     if (!contextLost_ && emscripten_is_webgl_context_lost(context_)) LoseContext();
+    if (++framesSinceSafeArea_ >= kSafeAreaEvery) ReadSafeArea();
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -108,7 +124,18 @@ class WebDisplay final : public Display {
     const bool changed = s.width != surface_.width || s.height != surface_.height;
     surface_ = s;
     if (changed) emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    ReadSafeArea();
     return changed;
+  }
+
+  // The insets in the drawing buffer's pixels, for the interface layout.
+  void ReadSafeArea() {
+    framesSinceSafeArea_ = 0;
+    double css[4];
+    rs_page_safe_area(css);
+    const double sx = surface_.width / surface_.cssWidth, sy = surface_.height / surface_.cssHeight;
+    Input::Current().SetSafeAreaInsets({static_cast<float>(css[0] * sx), static_cast<float>(css[1] * sy),
+                                        static_cast<float>(css[2] * sx), static_cast<float>(css[3] * sy)});
   }
 
   void AddCallbacks() {
@@ -231,6 +258,7 @@ class WebDisplay final : public Display {
   WebSurface surface_;
   bool highDpi_ = true;
   bool contextLost_ = false;
+  int framesSinceSafeArea_ = 0;
   std::vector<InputEvent> queue_;
 };
 

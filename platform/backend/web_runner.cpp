@@ -24,6 +24,9 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
+
+#include <glm/common.hpp>
 
 #include "platform/audio.h"
 #include "platform/display.h"
@@ -32,7 +35,11 @@
 #include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/random.h"
+#include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
+#include "platform/render/ui_graphic.h"
+#include "platform/scene_object.h"
+#include "platform/transform.h"
 #include "platform/runner.h"
 
 // clang-format off
@@ -265,6 +272,36 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int rs_pref_get_int(const char* key, int fallback) {
   if (!platform::g_run || !key) return fallback;
   return platform::g_run->engine->Preferences().GetInt(key, fallback);
+}
+
+// Every interface element drawn now (an image or a text, not fully
+// transparent) with its rectangle on the drawing buffer, for the tests'
+// layout checks: a JSON list of {"path", "x0", "y0", "x1", "y1"}, pixels
+// from the lower left. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* rs_ui_rects() {
+  static std::string json;
+  json = "[";
+  if (platform::g_run)
+    for (platform::UIGraphic* g : platform::g_run->engine->FindObjectsOfType<platform::UIGraphic>()) {
+      if (!g->IsActiveAndEnabled() || g->color.a < 0.01f) continue;
+      glm::vec2 c[4];
+      g->Rect().GetScreenCorners(c);
+      const glm::vec2 lo = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3]));
+      const glm::vec2 hi = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
+      std::string path;
+      for (const platform::Transform* t = &g->GetTransform(); t; t = t->Parent())
+        path = t->Object().Name() + (path.empty() ? "" : "/" + path);
+      char line[96];
+      std::snprintf(line, sizeof line, "\",\"x0\":%.1f,\"y0\":%.1f,\"x1\":%.1f,\"y1\":%.1f}", lo.x, lo.y, hi.x, hi.y);
+      if (json.size() > 1) json += ",";
+      // Object names are the content's: quotes and backslashes dropped.
+      std::string clean;
+      for (char ch : path)
+        if (ch != '"' && ch != '\\' && static_cast<unsigned char>(ch) >= 0x20) clean += ch;
+      json += "{\"path\":\"" + clean + line;
+    }
+  json += "]";
+  return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int rs_pref_set_int(const char* key, int value) {

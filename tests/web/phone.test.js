@@ -2,7 +2,8 @@
 // a link with a typo still starts the game, ?autoplay=0 leaves the bot off,
 // the testers' debug menu stays shut for three fingers unless asked for, the
 // game stands still behind the sideways note and in a hidden tab and goes on
-// from where it was, a double tap does not zoom.
+// from where it was, a double tap does not zoom, and with a notch and a
+// home indicator every read-out and control stays inside the safe area.
 //
 //   node --test tests/web/phone.test.js      (scripts/web-test runs it)
 'use strict';
@@ -194,6 +195,58 @@ describe('paused while nobody can see it', () => {
     await other.close();
     await page.close();
   });
+});
+
+// The interface's drawn elements in CSS pixels from the top left.
+async function interfaceRects(page) {
+  return page.evaluate(() => {
+    const list = JSON.parse(Module.ccall('rs_ui_rects', 'string', [], []));
+    const r = Module.canvas.getBoundingClientRect();
+    const sx = r.width / Module.canvas.width, sy = r.height / Module.canvas.height;
+    return list.map((e) => ({path: e.path, left: e.x0 * sx, right: e.x1 * sx, top: r.height - e.y1 * sy,
+                             bottom: r.height - e.y0 * sy, width: r.width, height: r.height}));
+  });
+}
+
+describe('a notched phone', () => {
+  const cases = [
+    {what: 'portrait, notch at the top, home indicator below', viewport: {...PHONE, deviceScaleFactor: 3},
+     insets: {top: 47, bottom: 34, left: 0, right: 0}},
+    {what: 'landscape on a tablet, notch at the left', viewport: {width: 1024, height: 700, deviceScaleFactor: 2,
+                                                                  isMobile: false, hasTouch: false},
+     insets: {top: 0, bottom: 21, left: 47, right: 47}},
+  ];
+  for (const c of cases) {
+    test(`every read-out and control stays inside the safe area: ${c.what}`, async () => {
+      const {page} = await openPhone(c.viewport);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: c.insets});
+      await page.goto(base + '?nosw');
+      await waitForPlay(page, 3);  // the publisher's banner card shows for its first seconds
+      const check = async (when) => {
+        const rects = await interfaceRects(page);
+        assert.ok(rects.length >= 5, `${when}: the interface shows (${rects.map((r) => r.path)})`);
+        let inside = 0;
+        for (const r of rects) {
+          // Backdrops that reach over the whole screen are meant to.
+          if (r.right - r.left >= r.width * 0.95 && r.bottom - r.top >= r.height * 0.95) continue;
+          const slack = 0.5;
+          assert.ok(r.top >= c.insets.top - slack && r.bottom <= r.height - c.insets.bottom + slack &&
+                    r.left >= c.insets.left - slack && r.right <= r.width - c.insets.right + slack,
+                    `${when}: ${r.path} at ${JSON.stringify(r)} crosses the safe area ${JSON.stringify(c.insets)}`);
+          ++inside;
+        }
+        assert.ok(inside >= 5, `${when}: ${inside} elements checked`);
+      };
+      await check('the main menu, with the banner');
+      await waitForFrame(page, (await frameOf(page)) + 40);
+      await check('the main menu');
+      await page.keyboard.press('Space');  // into play: the read-outs along the top
+      await waitForFrame(page, (await frameOf(page)) + 60);
+      await check('in play');
+      await page.close();
+    });
+  }
 });
 
 describe('phone conventions', () => {
