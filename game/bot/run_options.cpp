@@ -33,6 +33,10 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
 }
 
 std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N]]"; }
+std::string AutoplayOptions::Help() const {
+  return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
+         "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n";
+}
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
   results.clear();
