@@ -1,6 +1,7 @@
 // The browser display: a WebGL 2 context on the page's canvas (GLES 3 maps
 // onto it), the page's touch, mouse, key and focus events, and the canvas
-// kept at the size the page gives it times the device pixel ratio.
+// kept at the size the page gives it times the render ratio (the device
+// pixel ratio up to a cap, lowered while frames come late).
 //
 // Events arrive from the browser between frames; they are queued as the
 // engine's raw events and handed over by PumpEvents at the start of the
@@ -21,6 +22,7 @@
 #include <cmath>
 
 #include "platform/backend/gl_context.h"
+#include "platform/backend/render_scale.h"
 #include "platform/backend/web_input.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -98,6 +100,10 @@ class WebDisplay final : public Display {
     // a frame that starts on a lost context already draws nothing.
     if (!contextLost_ && emscripten_is_webgl_context_lost(context_)) LoseContext();
     if (++framesSinceSafeArea_ >= kSafeAreaEvery) ReadSafeArea();
+    // Frames that come late draw fewer pixels (render_scale.h).
+    const double now = emscripten_get_now();
+    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) QueueResize();
+    lastPump_ = now;
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -110,12 +116,20 @@ class WebDisplay final : public Display {
   bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
 
  private:
-  // Sizes the canvas's drawing buffer to its CSS size in device pixels;
-  // true when that changed the drawable size.
+  // Sizes the canvas's drawing buffer to its CSS size times the render
+  // ratio (the device's, capped, lowered while frames come late: see
+  // render_scale.h; Module.renderRatio shows it); true when that changed
+  // the drawable size. The browser scales the canvas to its CSS size.
   bool Resize() {
     double cw = 0, ch = 0;
     emscripten_get_element_css_size(kCanvas, &cw, &ch);
-    const double ratio = highDpi_ ? std::max(1.0, emscripten_get_device_pixel_ratio()) : 1.0;
+    const double device = emscripten_get_device_pixel_ratio();
+    if (device != deviceRatio_) {
+      deviceRatio_ = device;
+      scale_.SetDeviceRatio(device);
+    }
+    const double ratio = highDpi_ ? scale_.Ratio() : 1.0;
+    EM_ASM({ Module.renderRatio = $0; }, ratio);
     WebSurface s;
     s.cssWidth = std::max(1.0, cw);
     s.cssHeight = std::max(1.0, ch);
@@ -259,6 +273,9 @@ class WebDisplay final : public Display {
   bool highDpi_ = true;
   bool contextLost_ = false;
   int framesSinceSafeArea_ = 0;
+  RenderScale scale_{1.0};
+  double deviceRatio_ = 0;
+  double lastPump_ = 0;
   std::vector<InputEvent> queue_;
 };
 

@@ -249,6 +249,27 @@ describe('a notched phone', () => {
   }
 });
 
+describe('render resolution', () => {
+  test('capped at two pixels per CSS pixel, and lowered while frames come late', async () => {
+    const {page} = await openPhone({...PHONE, deviceScaleFactor: 3});
+    await page.goto(base + '?nosw');
+    await waitForPlay(page, 3);
+    assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height, Module.renderRatio]),
+                     [2 * PHONE.width, 2 * PHONE.height, 2], 'a 3x phone draws at 2x');
+    // A phone too slow for that: the ratio comes down and the canvas with it.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 8});
+    await page.waitForFunction(() => Module.renderRatio < 2 && Module.canvas.width < 2 * 390, {timeout: 30000});
+    const lowered = await page.evaluate(() => [Module.renderRatio, Module.canvas.width]);
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+    console.log(`# render ratio on a phone 8 times slower: ${lowered[0].toFixed(2)} (canvas ${lowered[1]} pixels wide)`);
+    assert.ok(lowered[0] >= 1, 'never below one pixel per CSS pixel');
+    // The game still draws its scene at the new size.
+    await waitForFrame(page, (await frameOf(page)) + 5);
+    await page.close();
+  });
+});
+
 describe('phone conventions', () => {
   test('a double tap does not zoom the page, and a long press selects nothing', async () => {
     const {page} = await openPhone();
