@@ -234,6 +234,17 @@ def main():
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
+    # The white logo on a dark chip, like the read-outs: over a pale sky
+    # it would hardly show. Chip and text are the logo's children, so the
+    # flow still shows and hides the logo whole.
+    logo = next(c for c in menu["children"] if c["name"] == "Logo")
+    words = [c for c in logo["components"] if c["class"] == "UIText"] or \
+            [c for k in logo.get("children", []) if k["name"] == "Text" for c in k["components"] if c["class"] == "UIText"]
+    logo["components"] = [c for c in logo["components"] if c["class"] != "UIText"]
+    logo["children"] = [
+        {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 190]),
+                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")]},
+        {"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS))
     menu["children"].append({"name": "HintText", "components": [
