@@ -155,10 +155,22 @@ describe("the testers' debug menu", () => {
 });
 
 describe('paused while nobody can see it', () => {
-  test('behind the sideways note the game stands still, and goes on when upright again', async () => {
+  test('behind the sideways note the game and its sound stand still, and go on when upright again', async () => {
     const {page} = await openPhone();
     await page.goto(base + '?nosw');
     await waitForPlay(page, 10);
+    // A silent clip opens the page's sound.
+    await page.evaluate(() => {
+      const wav = new DataView(new ArrayBuffer(44 + 4800));
+      const text = (at, t) => [...t].forEach((ch, i) => wav.setUint8(at + i, ch.charCodeAt(0)));
+      text(0, 'RIFF'); wav.setUint32(4, 36 + 4800, true); text(8, 'WAVEfmt '); wav.setUint32(16, 16, true);
+      wav.setUint16(20, 1, true); wav.setUint16(22, 1, true); wav.setUint32(24, 48000, true);
+      wav.setUint32(28, 96000, true); wav.setUint16(32, 2, true); wav.setUint16(34, 16, true);
+      text(36, 'data'); wav.setUint32(40, 4800, true);
+      Module.FS.writeFile('/tmp/quiet.wav', new Uint8Array(wav.buffer));
+      Module.ccall('rs_audio_play_wav', 'number', ['string', 'number'], ['/tmp/quiet.wav', 0]);
+    });
+    await page.waitForFunction(() => Module.rsAudio && Module.rsAudio.context.state === 'running', {timeout: 10000});
     await page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
     await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
     await animationFrames(page, 3);
@@ -166,9 +178,11 @@ describe('paused while nobody can see it', () => {
     await animationFrames(page, 30);
     assert.equal(await frameOf(page), held, 'no frame of the game ran behind the note');
     assert.equal(await page.evaluate(() => Module.pausedFor), 'sideways');
+    await page.waitForFunction(() => Module.rsAudio.context.state === 'suspended', {timeout: 5000});
     await page.setViewport(PHONE);
     await waitForFrame(page, held + 10);
     assert.equal(await page.evaluate(() => Module.pausedFor), '');
+    await page.waitForFunction(() => Module.rsAudio.context.state === 'running', {timeout: 5000});
     await page.close();
   });
 
