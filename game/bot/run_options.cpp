@@ -4,7 +4,7 @@
 
 #include "game/bot/state_digest.h"
 #include "game/input/three_fingers_enabler.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 namespace {

@@ -3,14 +3,14 @@
 #include "game/content/color_scheme_pattern.h"
 #include "game/content/ref_connector.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 
@@ -238,7 +238,12 @@ void PatternElement::SetComponentData(RefConnector* connector, const SlotValue& 
         havrik::DLog::Error("There is no particle system at " + o->Name());
         return;
       }
-      if (auto* c = std::get_if<platform::Color>(&data)) ps->startColor = *c;
+      // The emitter's start colour becomes this one colour: a colour list,
+      // which would win over it, goes.
+      if (auto* c = std::get_if<platform::Color>(&data)) {
+        ps->startColor = *c;
+        ps->startColors.clear();
+      }
       return;
     }
   }

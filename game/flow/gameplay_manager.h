@@ -27,8 +27,8 @@
 #include "havrik/blocks/typed_references.h"
 #include "havrik/blocks/typed_variables.h"
 #include "havrik/core/singleton_mono.h"
-#include "platform/curve.h"
-#include "platform/tween.h"
+#include "platform/base/curve.h"
+#include "platform/core/tween.h"
 
 namespace platform {
 class Animator;
@@ -285,6 +285,10 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   float CameraFov() const;
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
+  // The follow rig was on when the ball broke: a retry turns it on again.
+  bool rigOnBeforeLoss_ = false;
+  // This level's first attempt has begun (its level_started was sent).
+  bool attemptStarted_ = false;
   bool smileMissingReported_ = false;
   bool continued_ = false;  // CONTINUE taken on the end screen; the scene restarts
 };

@@ -22,8 +22,8 @@
 #include "platform/render/rect_transform.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 
@@ -133,7 +133,10 @@ void OnFixColor() {
 void StepLevel(int delta) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
-  gm->levelN.SetValue(std::max(1, gm->levelN.Value() + delta));
+  // Only a step down stops at level 1; a step up from a damaged number
+  // below it is one step, like any other.
+  const int32_t level = gm->levelN.Value() + delta;
+  gm->levelN.SetValue(delta < 0 ? std::max(1, level) : level);
   gm->UpdateDebugStuff();
   Set(gm->menuOpened, true);
   Save(*gm);

@@ -13,7 +13,7 @@
 // stays in the build for testers who ask for it.
 #pragma once
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

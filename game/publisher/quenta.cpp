@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
+#include "platform/base/content_file.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/safe_area.h"
@@ -30,6 +30,7 @@ struct State {
   RemoteConfig remote;
   bool adArmed = true;  // one interstitial or rate prompt per completed level
   int shown = 0;
+  int interstitialRequests = 0, ratePromptRequests = 0;
   std::string dataFolder;
 };
 
@@ -229,6 +230,7 @@ void Quenta::trackLevelFailed(int level, int score) { Track("level_failed", leve
 
 void Quenta::showInterstitial(const std::string& place, const std::function<void()>& onCloseCallback) {
   State& s = S();
+  ++s.interstitialRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder("Interstitial: " + place);
@@ -237,6 +239,7 @@ void Quenta::showInterstitial(const std::string& place, const std::function<void
 
 void Quenta::showRateAppPopup() {
   State& s = S();
+  ++s.ratePromptRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder("Rate this game?");
@@ -251,5 +254,7 @@ std::string Quenta::AnalyticsPath() {
 }
 
 int Quenta::ShownCount() { return S().shown; }
+int Quenta::InterstitialRequests() { return S().interstitialRequests; }
+int Quenta::RatePromptRequests() { return S().ratePromptRequests; }
 
 }  // namespace game

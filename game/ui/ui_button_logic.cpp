@@ -4,8 +4,8 @@
 
 #include "havrik/core/dlog.h"
 #include "platform/render/rect_transform.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -28,19 +28,19 @@
 
 #include <glm/common.hpp>
 
-#include "platform/audio.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/random.h"
-#include "platform/render/rect_transform.h"
+#include "platform/audio/audio.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
+#include "platform/base/random.h"
 #include "platform/render/render_system.h"
+#include "platform/app/runner.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
+#include "platform/render/rect_transform.h"
 #include "platform/render/ui_graphic.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
-#include "platform/runner.h"
 
 // clang-format off
 EM_JS(void, rs_page_frame, (int frame, const char* scene, double frameMs), {

@@ -4,12 +4,12 @@
 
 #include <glm/common.hpp>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace platform {
 

@@ -13,8 +13,8 @@
 // every child anchored to its edges keeps clear of the insets. On a screen
 // without insets both fill the parent.
 #pragma once
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

@@ -21,14 +21,14 @@
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/preference_store.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/rect_transform.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

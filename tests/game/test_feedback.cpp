@@ -4,9 +4,9 @@
 
 #include "game/camera/shake_transform.h"
 #include "game/camera/singleton_haptic.h"
-#include "platform/engine.h"
-#include "platform/haptics.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/base/haptics.h"
+#include "platform/base/random.h"
 
 using namespace game;
 using Target = ShakeTransformEventData::Target;
@@ -81,6 +81,20 @@ TEST_F(ShakeTest, EventContributesUpToTheFrameItExpiresThenGoes) {
   shake->Apply(0.1f);
   EXPECT_EQ(shake->GetTransform().LocalPosition(), glm::vec3(0.f));
   EXPECT_EQ(shake->GetTransform().LocalRotation(), glm::quat(1, 0, 0, 0));
+}
+
+TEST_F(ShakeTest, StrengthFollowsTheBlendCurveAlongTheEventsLife) {
+  // A rising curve: a quarter of the way through its life the event shakes
+  // at a quarter of its noise, three quarters through at three quarters.
+  ShakeTransform::AddShakeEvent(2.f, 3.f, 1.f, platform::Curve::Linear(0, 0, 1, 1), Target::Position);
+  ShakeTransform::ShakeEvent& e = shake->shakeEvents[0];
+  for (float life : {0.25f, 0.75f}) {
+    shake->Apply(life - (1.f - e.timeRemaining));
+    const glm::vec3 raw = glm::vec3(platform::PerlinNoise(e.noiseOffset.x, 0.f), platform::PerlinNoise(e.noiseOffset.y, 1.f),
+                                    platform::PerlinNoise(e.noiseOffset.z, 2.f)) -
+                          glm::vec3(0.5f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(e.noise[i], raw[i] * 2.f * life, 1e-5f) << "life " << life << " axis " << i;
+  }
 }
 
 TEST_F(ShakeTest, NoEventsHoldsTheTransformAtZeroAndTheFrameDrivesIt) {

@@ -11,9 +11,9 @@
 #include "game/bot/autoplay_bot.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/publisher/quenta.h"
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
-#include "platform/scene_object.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

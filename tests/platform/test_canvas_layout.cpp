@@ -4,13 +4,13 @@
 // safe-area root keeps its children clear of a phone's notch.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/safe_area.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 
