@@ -142,14 +142,15 @@ describe('from the cache', () => {
       await cdp.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
       await page.goto(s.base, {waitUntil: 'domcontentloaded'});
       await waitForMenu(page);
-      const menuAt = await page.evaluate(() => window.rsTimes.scenes.Play);
+      const {menuAt, firstFrame} = await page.evaluate(() => ({menuAt: window.rsTimes.scenes.Play,
+                                                               firstFrame: window.rsTimes.firstFrame}));
       await new Promise((r) => setTimeout(r, 1500));  // what the page or the worker still asks for
       const repeatBytes = s.bytes();
       console.log(`# first visit: ${(firstBytes / 1024).toFixed(0)} KB from the network, each file once`);
       console.log(`# repeat visit: ${(repeatBytes / 1024).toFixed(1)} KB from the network (target under 50 KB): ` +
                   s.requests.map((r) => `${r.url} ${r.status} ${r.bytes} B`).join(', '));
       console.log(`# repeat visit: ${menuAt.toFixed(0)} ms to the menu on Slow 4G with a CPU ${CPU_SLOWDOWN} ` +
-                  'times slower (target at most 2000 ms)');
+                  `times slower (target at most 2000 ms; the first frame at ${firstFrame.toFixed(0)} ms)`);
       assert.ok(repeatBytes < 50 * 1024, `${repeatBytes} bytes on a repeat visit`);
       assert.deepEqual(errors, []);
       await page.close();
