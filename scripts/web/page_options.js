@@ -31,6 +31,9 @@ var rsPageOptions = (function() {
       return /^\d+(\.\d+)?$/.test(v) && isFinite(+v) ? null : 'a number of at least 0';
     }, value: true},
     levels: {check: count(1), value: true},
+    level: {check: count(1), value: true},
+    scheme: {check: count(1), value: true},
+    variant: {check: count(1), value: true},
     autoplay: {check: flag, toggle: true},
     'strike-times': {check: flag, toggle: true},
     trace: {check: function(v) { return v === 'input' ? null : '"input"'; }, page: 'traceInput'},

@@ -22,6 +22,7 @@ test('good options reach the command line', () => {
     ['?autoplay=0', []],
     ['?autoplay=off&strike-times', ['--strike-times']],
     ['?strike-times=0', []],
+    ['?variant=3&level=7&scheme=2', ['--level', '7', '--scheme', '2', '--variant', '3']],
   ];
   for (const [query, args] of cases) {
     const o = rsPageOptions(query);
@@ -34,6 +35,7 @@ test('a bad or unknown option is dropped with exactly one warning', () => {
   const cases = [
     ['?seed=abc', 'seed'], ['?seed=-1', 'seed'], ['?seed=', 'seed'], ['?seed=4294967296', 'seed'],
     ['?seed=1.5', 'seed'], ['?seed=0x10', 'seed'], ['?seed= 7', 'seed'],
+    ['?level=0', 'level'], ['?scheme=x', 'scheme'], ['?variant=-1', 'variant'],
     ['?levels=0&autoplay=1', 'levels'], ['?levels=abc&autoplay=1', 'levels'], ['?levels=2', 'levels'],
     ['?frames=abc', 'frames'], ['?frames=-3', 'frames'], ['?frames=', 'frames'], ['?frames=1e3', 'frames'],
     ['?seconds=-1', 'seconds'], ['?seconds=NaN', 'seconds'], ['?seconds=Infinity', 'seconds'],
