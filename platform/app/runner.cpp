@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "platform/audio/audio.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/base/log.h"
 #include "platform/base/preference_store.h"
 #include "platform/base/random.h"
-#include "platform/core/engine.h"
-#include "platform/input/input.h"
-#include "platform/render/display.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
@@ -308,7 +308,7 @@ int RunApplication(const RunOptions& given) {
     Log::Error("cannot open a window on the display set (" + DisplaySet() + "): " + Display::LastFailure() +
                "; --headless runs without one");
     return 1;
-  } else if (!options.headless && headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  } else if (!options.headless && headless) {
     // A player who ran ./play on a machine with no screen would otherwise
     // wait for a window that never comes.
     Log::Warning(

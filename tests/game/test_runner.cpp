@@ -58,7 +58,7 @@ TEST(RunnerOptions, HelpDescribesTheGamesOwnOptionsToo) {
   game::TheGameRunOptions().Register();
   const std::string help = HelpText("./play");
   ClearRunExtensions();
-  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--record", "--replay", "--soak-stats",
+  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--record", "--replay", "--soak-stats", "--sound-log",
                              "--window", "--verbose"}) {
     const size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own:\n" << help;

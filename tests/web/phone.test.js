@@ -159,7 +159,7 @@ describe('paused while nobody can see it', () => {
     const {page} = await openPhone();
     await page.goto(base + '?nosw');
     await waitForPlay(page, 10);
-    // A silent clip opens the page's sound.
+    // A silent clip opens the page's sound, and a touch starts it.
     await page.evaluate(() => {
       const wav = new DataView(new ArrayBuffer(44 + 4800));
       const text = (at, t) => [...t].forEach((ch, i) => wav.setUint8(at + i, ch.charCodeAt(0)));
@@ -170,6 +170,7 @@ describe('paused while nobody can see it', () => {
       Module.FS.writeFile('/tmp/quiet.wav', new Uint8Array(wav.buffer));
       Module.ccall('rs_audio_play_wav', 'number', ['string', 'number'], ['/tmp/quiet.wav', 0]);
     });
+    await page.touchscreen.tap(30, 420);  // the player's first touch starts the sound
     await page.waitForFunction(() => Module.rsAudio && Module.rsAudio.context.state === 'running', {timeout: 10000});
     await page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
     await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
