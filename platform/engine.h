@@ -41,6 +41,42 @@ class Input;
 class InputSource;
 class PreferenceStore;
 
+// Where the last frame's time went, stage by stage of the frame order
+// (milliseconds of the steady clock: NowMs), kept only while profiling is on so
+// that a frame that is not watched pays nothing. The start passes are
+// counted apart from the ticks they precede, since a scene switch's Starts
+// land there; a scene switch's build, teardown and wake are in SceneSwitch.
+struct FrameProfile {
+  enum Stage {
+    Input,          // input poll and systems' BeginFrame
+    StartPass,      // every start pass of the frame
+    FixedUpdate,    // components' FixedUpdate over all fixed steps
+    FixedSystems,   // systems' FixedStep (physics) over all fixed steps
+    Update,         // components' Update
+    Routines,       // stepped routines (the frame's and the end of frame's)
+    AfterUpdate,    // systems' AfterUpdate (tweens, particles)
+    Late,           // components' LateUpdate
+    Render,         // systems' Render (scene, canvas)
+    Destroys,       // deferred and delayed destruction
+    SceneSwitch,    // scene loads stepped, switched to and woken
+    EndSystems,     // systems' EndOfFrame
+    kCount
+  };
+  static const char* Name(int stage);
+  static double NowMs();
+  double ms[kCount] = {};
+  int fixedSteps = 0;
+  // Of the stages above, the time scene loads took (reading, parsing,
+  // building, switching to and waking a scene): in SceneSwitch, or in the
+  // stage whose code asked for the load.
+  double sceneBuildMs = 0;
+  double Total() const {
+    double t = 0;
+    for (double v : ms) t += v;
+    return t;
+  }
+};
+
 struct EngineConfig {
   // Folder holding project.json, assets/, scenes/ and templates/.
   std::string contentRoot = "content";
@@ -134,6 +170,10 @@ class Engine {
   // --- frame ------------------------------------------------------------------
   // Runs one frame of the given real duration (seconds).
   void Frame(float realDeltaSeconds);
+  // While on, every frame records its FrameProfile (read after the frame).
+  void SetFrameProfiling(bool on) { profiling_ = on; }
+  const FrameProfile& LastFrameProfile() const { return profile_; }
+  FrameProfile* ProfileOrNull() { return profiling_ ? &profile_ : nullptr; }
   // Set by the runner or a test to stop the loop.
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -202,6 +242,8 @@ class Engine {
   int systemWalks_ = 0;
   bool systemsUnsorted_ = false;
   bool quitRequested_ = false;
+  bool profiling_ = false;
+  FrameProfile profile_;
   InputSource* inputSource_ = nullptr;
   Engine* previousCurrent_ = nullptr;
 };
