@@ -13,7 +13,8 @@
 // most 3.3 ms, p99 at most 1.5 ms, start-up at most 30 ms, peak memory at
 // most 32 MB. Run it pinned (taskset -c N).
 //
-//   bench_game_bot [LEVELS]   (default 12)
+//   bench_game_bot [LEVELS [FPS]]   (default 12 levels at 60 frames a second;
+//                                    a slow phone's 20 or 30 plays the same game)
 //
 // The start-up is timed from the start of main: the dynamic loader and the
 // static initialisers before it are not counted. Frame times are the
@@ -42,9 +43,10 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
   const long levels = argc > 1 ? std::max(1L, std::atol(argv[1])) : 12;
+  const float fps = argc > 2 ? std::clamp(static_cast<float>(std::atof(argv[2])), 5.f, 240.f) : 60.f;
   // 90 s of game time is the bot's limit for one attempt; a level may be
   // tried a few times.
-  const long maxFrames = levels * 4 * 90 * 60;
+  const long maxFrames = levels * 4 * 90 * static_cast<long>(fps);
   // The phone-sized screen the game is laid out for.
   platform::Input::Current().SetScreenSize(540, 960);
   bench::ShippedGame shipped("rs_bench_bot_");
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   for (long f = 0; f < maxFrames && !bot.Stuck() && bot.Results().size() < static_cast<size_t>(levels); ++f) {
     const auto a = Clock::now();
     const double c0 = ThreadMs();
-    engine.Frame(1.f / 60.f);
+    engine.Frame(1.f / fps);
     ms.push_back(ThreadMs() - c0);
     wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
     renderMs.push_back(render.LastFrameStats().buildMs + render.LastFrameStats().submitMs);

@@ -186,7 +186,13 @@ class Engine {
   SceneObject* NewObject(Scene& scene, std::string name);
   void ActivateScene(Scene& scene);
   void DestroySceneObjects(Scene& scene);
-  void ResetLevelClock() { time_.levelLoadTime_ = time_.time_; }
+  // A scene switched to starts its clocks afresh: the level clock, and the
+  // fixed steps on a whole step, so that a reloaded scene steps on the same
+  // frames as one opened at start-up.
+  void ResetLevelClock() {
+    time_.levelLoadTime_ = time_.time_;
+    time_.fixedAccumulator_ = 0;
+  }
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return loadedScenes_; }
   std::vector<std::unique_ptr<Scene>>& MutableLoadedScenes() { return loadedScenes_; }
 

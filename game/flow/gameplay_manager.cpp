@@ -475,6 +475,10 @@ void GameplayManager::OnTryAgain() {
     return;
   }
   if (endTimer < endDelayControls) return;
+  // The reloaded scene's first frame runs on the time scale this frame
+  // leaves (the strike's ramp ends at 2) until its world initiation sets 1:
+  // set here, the reload plays as the game started afresh does.
+  GetEngine().GetTime().SetTimeScale(1);
   if (havrik::SimpleTrigger* t = onRestart.Get()) t->Raise(this);
   if (UIDynamicLabel* label = levelText1.Get()) label->SetEnabled(false);
   if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);
