@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   frameAttempt.reserve(static_cast<size_t>(maxFrames));
   draws.reserve(static_cast<size_t>(maxFrames));
   profiles.reserve(static_cast<size_t>(maxFrames));
+  platform::FrameProfile::SetClock(ThreadMs);  // stages on the thread's own time, as the frames
   engine.SetFrameProfiling(true);
   for (long f = 0; f < maxFrames && !bot.Stuck() && bot.Results().size() < static_cast<size_t>(levels); ++f) {
     const auto a = Clock::now();
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     engine.Frame(1.f / fps);
     ms.push_back(ThreadMs() - c0);
     wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
-    renderMs.push_back(render.LastFrameStats().buildMs + render.LastFrameStats().submitMs);
+    renderMs.push_back(engine.LastFrameProfile().ms[platform::FrameProfile::Render]);
     draws.push_back(render.LastFrameStats().drawCalls);
     profiles.push_back(engine.LastFrameProfile());
     frameAttempt.push_back(static_cast<int>(bot.Results().size()) + 1);
@@ -97,14 +98,20 @@ int main(int argc, char** argv) {
     std::printf("bot frames: %zu, frame time mean %.3f ms, p99 %.3f ms, max %.3f ms (wall clock p99 %.3f ms)\n",
                 ms.size(), sum / double(ms.size()), Percentile(ms, 0.99), *std::max_element(ms.begin(), ms.end()),
                 Percentile(wallMs, 0.99));
-    std::printf("renderer CPU (build and submit): mean %.3f ms, p99 %.3f ms, max %.3f ms; draw calls max %d\n",
-                [&] {
-                  double t = 0;
-                  for (double v : renderMs) t += v;
-                  return t / double(renderMs.size());
-                }(),
-                Percentile(renderMs, 0.99), *std::max_element(renderMs.begin(), renderMs.end()),
-                *std::max_element(draws.begin(), draws.end()));
+    // The renderer's CPU time through the counting device (no driver): the
+    // render stage of the frame order, trails and all. Its busiest frame (a
+    // strike's bricks, coins, particles, trail and interface) with that
+    // frame's draw calls. Target 1 ms.
+    double renderSum = 0;
+    size_t busiest = 0;
+    for (size_t i = 0; i < renderMs.size(); ++i) {
+      renderSum += renderMs[i];
+      if (renderMs[i] > renderMs[busiest]) busiest = i;
+    }
+    std::printf("renderer CPU (render stage): mean %.3f ms, p99 %.3f ms; busiest frame %.3f ms (frame %zu, "
+                "attempt %d, %d draw calls; most in any frame %d)\n",
+                renderSum / double(renderMs.size()), Percentile(renderMs, 0.99), renderMs[busiest], busiest,
+                frameAttempt[busiest], draws[busiest], *std::max_element(draws.begin(), draws.end()));
     // The slowest frames, each with its attempt and where its time went:
     // the stages of the frame order over 0.05 ms, largest first.
     std::vector<size_t> order(ms.size());

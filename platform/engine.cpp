@@ -437,11 +437,13 @@ void Engine::ForEachSystem(Fn&& fn) {
 
 namespace {
 // The clock of the frame profile: the steady clock, which costs tens of
-// nanoseconds a reading (a thread's CPU clock is a system call, ten times
-// that, and would weigh on the frames it measures).
-double ProfileNowMs() {
+// nanoseconds a reading, unless a benchmark set another (a thread's own CPU
+// time, a system call that would weigh on every frame of the game).
+double SteadyMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+double (*gProfileClock)() = SteadyMs;
+double ProfileNowMs() { return gProfileClock(); }
 
 // Adds the time since the last mark to one stage of the frame profile; does
 // nothing (not even read the clock) while profiling is off.
@@ -466,6 +468,7 @@ class StageClock {
 }  // namespace
 
 double FrameProfile::NowMs() { return ProfileNowMs(); }
+void FrameProfile::SetClock(double (*nowMs)()) { gProfileClock = nowMs ? nowMs : SteadyMs; }
 
 const char* FrameProfile::Name(int stage) {
   static const char* names[kCount] = {"input",   "start",  "fixed",  "physics",  "update", "routines",

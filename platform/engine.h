@@ -42,7 +42,7 @@ class InputSource;
 class PreferenceStore;
 
 // Where the last frame's time went, stage by stage of the frame order
-// (milliseconds of the steady clock: NowMs), kept only while profiling is on so
+// (milliseconds of NowMs: the steady clock, or the one SetClock gave), kept only while profiling is on so
 // that a frame that is not watched pays nothing. The start passes are
 // counted apart from the ticks they precede, since a scene switch's Starts
 // land there; a scene switch's build, teardown and wake are in SceneSwitch.
@@ -64,6 +64,9 @@ struct FrameProfile {
   };
   static const char* Name(int stage);
   static double NowMs();
+  // Another clock for the profile (milliseconds; null: the steady clock
+  // again). Benchmarks on a shared machine give the thread's own CPU time.
+  static void SetClock(double (*nowMs)());
   double ms[kCount] = {};
   int fixedSteps = 0;
   // Of the stages above, the time scene loads took (reading, parsing,
