@@ -31,8 +31,8 @@
 
 #include "bench_support.h"
 #include "game/bot/autoplay_bot.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/detail/counting_device.h"
 #include "platform/render/render_system.h"
 

@@ -20,8 +20,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/input.h"
-#include "platform/object.h"
+#include "platform/input/input.h"
+#include "platform/object/object.h"
 
 namespace platform {
 class Engine;

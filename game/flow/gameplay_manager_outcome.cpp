@@ -17,7 +17,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/sprite.h"
@@ -25,8 +25,8 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 

@@ -14,9 +14,9 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/random.h"
 
 namespace {
 

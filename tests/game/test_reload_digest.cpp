@@ -17,10 +17,10 @@
 #include "game/publisher/quenta_app.h"
 #include "havrik/blocks/input_helper.h"
 #include "havrik/blocks/integer_variable.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "platform/scene_manager.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/random.h"
+#include "platform/scene/scene_manager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Input: phases of touches over scripted frames, mouse and key edges, and the
 // translation of SDL events into raw input events.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <gtest/gtest.h>
 

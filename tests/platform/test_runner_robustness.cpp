@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/component.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/runner.h"
-#include "platform/scene_manager.h"
+#include "platform/object/component.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/app/runner.h"
+#include "platform/scene/scene_manager.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -186,6 +186,23 @@ TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {
   o.contentRoot = content.Path();
   EXPECT_EQ(RunApplication(o), 0);
   EXPECT_TRUE(log.Contains("stopped after 600 frames"));
+  // One warning says why no window came, and how to get one.
+  int said = 0;
+  for (const LogEntry& e : log.Entries()) {
+    if (e.message.find("no display found") != std::string::npos) {
+      ++said;
+      EXPECT_EQ(e.kind, LogKind::Warning);
+      EXPECT_NE(e.message.find("--screenshot"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(said, 1);
+
+  // Asked for, a headless run needs no explanation.
+  log.Clear();
+  o.headless = true;
+  o.frames = 2;
+  EXPECT_EQ(RunApplication(o), 0);
+  EXPECT_FALSE(log.Contains("no display found"));
 }
 
 // Paced, a headless run takes a sixtieth of a second a frame at least (a

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
-#include "platform/engine.h"
-#include "platform/json_fields.h"
-#include "platform/log.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/scene/json_fields.h"
+#include "platform/base/log.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 using testing_support::Journal;

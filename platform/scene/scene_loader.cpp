@@ -1,0 +1,499 @@
+// Scene and template files to held scene objects. Errors name the file, the
+// object path, the component and the field; a failed build removes what it
+// made, so a bad file changes nothing.
+#include "platform/scene/scene_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "platform/base/content_file.h"
+#include "platform/base/frame_profile.h"
+#include "platform/scene/asset_database.h"
+#include "platform/scene/project_settings.h"
+#include "platform/object/scene.h"
+#include "platform/object/scene_object.h"
+#include "platform/scene/scene_host.h"
+#include "platform/scene/json_fields.h"
+
+namespace platform {
+using nlohmann::json;
+
+namespace {
+struct LoadFailure {
+  std::string message;
+};
+
+// "#3": the path name of a child or root that has no name of its own.
+std::string IndexName(size_t i) {
+  std::string name = "#";
+  name += std::to_string(i);
+  return name;
+}
+
+std::string NodeName(const json& node, size_t i) {
+  if (node.is_object())
+    if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
+  return IndexName(i);
+}
+}  // namespace
+
+// One id space: a scene file, or one instance of a template file.
+struct Scope {
+  std::string file;
+  std::map<std::string, SceneObject*> objects;
+  std::map<std::string, Component*> components;
+  std::unique_ptr<JsonFieldReader> reader;
+  SceneObject* root = nullptr;  // template instances: the instance root
+};
+
+// One piece of a build still to do. The build walks the hierarchy depth
+// first through an explicit stack of these, so that it can stop between
+// any two pieces (BuildSome) and go on in a later frame.
+struct BuildTask {
+  enum Kind { Node, InstanceDone } kind = Node;
+  const json* node = nullptr;  // Node: the node; InstanceDone: the instance node (its overrides)
+  Transform* parent = nullptr;
+  Scope* scope = nullptr;      // Node: the node's id space; InstanceDone: the outer one
+  Scope* inner = nullptr;      // InstanceDone: the template's own id space
+  std::string path;
+  int depth = 0;
+  long out = -1;               // the InstanceDone task below waiting for this object
+  SceneObject* object = nullptr;  // InstanceDone: the template's root object once built
+  std::unique_ptr<json> doc;      // InstanceDone: the template file, freed once its objects are built
+};
+
+// A template file read and parsed.
+struct ParsedFile {
+  std::unique_ptr<json> doc;
+  std::string error;
+  bool readFailed = false;
+};
+
+ParsedFile ReadAndParse(const std::string& file) {
+  ParsedFile out;
+  std::string text;
+  if (!ReadContentFile(file, text, out.error)) {
+    out.readFailed = true;
+    return out;
+  }
+  out.doc = std::make_unique<json>();
+  if (!ParseContentJson(text, file, *out.doc, out.error)) out.doc.reset();
+  return out;
+}
+
+struct SceneLoader::Impl {
+  SceneHost& engine;
+  std::string path;  // the scene (or template) file being loaded
+  json doc;
+  std::vector<std::unique_ptr<Scope>> scopes;
+  std::vector<std::string> includeStack;
+  std::vector<SceneObject*> roots;
+  std::vector<BuildTask> tasks;
+  size_t nextRoot = 0;                     // the scene's next top-level object to start
+  size_t refScope = 0, refIndex = 0;       // where reference resolution goes on
+  bool started = false;
+  size_t made = 0;
+
+  explicit Impl(SceneHost& e) : engine(e) {}
+
+  [[noreturn]] void Fail(const std::string& msg) { throw LoadFailure{msg}; }
+
+  Scope& NewScope(const std::string& file) {
+    scopes.push_back(std::make_unique<Scope>());
+    scopes.back()->file = file;
+    scopes.back()->reader = std::make_unique<JsonFieldReader>(engine.Settings());
+    return *scopes.back();
+  }
+
+  std::string TemplatePath(const std::string& name) const {
+    return engine.ContentRoot() + "/templates/" + name + ".json";
+  }
+
+  void ApplyCommon(const json& node, SceneObject& o, const std::string& where) {
+    if (auto it = node.find("name"); it != node.end()) {
+      if (!it->is_string()) Fail(where + ": field 'name': expected a string");
+      o.SetName(it->get<std::string>());
+    }
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) Fail(where + ": field 'tag': expected a string");
+      o.SetTag(it->get<std::string>());
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      int64_t layer = -1;
+      if (it->is_string()) layer = engine.Settings().LayerIndex(it->get<std::string>());
+      else if (it->is_number_unsigned()) layer = it->get<uint64_t>() > 31 ? -1 : it->get<int64_t>();
+      else if (it->is_number_integer()) layer = it->get<int64_t>();
+      if (layer < 0 || layer > 31) Fail(where + ": field 'layer': unknown layer " + it->dump());
+      o.SetLayer(static_cast<int>(layer));
+    }
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) Fail(where + ": field 'active': expected true or false");
+      o.activeSelf_ = it->get<bool>();
+    }
+    Transform& t = o.GetTransform();
+    JsonFieldReader& r = *scopes.front()->reader;  // plain values: any reader will do
+    if (auto it = node.find("position"); it != node.end()) {
+      glm::vec3 p;
+      if (!r.ReadValue(*it, MakeFieldRef(p), where + ": field 'position'")) Fail(r.Error());
+      t.SetLocalPosition(p);
+    }
+    if (auto it = node.find("rotation"); it != node.end()) {
+      glm::quat q;
+      if (!r.ReadValue(*it, MakeFieldRef(q), where + ": field 'rotation'")) Fail(r.Error());
+      t.SetLocalRotation(q);
+    }
+    if (auto it = node.find("scale"); it != node.end()) {
+      glm::vec3 s;
+      if (it->is_number()) {
+        float uniform = 0;
+        if (!r.ReadValue(*it, MakeFieldRef(uniform), where + ": field 'scale'")) Fail(r.Error());
+        s = glm::vec3(uniform);
+      } else if (!r.ReadValue(*it, MakeFieldRef(s), where + ": field 'scale'")) {
+        Fail(r.Error());
+      }
+      t.SetLocalScale(s);
+    }
+  }
+
+  void RegisterId(Scope& scope, const json& node, SceneObject& o, const std::string& where) {
+    auto it = node.find("id");
+    if (it == node.end()) return;
+    if (!it->is_string() || it->get<std::string>().empty()) Fail(where + ": field 'id': expected a non-empty string");
+    if (!scope.objects.emplace(it->get<std::string>(), &o).second)
+      Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another object of " + scope.file);
+  }
+
+  // Runs one Node task: a plain node makes its object and components and
+  // puts its children on the stack (first child on top); a template
+  // instance reads its file and puts the template's root node on the stack
+  // above the task that applies the instance's overrides afterwards.
+  void RunNode(BuildTask task, Scene& scene) {
+    const json& node = *task.node;
+    Scope& scope = *task.scope;
+    std::string where = scope.file + ": object '" + task.path + "'";
+    if (task.depth > kMaxSceneDepth)
+      Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
+           " levels (children and template instances)");
+    if (!node.is_object()) Fail(where + ": expected an object");
+    if (node.contains("template")) return StartInstance(task, scene, where);
+    static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
+        Fail(where + ": unknown key '" + it.key() + "'");
+
+    SceneObject* o = engine.NewObject(scene, "GameObject");
+    ++made;
+    if (task.parent) {
+      o->GetTransform().SetParent(task.parent, false);
+    } else {
+      roots.push_back(o);
+    }
+    if (task.out >= 0) tasks[static_cast<size_t>(task.out)].object = o;
+    ApplyCommon(node, *o, where);
+    RegisterId(scope, node, *o, where);
+
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array()) Fail(where + ": field 'components': expected an array");
+      for (auto& cj : *it) BuildComponent(cj, *o, scope, where);
+    }
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) Fail(where + ": field 'children': expected an array");
+      for (size_t i = it->size(); i-- > 0;) {
+        const json& child = (*it)[i];
+        BuildTask t;
+        t.node = &child;
+        t.parent = &o->GetTransform();
+        t.scope = &scope;
+        t.path = task.path + "/" + NodeName(child, i);
+        t.depth = task.depth + 1;
+        tasks.push_back(std::move(t));
+      }
+    }
+  }
+
+  // True when the node is a template instance: its file is read and
+  // parsed in one piece, the largest of a build.
+  static bool IsInstance(const json& node) { return node.is_object() && node.contains("template"); }
+
+  // Runs everything of a build that is left, or stops once `deadlineMs` (on
+  // FrameProfile::NowMs) has passed between two pieces; true when done.
+  // With a deadline, a template instance starts a slice of its own rather
+  // than overrun one already begun (one file can take most of a frame's
+  // share by itself).
+  bool RunTasks(Scene& scene, double deadlineMs) {
+    const bool sliced = std::isfinite(deadlineMs);
+    bool worked = false;
+    while (!tasks.empty()) {
+      if (sliced && worked && tasks.back().kind == BuildTask::Node && IsInstance(*tasks.back().node)) return false;
+      worked = true;
+      BuildTask task = std::move(tasks.back());
+      tasks.pop_back();
+      if (task.kind == BuildTask::Node) {
+        RunNode(std::move(task), scene);
+      } else {
+        FinishInstance(task);
+      }
+      if (FrameProfile::NowMs() >= deadlineMs) return tasks.empty();
+    }
+    return true;
+  }
+  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
+    if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string())
+      Fail(objWhere + ": component: expected {\"class\": name, ...}");
+    std::string cls = cj["class"];
+    std::string where = objWhere + ": component '" + cls + "'";
+    for (auto it = cj.begin(); it != cj.end(); ++it)
+      if (it.key() != "class" && it.key() != "id" && it.key() != "enabled" && it.key() != "fields")
+        Fail(where + ": unknown key '" + it.key() + "'");
+    const TypeInfo* type = TypeRegistry::Find(cls);
+    if (!type) Fail(where + ": unknown class '" + cls + "'");
+    if (!type->IsA(Component::StaticType()) || !type->create) Fail(where + ": '" + cls + "' is not a concrete component class");
+    auto* c = static_cast<Component*>(type->create());
+    c->object_ = &o;
+    o.components_.push_back(c);
+    if (auto it = cj.find("enabled"); it != cj.end()) {
+      if (!it->is_boolean()) Fail(where + ": field 'enabled': expected true or false");
+      c->enabled_ = it->get<bool>();
+    }
+    if (auto it = cj.find("id"); it != cj.end()) {
+      if (!it->is_string() || it->get<std::string>().empty()) Fail(where + ": field 'id': expected a non-empty string");
+      if (!scope.components.emplace(it->get<std::string>(), c).second)
+        Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another component of " + scope.file);
+    }
+    if (auto it = cj.find("fields"); it != cj.end())
+      if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
+  }
+
+  void StartInstance(const BuildTask& task, Scene& scene, const std::string& where) {
+    const json& node = *task.node;
+    static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
+        Fail(where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
+    if (!node["template"].is_string()) Fail(where + ": field 'template': expected a template name");
+    std::string name = node["template"];
+    if (name.find("..") != std::string::npos) Fail(where + ": field 'template': '" + name + "' leaves the templates folder");
+    std::string file = TemplatePath(name);
+    if (std::find(includeStack.begin(), includeStack.end(), file) != includeStack.end()) {
+      std::string chain = Impl::path;
+      for (auto& f : includeStack) chain += " > " + f;
+      Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
+    }
+    (void)scene;
+    BuildTask done;
+    done.kind = BuildTask::InstanceDone;
+    done.node = &node;
+    done.scope = task.scope;
+    done.path = where;  // the instance's own place, for errors in its overrides
+    done.out = task.out;
+    StartTemplateFile(file, task.parent, task.path, where, task.depth + 1, std::move(done));
+  }
+
+  // Reads and parses a template file, then stacks its root node above
+  // `done`, which closes the template once its whole hierarchy is built.
+  void StartTemplateFile(const std::string& file, Transform* parent, const std::string& path, const std::string& where,
+                         int depth, BuildTask done) {
+    ParsedFile parsed = ReadAndParse(file);
+    if (parsed.readFailed) Fail(where + ": cannot read template: " + parsed.error);
+    if (!parsed.doc) Fail(parsed.error);
+    std::unique_ptr<json> tj = std::move(parsed.doc);
+    if (!tj->is_object() || !tj->contains("object") || tj->size() != 1) Fail(file + ": expected {\"object\": {...}}");
+    includeStack.push_back(file);
+    Scope& scope = NewScope(file);
+    done.inner = &scope;
+    const json* rootNode = &(*tj)["object"];
+    done.doc = std::move(tj);
+    tasks.push_back(std::move(done));
+    BuildTask root;
+    root.node = rootNode;
+    root.parent = parent;
+    root.scope = &scope;
+    root.path = path;
+    root.depth = depth;
+    root.out = static_cast<long>(tasks.size()) - 1;
+    tasks.push_back(std::move(root));
+  }
+
+  void FinishInstance(const BuildTask& done) {
+    SceneObject* o = done.object;
+    done.inner->root = o;
+    includeStack.pop_back();
+    if (done.node) {  // an instance in a scene or template (not a template built on its own)
+      ApplyCommon(*done.node, *o, done.path);
+      RegisterId(*done.scope, *done.node, *o, done.path);
+    }
+    if (done.out >= 0) tasks[static_cast<size_t>(done.out)].object = o;
+  }
+
+  SceneObject* ResolveObject(Scope& scope, const json& v, const std::string& where) {
+    if (!v.is_string()) Fail(where + ": object reference must be a string id or path");
+    std::string key = v;
+    if (auto it = scope.objects.find(key); it != scope.objects.end()) return it->second;
+    if (scope.root) {  // inside a template: a path from its root
+      if (key == ".") return scope.root;
+      if (SceneObject* o = scope.root->FindChild(key)) return o;
+    } else {
+      size_t slash = key.find('/');
+      std::string first = key.substr(0, slash);
+      for (SceneObject* r : roots)
+        if (r->Name() == first) {
+          if (slash == std::string::npos) return r;
+          if (SceneObject* o = r->FindChild(key.substr(slash + 1))) return o;
+        }
+    }
+    Fail(where + ": no object '" + key + "' in " + scope.file);
+  }
+
+  // Resolves the references read so far, stopping like RunTasks once
+  // `deadlineMs` has passed; true when all are done.
+  bool ResolveRefs(double deadlineMs) {
+    for (; refScope < scopes.size(); ++refScope, refIndex = 0) {
+      auto& scope = scopes[refScope];
+      auto& pending = scope->reader->Pending();
+      for (; refIndex < pending.size();) {
+        PendingRef& p = pending[refIndex++];
+        const json& v = p.value;
+        EngineObject* target = nullptr;
+        if (v.contains("asset")) {
+          if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
+          target = engine.Assets().Find(v["asset"].get<std::string>());
+          if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
+        } else if (v.contains("component")) {
+          if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
+          auto it = scope->components.find(v["component"].get<std::string>());
+          if (it == scope->components.end())
+            Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope->file);
+          target = it->second;
+        } else {
+          for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
+          SceneObject* o = ResolveObject(*scope, v["object"], p.where);
+          target = o;
+          if (v.contains("class") || p.type->IsA(Component::StaticType())) {
+            const TypeInfo* cls = p.type;
+            if (v.contains("class")) {
+              if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
+                Fail(p.where + ": unknown class " + v["class"].dump());
+            }
+            Component* c = o->GetComponent(*cls);
+            if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
+            target = c;
+          }
+        }
+        if (!target->IsA(*p.type))
+          Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
+        p.slot->Reset(target);
+        if (refIndex % 64 == 0 && FrameProfile::NowMs() >= deadlineMs) return false;
+      }
+      // A resolved id space is not needed any more: freed here, piece by
+      // piece, rather than all at once with the loader.
+      if (refScope > 0) scope.reset();
+
+      if (FrameProfile::NowMs() >= deadlineMs) {
+        ++refScope;
+        refIndex = 0;
+        return refScope >= scopes.size();
+      }
+    }
+    return true;
+  }
+
+  void Undo() {
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) engine.DestroyImmediate(*it);
+    roots.clear();
+  }
+};
+
+SceneLoader::SceneLoader(SceneHost& engine) : impl_(std::make_unique<Impl>(engine)) {}
+SceneLoader::~SceneLoader() = default;
+
+bool SceneLoader::Parse(const std::string& path) {
+  impl_->path = path;
+  std::string text;
+  if (!ReadContentFile(path, text, error_)) return false;
+  if (!ParseContentJson(text, path, impl_->doc, error_)) return false;
+  if (!impl_->doc.is_object() || !impl_->doc.contains("objects") || !impl_->doc["objects"].is_array()) {
+    error_ = path + ": expected {\"objects\": [...]}";
+    return false;
+  }
+  for (auto it = impl_->doc.begin(); it != impl_->doc.end(); ++it)
+    if (it.key() != "objects" && it.key() != "name") {
+      error_ = path + ": unknown key '" + it.key() + "'";
+      return false;
+    }
+  return true;
+}
+
+bool SceneLoader::Build(Scene& scene) {
+  return BuildSome(scene, std::numeric_limits<double>::infinity()) == BuildState::Done;
+}
+
+SceneLoader::BuildState SceneLoader::BuildSome(Scene& scene, double budgetMs) {
+  Impl& m = *impl_;
+  const double deadline = FrameProfile::NowMs() + budgetMs;
+  try {
+    if (!m.started) {
+      m.started = true;
+      m.NewScope(m.path);
+    }
+    const json& objects = m.doc["objects"];
+    for (;;) {
+      if (!m.RunTasks(scene, deadline)) return BuildState::Going;
+      if (m.nextRoot >= objects.size()) break;
+      const size_t i = m.nextRoot++;
+      BuildTask t;
+      t.node = &objects[i];
+      t.scope = m.scopes.front().get();
+      t.path = NodeName(objects[i], i);
+      t.depth = 1;
+      m.tasks.push_back(std::move(t));
+    }
+    if (!m.ResolveRefs(deadline)) return BuildState::Going;
+  } catch (const LoadFailure& f) {
+    error_ = f.message;
+    m.Undo();
+    m.tasks.clear();
+    return BuildState::Failed;
+  }
+  made_ = m.made;
+  return BuildState::Done;
+}
+
+SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
+  Impl& m = *impl_;
+  m.path = path;
+  try {
+    m.NewScope(path);  // for plain values
+    BuildTask done;
+    done.kind = BuildTask::InstanceDone;
+    m.StartTemplateFile(path, nullptr, std::filesystem::path(path).stem().string(), path, 1, std::move(done));
+    // The root object comes back through the closing task, which runs last.
+    SceneObject* o = nullptr;
+    while (!m.tasks.empty()) {
+      BuildTask task = std::move(m.tasks.back());
+      m.tasks.pop_back();
+      if (task.kind == BuildTask::Node) {
+        m.RunNode(std::move(task), scene);
+      } else {
+        m.FinishInstance(task);
+        if (m.tasks.empty()) o = task.object;
+      }
+    }
+    // Built without a parent, the root is among `roots` already: listed
+    // twice, a failed reference below would destroy it twice.
+    if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
+    m.ResolveRefs(std::numeric_limits<double>::infinity());
+    made_ = m.made;
+    return o;
+  } catch (const LoadFailure& f) {
+    error_ = f.message;
+    m.Undo();
+    m.tasks.clear();
+    return nullptr;
+  }
+}
+
+}  // namespace platform
