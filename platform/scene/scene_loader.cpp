@@ -459,6 +459,11 @@ SceneLoader::BuildState SceneLoader::BuildSome(Scene& scene, double budgetMs) {
     return BuildState::Failed;
   }
   made_ = m.made;
+  // What only the build needed goes with its last piece, not with the
+  // loader in the frame that switches to the scene.
+  m.doc = json();
+  m.scopes.clear();
+  m.roots.clear();
   return BuildState::Done;
 }
 
