@@ -42,6 +42,7 @@ using bench::ThreadMs;
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
+  const double cpu0 = ThreadMs();
   const long levels = argc > 1 ? std::max(1L, std::atol(argv[1])) : 12;
   const float fps = argc > 2 ? std::clamp(static_cast<float>(std::atof(argv[2])), 5.f, 240.f) : 60.f;
   // 90 s of game time is the bot's limit for one attempt; a level may be
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
   render.AttachDevice(std::make_unique<platform::gpu::CountingDevice>());
   const int startFrames = bench::RunToMainMenu(engine);
   const double startup = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double startupCpu = ThreadMs() - cpu0;
+  rusage atMenu{};
+  getrusage(RUSAGE_SELF, &atMenu);
 
   game::AutoplayBot bot(engine);
   engine.SetInputSource(&bot);
@@ -90,8 +94,9 @@ int main(int argc, char** argv) {
   for (const auto& r : bot.Results()) std::printf("  %s\n", game::AutoplayBot::Describe(r).c_str());
   double sum = 0;
   for (double v : ms) sum += v;
-  std::printf("start-up to the interactive menu: %.1f ms (%d frames of the loading scene)\n", startup * 1000,
-              startFrames);
+  std::printf("start-up to the interactive menu: %.1f ms wall clock, %.1f ms of the thread's own time (%d frames of "
+              "the loading scene), peak resident memory by then %.1f MB\n",
+              startup * 1000, startupCpu, startFrames, atMenu.ru_maxrss / 1024.0);
   std::printf("levels finished: %zu of %ld%s\n", bot.Results().size(), levels,
               bot.Stuck() ? " (the bot could go no further)" : "");
   if (!ms.empty()) {
