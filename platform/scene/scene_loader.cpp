@@ -178,7 +178,7 @@ struct SceneLoader::Impl {
       Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
            " levels (children and template instances)");
     if (!node.is_object()) Fail(where + ": expected an object");
-    if (node.contains("template")) return StartInstance(task, scene, where);
+    if (node.contains("template")) return StartInstance(task, where);
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
@@ -240,6 +240,7 @@ struct SceneLoader::Impl {
     }
     return true;
   }
+
   void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
     if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string())
       Fail(objWhere + ": component: expected {\"class\": name, ...}");
@@ -267,7 +268,7 @@ struct SceneLoader::Impl {
       if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
   }
 
-  void StartInstance(const BuildTask& task, Scene& scene, const std::string& where) {
+  void StartInstance(const BuildTask& task, const std::string& where) {
     const json& node = *task.node;
     static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
     for (auto it = node.begin(); it != node.end(); ++it)
@@ -282,7 +283,6 @@ struct SceneLoader::Impl {
       for (auto& f : includeStack) chain += " > " + f;
       Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
     }
-    (void)scene;
     BuildTask done;
     done.kind = BuildTask::InstanceDone;
     done.node = &node;
