@@ -194,7 +194,7 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   // accelerates: the bot keeps it in line with the piñata.
   const bool steerable = ball && ball->IsActiveAndEnabled() &&
                          (!ball->finished || ball->finishAccelerateTimer < ball->finishAccelerateTime);
-  if (!steerable || !cam || ball->sensitivity == 0) return Lift(out);
+  if (!steerable || !cam || ball->sensitivity == 0 || !skill_.Skill().steers) return Lift(out);
 
   const glm::vec3 pos = ball->GetTransform().Position();
   const Obstacle self = Footprint(ball->Object());
@@ -206,14 +206,19 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
       if (DeadlyTrap* t = ref.Get(); Shown(t))
         hazards.push_back(Sweep(Footprint(t->Object()), t->GetComponent<platform::Rigidbody>()));
     for (const auto& ref : pickups_)
-      if (SizeIncrease* s = ref.Get(); Shown(s)) pickups.push_back(Footprint(s->Object()));
+      if (SizeIncrease* s = ref.Get(); Shown(s) && skill_.Notices(s->InstanceId()))
+        pickups.push_back(Footprint(s->Object()));
   }
   std::optional<Goal> goal;
   if (PinjattaScript* pig = gm->piggy.Get()) {
     const glm::vec3 at = pig->GetTransform().Position();
     goal = Goal{at.x, at.z};
   }
-  const float target = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups, 22.f, goal);
+  // A less skilled bot looks at the road now and then, and acts on what it
+  // saw a moment ago.
+  if (skill_.Looks())
+    chosenLane_ = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups, skill_.Skill().lookAhead, goal);
+  const float target = skill_.Aim(chosenLane_);
 
   // The ball moves by the finger's viewport movement × sensitivity.
   // The body follows a drag a step late, so the drag closes only part of
@@ -221,8 +226,10 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   // Per 1/60 s of real time, as a hand moves: at 20 frames a second each
   // frame closes what three would at 60, or the bot steers three times
   // slower on a slow phone and runs into hazards it clears at 60.
-  const float frames = std::clamp(engine_.GetTime().UnscaledDeltaTime() * 60.f, 0.f, 6.f);
-  const float gain = 1.f - std::pow(1.f - kSteerGain, frames);
+  float frames = std::clamp(engine_.GetTime().UnscaledDeltaTime() * 60.f, 0.f, 6.f);
+  if (std::abs(frames - 1.f) < 1e-3f) frames = 1.f;  // at 60 exactly as one share a frame
+  const float share = std::clamp(kSteerGain * skill_.Skill().steerGain, 0.f, 1.f);
+  const float gain = 1.f - std::pow(1.f - share, frames);
   const float maxStep = kMaxStepPerFrame * frames;
   const float step = std::clamp(gain * (target - pos.x), -maxStep, maxStep);
   const float nextViewportX = fingerViewportX_ + step / ball->sensitivity;

@@ -61,7 +61,9 @@ TEST(MakePinatasScript, WritesEveryTemplateWholeOrNone) {
     const int status = std::system(cmd.c_str());
     const std::string printed = ReadAll(out);
     EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.replaced) << printed;
-    if (!c.said.empty()) EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    if (!c.said.empty()) {
+      EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    }
     for (const std::string& s : kShapes) {
       const std::string now = ReadAll(content / "templates" / (s + ".json"));
       EXPECT_FALSE(now.empty()) << s;
