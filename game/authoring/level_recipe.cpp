@@ -484,12 +484,23 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     return error = "road: the pieces add up to " + Num(roadEnd) + " long; a road is at least " + Num(kMinRoad),
            std::nullopt;
   int variants = 3, variantHazards = 1;
+  std::optional<float> middle;  // a hazard in the middle of the road in every variant
   if (recipe.contains("variants")) {
     const json& v = recipe["variants"];
     if (!v.is_object()) return error = "variants: an object with 'count' and 'hazards'", std::nullopt;
-    if (!rd.Known(v, "variants", {"count", "hazards"})) return std::nullopt;
+    if (!rd.Known(v, "variants", {"count", "hazards", "middle"})) return std::nullopt;
     if (!rd.Count(v, "variants", "count", variants, 3, false) || !rd.Count(v, "variants", "hazards", variantHazards, 0, false))
       return std::nullopt;
+    if (v.contains("middle")) {
+      const json& m = v["middle"];
+      if (!m.is_number()) return error = "variants.middle: a distance along the road", std::nullopt;
+      const float z = m.get<float>();
+      if (!(z >= std::min(10.f, roadEnd) && z <= roadEnd - 8))
+        return error = "variants.middle: " + Num(z) + " is off the stretch variants use (10 to " + Num(roadEnd - 8) + ")",
+               std::nullopt;
+      if (InShotLane(shotLanes, 0, z)) return error = "variants.middle: " + Num(z) + " lies in a shooter's lane", std::nullopt;
+      middle = z;
+    }
   }
   for (int k = 0; k < variants; ++k) {
     json inside = json::array();
@@ -503,6 +514,9 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       if (InShotLane(shotLanes, x, vz)) continue;
       inside.push_back(Hazard("VarTrap" + std::to_string(n + 1), x, vz));
     }
+    // Where a ball left alone rolls: a level with only its variant's hazards
+    // live still asks the player to steer once, round a wide lane.
+    if (middle) inside.push_back(Hazard("VarMiddle", 0, *middle));
     children.push_back({{"name", "Var" + std::to_string(k + 1)}, {"active", false}, {"children", inside}});
   }
 
