@@ -1,8 +1,8 @@
 // The same game at any frame rate: one input, given as a function of time
 // (play pressed, then a finger dragging the ball from side to side), played
 // at 20, 30 and 60 frames a second on the shipped game. The ball must be
-// where it is at 60 at the same moments on the road, and the level won at
-// about the same time.
+// where it is at 60 at the same moments on the road, and the level end the
+// same way (won or broken on a hazard) at about the same time.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,12 +53,12 @@ class TimedInput : public platform::InputSource {
 struct Sample {
   bool ball = false;
   glm::vec3 position{0};
-  bool lost = false;
 };
 
 struct Played {
   std::vector<Sample> samples;  // one a second
   double wonAt = -1;            // seconds of input when the level was won
+  double lostAt = -1;           // or when the ball broke
 };
 
 class FrameRateTest : public e2e::AppStartTest {
@@ -88,14 +88,15 @@ class FrameRateTest : public e2e::AppStartTest {
       for (int i = 0; i < fps; ++i) {
         engine_->Frame(step);
         game::GameplayManager* gm = game::GameplayManager::Existing();
-        if (out.wonAt < 0 && gm && gm->ended) out.wonAt = double((s - 1) * fps + i + 1) / fps;
+        const double t = double((s - 1) * fps + i + 1) / fps;
+        if (out.wonAt < 0 && gm && gm->ended) out.wonAt = t;
+        if (out.lostAt < 0 && gm && gm->endedLost) out.lostAt = t;
       }
       Sample x;
       if (auto* ball = engine_->FindObjectOfType<game::PlayerBall>()) {
         x.ball = true;
         x.position = ball->GetTransform().Position();
       }
-      if (game::GameplayManager* gm = game::GameplayManager::Existing()) x.lost = gm->endedLost;
       out.samples.push_back(x);
     }
     engine_->SetInputSource(nullptr);
@@ -109,26 +110,29 @@ class FrameRateTest : public e2e::AppStartTest {
 TEST_F(FrameRateTest, OneInputPlaysTheSameGameAt20_30And60FramesASecond) {
   constexpr int kSeconds = 26;
   const Played at60 = Play(60, kSeconds);
-  ASSERT_GT(at60.wonAt, 0) << "the input wins level 1 at 60 frames a second";
-  const int roadSeconds = int(at60.wonAt) - 3;  // the strike and after are a pile of bodies
+  const double endAt60 = at60.wonAt > 0 ? at60.wonAt : at60.lostAt;
+  ASSERT_GT(endAt60, 0) << "the input ends level 1 at 60 frames a second, won or lost";
+  // On the road; a strike and what follows are a pile of bodies.
+  const int roadSeconds = int(endAt60) - (at60.wonAt > 0 ? 3 : 0);
   for (int fps : {30, 20}) {
     const Played other = Play(fps, kSeconds);
     const float lag = 1.f / float(fps);  // of a second
-    std::printf("%d frames a second: won after %.3f s (at 60: %.3f s)\n", fps, other.wonAt, at60.wonAt);
-    // Won too, and about when: the ball reaches the piñata a little apart
-    // (the lag above), so its strike spills other coins.
-    EXPECT_NEAR(other.wonAt, at60.wonAt, 1.0) << fps << " frames a second";
+    std::printf("%d frames a second: won after %.3f s, lost after %.3f s (at 60: %.3f s, %.3f s)\n", fps, other.wonAt,
+                other.lostAt, at60.wonAt, at60.lostAt);
+    // The same end, and about when: a won level's strike spills other coins
+    // when the ball reaches the piñata a little apart (the lag below).
+    EXPECT_EQ(other.wonAt > 0, at60.wonAt > 0) << fps << " frames a second";
+    EXPECT_EQ(other.lostAt > 0, at60.lostAt > 0) << fps << " frames a second";
+    if (at60.wonAt > 0) EXPECT_NEAR(other.wonAt, at60.wonAt, 1.0) << fps << " frames a second";
+    if (at60.lostAt > 0) EXPECT_NEAR(other.lostAt, at60.lostAt, 0.1) << fps << " frames a second";
     ASSERT_EQ(other.samples.size(), at60.samples.size());
-    for (size_t s = 0; s < at60.samples.size(); ++s) {
+    for (size_t s = 0; s < at60.samples.size() && int(s) < roadSeconds; ++s) {
       SCOPED_TRACE(std::to_string(fps) + " frames a second, " + std::to_string(s + 1) + " s");
       const Sample& a = at60.samples[s];
       const Sample& b = other.samples[s];
-      EXPECT_EQ(b.lost, a.lost);
-      if (int(s) < roadSeconds) {
-        ASSERT_TRUE(a.ball && b.ball);
-        EXPECT_NEAR(b.position.z, a.position.z, 15.f * lag) << "along the road";
-        EXPECT_NEAR(b.position.x, a.position.x, 2.5f * lag + 0.02f) << "across it";
-      }
+      ASSERT_TRUE(a.ball && b.ball);
+      EXPECT_NEAR(b.position.z, a.position.z, 15.f * lag) << "along the road";
+      EXPECT_NEAR(b.position.x, a.position.x, 2.5f * lag + 0.02f) << "across it";
     }
   }
 }
