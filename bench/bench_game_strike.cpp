@@ -6,8 +6,11 @@
 // time spent inside the physics library's own step, taken from the
 // library's profile zones.
 //
-// Prints, per run and for all runs together: frames, mean / p99 / max frame time, mean library step
-// time per frame, and the frame-to-library ratio. Run it pinned to one
+// Prints, per run and for all runs together: frames, mean / p99 / max frame
+// time, mean library step time per frame, and the frame-to-library ratio;
+// then how the worst frame grows with bricks and coins (the test road has
+// no camera: the renderer's time of a strike is bench_game_bot's). Target:
+// worst frame 1.5 ms, and a 320-coin piñata inside the 3.3 ms budget. Run it pinned to one
 // core (taskset -c N) for the one-core figures. STRIKE_PROJECT=FILE takes
 // the physics settings from another project file; STRIKE_TRACE=1 prints
 // every frame; STRIKE_MATERIALS=FILE takes the coin materials from
@@ -79,10 +82,11 @@ void LeaveZone() {
 }
 
 // --- the content: the test road with a full piñata -------------------------------
-std::string MakeContent() {
+std::string MakeContent(int bricksPerEdge = 9, int coins = 160) {
   const fs::path src = fs::path(RS_SOURCE_DIR) / "tests/game/data/pinata";
   // One folder per process, so runs with other settings can go side by side.
-  const fs::path dst = fs::temp_directory_path() / ("bench_game_strike." + std::to_string(getpid()));
+  const fs::path dst = fs::temp_directory_path() / ("bench_game_strike." + std::to_string(getpid()) + "." +
+                                                   std::to_string(bricksPerEdge) + "." + std::to_string(coins));
   fs::remove_all(dst);
   fs::copy(src, dst, fs::copy_options::recursive);
   // The shipped game's physics settings (solver, sleeping, layer pairs), so
@@ -111,9 +115,9 @@ std::string MakeContent() {
     std::ofstream(fixture) << assets.dump(1);
   }
   pinata_tools::ShellSpec spec;
-  spec.bricksPerEdge = 9;  // 9³ − 7³ = 386 bricks
+  spec.bricksPerEdge = bricksPerEdge;  // 9: 9³ − 7³ = 386 bricks
   spec.brickSize = 0.3f;
-  spec.coins = 160;
+  spec.coins = coins;
   spec.coinMaterial = "coinMat";
   nlohmann::json tpl = pinata_tools::MakeShellTemplate(spec);
   const std::string path = (dst / "templates/pinata_small.json").string();
@@ -223,6 +227,7 @@ Figures Run(const std::string& root, uint32_t seed) {
     frames.push_back(seconds);
     walls.push_back(wall);
     library.push_back(gLibrarySeconds);
+
     if (trace) std::fprintf(stderr, "frame %zu %.3f ms, library %.3f ms\n", frames.size() - 1, seconds * 1e3,
                             gLibrarySeconds * 1e3);
   }
@@ -257,6 +262,30 @@ int main() {
   // Every run's frames together: the p99 of a single strike of forty-odd
   // frames is its slowest frame.
   if (runs > 1) all.Print("all", bricks, coins, (std::to_string(dropped) + " of " + std::to_string(runs) + " dropped").c_str());
+
+  // How the worst frame grows with bricks and coins (STRIKE_SCALING=0 skips
+  // it): three strikes of each piñata, worst and p99 of all their frames.
+  const char* scaling = std::getenv("STRIKE_SCALING");
+  if (!scaling || std::atoi(scaling) != 0) {
+    std::printf("scaling (worst frame of three strikes each; budget 3.3 ms, the shipped piñata's target 1.5 ms):\n");
+    std::printf("%6s %5s %8s %8s %8s\n", "bricks", "coins", "mean", "p99", "max");
+    const int shapes[][2] = {{7, 160}, {9, 80}, {9, 160}, {9, 320}, {11, 160}};
+    for (const auto& shape : shapes) {
+      const std::string dir = MakeContent(shape[0], shape[1]);
+      Times t;
+      int b = 0, k = 0, ok = 0;
+      for (uint32_t run = 0; run < 3; ++run) {
+        Figures f = Run(dir, 11 + run);
+        t.Add(f.times);
+        b = f.bricks;
+        k = f.coins;
+        ok += f.dropped ? 1 : 0;
+      }
+      std::printf("%6d %5d %8.3f %8.3f %8.3f  %d of 3 dropped\n", b, k, Times::Mean(t.frames) * 1e3,
+                  Times::Percentile(t.frames, 0.99) * 1e3, Times::Percentile(t.frames, 1.0) * 1e3, ok);
+      std::filesystem::remove_all(dir);
+    }
+  }
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -393,7 +393,7 @@ def main():
     flow = next(o for o in scene["objects"] if o["name"] == "Flow")
     gm = flow["components"][0]["fields"]
     gm.update({
-        "fallTime": 0.6, "fallTimeGuarantee": 2, "coinDestrTick": 0.04, "endDelayTryAgain": 2,
+        "fallTime": 0.6, "fallTimeGuarantee": 2, "coinDestrTick": 0.066, "endDelayTryAgain": 2,
         "increaseAfterNCoins": 3, "coinValues": [1, 2, 5],
         "coinMat": {"asset": "coinMat"}, "coinMatStart": {"asset": "coinMatStart"},
         "coinMatEnd": {"asset": "coinMatEnd"}, "fallenCoinMat": {"asset": "fallenCoinMat"},

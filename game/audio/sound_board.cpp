@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include "game/flow/existing_service.h"
 #include "game/persistence/game_settings.h"
@@ -14,6 +16,32 @@ namespace game {
 RS_REGISTER(SoundBoard);
 
 namespace {
+
+// Decoded clips kept across scene loads, by file: the play scene wakes again
+// after every boss level, and decoding every sound anew took most of that
+// frame (about 23 ms). A file changed since (size or time) is read again.
+struct CachedClip {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time;
+  platform::AudioClip clip;
+};
+
+platform::AudioClip LoadCached(const std::string& path) {
+  static std::map<std::string, CachedClip> cache;
+  std::error_code ec1, ec2;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec1);
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec2);
+  if (ec1 || ec2) return platform::AudioClip::Load(path);  // reports the error with the path
+  auto it = cache.find(path);
+  if (it != cache.end() && it->second.size == size && it->second.time == time) return it->second.clip;
+  platform::AudioClip clip = platform::AudioClip::Load(path);
+  if (clip.Empty()) {
+    cache.erase(path);
+    return clip;
+  }
+  cache[path] = CachedClip{size, time, clip};
+  return clip;
+}
 
 }  // namespace
 
@@ -49,7 +77,7 @@ void SoundBoard::Awake() {
       platform::Log::Error(where + "\"" + cues[i].clip + "\" is not a path under the content folder");
       continue;
     }
-    clips_[i] = platform::AudioClip::Load(root + "/" + cues[i].clip);  // a failure is logged with the path
+    clips_[i] = LoadCached(root + "/" + cues[i].clip);  // a failure is logged with the path
     if (clips_[i].Empty()) platform::Log::Error(where + "the sound \"" + cues[i].clip + "\" did not load");
   }
   GameSettings::Apply(GetEngine());

@@ -18,8 +18,8 @@ namespace game {
 namespace {
 
 constexpr float kRoadHalf = 4.2f;        // lanes stay inside the ball's x bound
-constexpr float kMaxStepPerFrame = 0.3f; // world units of steering per frame
-constexpr float kSteerGain = 0.35f;      // share of the gap to the lane closed per frame
+constexpr float kMaxStepPerFrame = 0.3f; // world units of steering per 1/60 s
+constexpr float kSteerGain = 0.35f;      // share of the gap to the lane closed per 1/60 s
 constexpr float kHazardMargin = 0.6f;    // clearance kept beside a hazard
 // An attempt with no outcome after this much game time is reported as
 // unfinished (a level that cannot end, or a ball stuck on the road).
@@ -223,8 +223,15 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   // The ball moves by the finger's viewport movement × sensitivity.
   // The body follows a drag a step late, so the drag closes only part of
   // the gap each frame: a full step would overshoot and swing.
-  const float step =
-      std::clamp(kSteerGain * skill_.Skill().steerGain * (target - pos.x), -kMaxStepPerFrame, kMaxStepPerFrame);
+  // Per 1/60 s of real time, as a hand moves: at 20 frames a second each
+  // frame closes what three would at 60, or the bot steers three times
+  // slower on a slow phone and runs into hazards it clears at 60.
+  float frames = std::clamp(engine_.GetTime().UnscaledDeltaTime() * 60.f, 0.f, 6.f);
+  if (std::abs(frames - 1.f) < 1e-3f) frames = 1.f;  // at 60 exactly as one share a frame
+  const float share = std::clamp(kSteerGain * skill_.Skill().steerGain, 0.f, 1.f);
+  const float gain = 1.f - std::pow(1.f - share, frames);
+  const float maxStep = kMaxStepPerFrame * frames;
+  const float step = std::clamp(gain * (target - pos.x), -maxStep, maxStep);
   const float nextViewportX = fingerViewportX_ + step / ball->sensitivity;
   if (!fingerDown_ || nextViewportX < 0.05f || nextViewportX > 0.95f) {
     if (fingerDown_) return Lift(out);  // put down again at the centre next frame

@@ -509,6 +509,10 @@ void GameplayManager::OnTryAgain() {
   // on once more (a press handled before the tick, as a click is, skipped
   // a level).
   continued_ = true;
+  // The reloaded scene's first frame runs on the time scale this frame
+  // leaves (the strike's ramp ends at 2) until its world initiation sets 1:
+  // set here, the reload plays as the game started afresh does.
+  GetEngine().GetTime().SetTimeScale(1);
   if (havrik::SimpleTrigger* t = onRestart.Get()) t->Raise(this);
   if (UIDynamicLabel* label = levelText1.Get()) label->SetEnabled(false);
   if (!Flag(pinataFixed)) levelN.SetValue(NextLevel(levelN.Value()));

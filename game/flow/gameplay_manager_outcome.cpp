@@ -26,6 +26,8 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 
@@ -172,6 +174,12 @@ void GameplayManager::PinjattaDropped() {
     }
   }
   Quenta::trackLevelCompleted(levelN.Value(), 100);
+  // A boss level ends on the end screen, whose CONTINUE reloads the play
+  // scene: built now, a little each frame behind the end sequence, the
+  // reload costs no frame the whole build.
+  if (IsBossLevel(levelN.Value()))
+    if (platform::Scene* scene = GetEngine().Scenes().ActiveScene(); scene && !scene->Path().empty())
+      GetEngine().Scenes().PrepareScene(scene->Name());
 }
 
 void GameplayManager::SetToLoose(platform::SceneObject* killer) {

@@ -266,6 +266,7 @@ void PinjattaScript::SuckCoin(CoinScript* coin) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!coin || !gm) return;
   gm->AddCoin(coin);
+  ++collectedCoins_;
   // Each coin of a run a semitone above the last, up to an octave; a pause
   // starts the run again from the bottom.
   const double now = GetEngine().GetTime().RealtimeSinceStartup();
@@ -429,14 +430,33 @@ void PinjattaScript::Tick(float deltaTime, float now) {
   if (moneyAmount > 0 && WinThreshold() <= money && !gm->ended) DropPinjatta();
   if (coinSucktion) {
     fallTimer += deltaTime;
-    if (fallTimer > gm->coinDestrTick)
-      for (int32_t calls = 0; calls < coinDestrAmount; ++calls) DestroyOldestCoin();
+    SuctionSteps(*gm);
     if (now - collisionTime > gm->fallTimeGuarantee && !gm->ended) ShowTryAgain();
   } else {
     fallTimer += deltaTime;
     if (firstCoinFalls ? fallTimer > gm->fallTime : fallTimer > gm->fallTimeGuarantee) SucktionEnabled();
     if (now - collisionTime > 0.5f * gm->fallTimeGuarantee) SucktionEnabled();
   }
+}
+
+void PinjattaScript::SuctionSteps(const GameplayManager& gm) {
+  // One step for every whole tick since the last coin was taken, and what
+  // is left of a tick carried over: the pace is the tick's, whatever the
+  // frame rate. (One step a frame at most, the rest dropped, took a step
+  // every three frames at 60 frames a second and every frame at 20, and the
+  // piñata was won later on a slow phone.)
+  const float tick = gm.coinDestrTick;
+  if (!(fallTimer > tick)) return;
+  const int due = tick > 0 ? std::max(1, static_cast<int>(std::min(fallTimer / tick, 64.f))) : 1;
+  const float left = tick > 0 ? std::max(0.f, fallTimer - static_cast<float>(due) * tick) : 0.f;
+  bool took = false;
+  for (int step = 0; step < due; ++step) {
+    const int before = collectedCoins_;
+    for (int32_t calls = 0; calls < coinDestrAmount; ++calls) DestroyOldestCoin();
+    if (collectedCoins_ == before) break;  // nothing left to take
+    took = true;
+  }
+  if (took) fallTimer = left;
 }
 
 void PinjattaScript::SucktionEnabled() {

@@ -98,12 +98,14 @@ class PinjattaScript : public platform::Component {
   void AssignCoins();
   void HangWithTilt();
   void ShowTryAgain();
+  void SuctionSteps(const GameplayManager& gm);
   template <class F>
   void WithBodyOutOfTheWorld(F&& change);
   int shapeChangeDepth_ = 0;
   int suckRun_ = 0;        // coins sucked in the current run, for the rising pitch
   double lastSuck_ = -1;
   bool bodyTakenOut_ = false;
+  int collectedCoins_ = 0;  // coins taken by suction, ever (a step that takes none ends the catch-up)
   platform::Rigidbody* CoinBody(const CoinScript& coin) const;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -112,6 +113,30 @@ void Engine::ForEachSystem(Fn&& fn) {
 
 // --- the frame ------------------------------------------------------------------
 
+namespace {
+// Adds the time since the last mark to one stage of the frame profile; does
+// nothing (not even read the clock) while profiling is off.
+class StageClock {
+ public:
+  StageClock(bool on, FrameProfile& profile) : on_(on), profile_(profile) { Restart(); }
+  void Restart() {
+    if (on_) last_ = FrameProfile::NowMs();
+  }
+  void Mark(FrameProfile::Stage stage) {
+    if (!on_) return;
+    const double now = FrameProfile::NowMs();
+    profile_.ms[stage] += now - last_;
+    last_ = now;
+  }
+
+ private:
+  bool on_;
+  FrameProfile& profile_;
+  double last_ = 0;
+};
+}  // namespace
+
+
 void Engine::RunStartPass() {
   if (startQueue_.empty()) return;
   std::vector<Ref<Component>> batch;
@@ -129,19 +154,26 @@ void Engine::RunStartPass() {
 }
 
 void Engine::TickFixed() {
+  StageClock clock(profiling_, profile_);
   time_.inFixedStep_ = true;
   RunStartPass();
+  clock.Mark(FrameProfile::StartPass);
   for (size_t i = 0; i < ticking_.size(); ++i)
     if (Component* c = ticking_[i]; c && !c->destroyPending_) c->FixedUpdate();
+  clock.Mark(FrameProfile::FixedUpdate);
   ForEachSystem([&](EngineSystem& s) { s.FixedStep(time_.fixedDeltaTime_); });
+  clock.Mark(FrameProfile::FixedSystems);
   time_.fixedTime_ += time_.fixedDeltaTime_;
   time_.inFixedStep_ = false;
 }
 
 void Engine::TickUpdate() {
+  StageClock clock(profiling_, profile_);
   RunStartPass();
+  clock.Mark(FrameProfile::StartPass);
   for (size_t i = 0; i < ticking_.size(); ++i)
     if (Component* c = ticking_[i]; c && !c->destroyPending_) c->Update();
+  clock.Mark(FrameProfile::Update);
 }
 
 void Engine::TickLate() {
@@ -162,14 +194,17 @@ void Engine::CompactTickList() {
 }
 
 void Engine::Frame(float realDeltaSeconds) {
+  if (profiling_) profile_ = FrameProfile{};
   // 1. Clocks, input, systems' frame start.
   if (!std::isfinite(realDeltaSeconds) || realDeltaSeconds < 0) realDeltaSeconds = 0;
   time_.realtime_ += realDeltaSeconds;
   time_.unscaledDeltaTime_ = std::min(realDeltaSeconds, time_.maximumDeltaTime_);
   time_.deltaTime_ = time_.unscaledDeltaTime_ * time_.timeScale_;
   time_.time_ += time_.deltaTime_;
+  StageClock clock(profiling_, profile_);
   PollInput();
   ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
+  clock.Mark(FrameProfile::Input);
 
   // 2. Fixed steps: as many as the scaled time owes, up to the cap; time
   //    beyond the cap is dropped rather than owed forever.
@@ -183,27 +218,38 @@ void Engine::Frame(float realDeltaSeconds) {
   }
   if (steps == time_.maxFixedSteps_ && time_.fixedAccumulator_ >= step)
     time_.fixedAccumulator_ = std::fmod(time_.fixedAccumulator_, step);
+  profile_.fixedSteps = steps;
 
   // 3. Frame ticks, then routines waiting for a frame or for seconds.
   TickUpdate();
+  clock.Restart();
   ResumeRoutines(false);
+  clock.Mark(FrameProfile::Routines);
 
   // 4. Tweens and other after-update systems.
   ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(time_.deltaTime_); });
+  clock.Mark(FrameProfile::AfterUpdate);
 
   // 5. Late ticks.
   TickLate();
+  clock.Mark(FrameProfile::Late);
 
   // 6. Rendering.
   ForEachSystem([](EngineSystem& s) { s.Render(); });
+  clock.Mark(FrameProfile::Render);
 
   // 7. End of frame.
   ResumeRoutines(true);
+  clock.Mark(FrameProfile::Routines);
   ProcessDestroys();
+  clock.Mark(FrameProfile::Destroys);
   scenes_->EndOfFrame();
+  clock.Mark(FrameProfile::SceneSwitch);
   ProcessDestroys();
   CompactTickList();
+  clock.Mark(FrameProfile::Destroys);
   ForEachSystem([](EngineSystem& s) { s.EndOfFrame(); });
+  clock.Mark(FrameProfile::EndSystems);
   ++time_.frameCount_;
 }
 

@@ -27,6 +27,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/scene/asset_database.h"
+#include "platform/base/frame_profile.h"
 #include "platform/core/engine_system.h"
 #include "platform/scene/project_settings.h"
 #include "platform/base/routine.h"
@@ -136,6 +137,10 @@ class Engine final : public ObjectHost, public SceneHost {
   // --- frame ------------------------------------------------------------------
   // Runs one frame of the given real duration (seconds).
   void Frame(float realDeltaSeconds);
+  // While on, every frame records its FrameProfile (read after the frame).
+  void SetFrameProfiling(bool on) { profiling_ = on; }
+  const FrameProfile& LastFrameProfile() const { return profile_; }
+  FrameProfile* ProfileOrNull() override { return profiling_ ? &profile_ : nullptr; }
   // Set by the runner or a test to stop the loop.
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
@@ -148,7 +153,13 @@ class Engine final : public ObjectHost, public SceneHost {
   SceneObject* NewObject(Scene& scene, std::string name) override;
   void ActivateScene(Scene& scene) override;
   void DestroySceneObjects(Scene& scene) override;
-  void ResetLevelClock() override { time_.levelLoadTime_ = time_.time_; }
+  // A scene switched to starts its clocks afresh: the level clock, and the
+  // fixed steps on a whole step, so that a reloaded scene steps on the same
+  // frames as one opened at start-up.
+  void ResetLevelClock() override {
+    time_.levelLoadTime_ = time_.time_;
+    time_.fixedAccumulator_ = 0;
+  }
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return loadedScenes_; }
   std::vector<std::unique_ptr<Scene>>& MutableLoadedScenes() override { return loadedScenes_; }
 
@@ -204,6 +215,8 @@ class Engine final : public ObjectHost, public SceneHost {
   int systemWalks_ = 0;
   bool systemsUnsorted_ = false;
   bool quitRequested_ = false;
+  bool profiling_ = false;
+  FrameProfile profile_;
   InputSource* inputSource_ = nullptr;
   Engine* previousCurrent_ = nullptr;
 };

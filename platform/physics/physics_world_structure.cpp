@@ -274,6 +274,15 @@ void PhysicsWorld::Impl::RemoveColliderNow(ColliderRec* r) {
     std::swap(*it, colliders.back());
     colliders.pop_back();
   }
+  ResetIfEmpty();
+}
+
+void PhysicsWorld::Impl::ResetIfEmpty() {
+  // The broadphase numbers its objects and shapes its tree by everything
+  // that ever entered; the order of pairs, and so of the solver's work,
+  // follows. Emptied (a scene switch takes everything out), it starts
+  // afresh, so that a scene opened again steps as it did when first opened.
+  if (colliders.empty() && bodies.empty() && world.getNumCollisionObjects() == 0) broadphase.resetPool(&dispatcher);
 }
 
 void PhysicsWorld::Impl::AddBodyNow(Rigidbody& b) {
@@ -346,6 +355,7 @@ void PhysicsWorld::Impl::RemoveBodyNow(BodyRec* r) {
   // The colliders fall to the next body up, or become static.
   for (ColliderRec* c : mine)
     if (c->collider && c->ref) Attach(*c, FindBody(*c->collider));
+  ResetIfEmpty();
 }
 
 // A compound body that only lost colliders (bricks knocked out of a

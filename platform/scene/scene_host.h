@@ -11,6 +11,7 @@ namespace platform {
 
 class AssetDatabase;
 class EngineObject;
+struct FrameProfile;
 class Scene;
 class SceneObject;
 struct ProjectSettings;
@@ -28,6 +29,8 @@ class SceneHost {
   virtual void DestroySceneObjects(Scene& scene) = 0;
   virtual void ActivateScene(Scene& scene) = 0;
   virtual void ResetLevelClock() = 0;
+  // The frame profile being recorded, or null when profiling is off.
+  virtual FrameProfile* ProfileOrNull() = 0;
 
  protected:
   ~SceneHost() = default;

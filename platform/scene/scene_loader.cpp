@@ -4,10 +4,13 @@
 #include "platform/scene/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "platform/base/content_file.h"
+#include "platform/base/frame_profile.h"
 #include "platform/scene/asset_database.h"
 #include "platform/scene/project_settings.h"
 #include "platform/object/scene.h"
@@ -46,6 +49,41 @@ struct Scope {
   SceneObject* root = nullptr;  // template instances: the instance root
 };
 
+// One piece of a build still to do. The build walks the hierarchy depth
+// first through an explicit stack of these, so that it can stop between
+// any two pieces (BuildSome) and go on in a later frame.
+struct BuildTask {
+  enum Kind { Node, InstanceDone } kind = Node;
+  const json* node = nullptr;  // Node: the node; InstanceDone: the instance node (its overrides)
+  Transform* parent = nullptr;
+  Scope* scope = nullptr;      // Node: the node's id space; InstanceDone: the outer one
+  Scope* inner = nullptr;      // InstanceDone: the template's own id space
+  std::string path;
+  int depth = 0;
+  long out = -1;               // the InstanceDone task below waiting for this object
+  SceneObject* object = nullptr;  // InstanceDone: the template's root object once built
+  std::unique_ptr<json> doc;      // InstanceDone: the template file, freed once its objects are built
+};
+
+// A template file read and parsed.
+struct ParsedFile {
+  std::unique_ptr<json> doc;
+  std::string error;
+  bool readFailed = false;
+};
+
+ParsedFile ReadAndParse(const std::string& file) {
+  ParsedFile out;
+  std::string text;
+  if (!ReadContentFile(file, text, out.error)) {
+    out.readFailed = true;
+    return out;
+  }
+  out.doc = std::make_unique<json>();
+  if (!ParseContentJson(text, file, *out.doc, out.error)) out.doc.reset();
+  return out;
+}
+
 struct SceneLoader::Impl {
   SceneHost& engine;
   std::string path;  // the scene (or template) file being loaded
@@ -53,6 +91,10 @@ struct SceneLoader::Impl {
   std::vector<std::unique_ptr<Scope>> scopes;
   std::vector<std::string> includeStack;
   std::vector<SceneObject*> roots;
+  std::vector<BuildTask> tasks;
+  size_t nextRoot = 0;                     // the scene's next top-level object to start
+  size_t refScope = 0, refIndex = 0;       // where reference resolution goes on
+  bool started = false;
   size_t made = 0;
 
   explicit Impl(SceneHost& e) : engine(e) {}
@@ -124,14 +166,19 @@ struct SceneLoader::Impl {
       Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another object of " + scope.file);
   }
 
-  SceneObject* BuildNode(const json& node, Scene& scene, Transform* parent, Scope& scope, const std::string& path,
-                         int depth) {
-    std::string where = scope.file + ": object '" + path + "'";
-    if (depth > kMaxSceneDepth)
+  // Runs one Node task: a plain node makes its object and components and
+  // puts its children on the stack (first child on top); a template
+  // instance reads its file and puts the template's root node on the stack
+  // above the task that applies the instance's overrides afterwards.
+  void RunNode(BuildTask task, Scene& scene) {
+    const json& node = *task.node;
+    Scope& scope = *task.scope;
+    std::string where = scope.file + ": object '" + task.path + "'";
+    if (task.depth > kMaxSceneDepth)
       Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
            " levels (children and template instances)");
     if (!node.is_object()) Fail(where + ": expected an object");
-    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where, depth);
+    if (node.contains("template")) return StartInstance(task, where);
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
@@ -139,11 +186,12 @@ struct SceneLoader::Impl {
 
     SceneObject* o = engine.NewObject(scene, "GameObject");
     ++made;
-    if (parent) {
-      o->GetTransform().SetParent(parent, false);
+    if (task.parent) {
+      o->GetTransform().SetParent(task.parent, false);
     } else {
       roots.push_back(o);
     }
+    if (task.out >= 0) tasks[static_cast<size_t>(task.out)].object = o;
     ApplyCommon(node, *o, where);
     RegisterId(scope, node, *o, where);
 
@@ -153,12 +201,44 @@ struct SceneLoader::Impl {
     }
     if (auto it = node.find("children"); it != node.end()) {
       if (!it->is_array()) Fail(where + ": field 'children': expected an array");
-      for (size_t i = 0; i < it->size(); ++i) {
+      for (size_t i = it->size(); i-- > 0;) {
         const json& child = (*it)[i];
-        BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + NodeName(child, i), depth + 1);
+        BuildTask t;
+        t.node = &child;
+        t.parent = &o->GetTransform();
+        t.scope = &scope;
+        t.path = task.path + "/" + NodeName(child, i);
+        t.depth = task.depth + 1;
+        tasks.push_back(std::move(t));
       }
     }
-    return o;
+  }
+
+  // True when the node is a template instance: its file is read and
+  // parsed in one piece, the largest of a build.
+  static bool IsInstance(const json& node) { return node.is_object() && node.contains("template"); }
+
+  // Runs everything of a build that is left, or stops once `deadlineMs` (on
+  // FrameProfile::NowMs) has passed between two pieces; true when done.
+  // With a deadline, a template instance starts a slice of its own rather
+  // than overrun one already begun (one file can take most of a frame's
+  // share by itself).
+  bool RunTasks(Scene& scene, double deadlineMs) {
+    const bool sliced = std::isfinite(deadlineMs);
+    bool worked = false;
+    while (!tasks.empty()) {
+      if (sliced && worked && tasks.back().kind == BuildTask::Node && IsInstance(*tasks.back().node)) return false;
+      worked = true;
+      BuildTask task = std::move(tasks.back());
+      tasks.pop_back();
+      if (task.kind == BuildTask::Node) {
+        RunNode(std::move(task), scene);
+      } else {
+        FinishInstance(task);
+      }
+      if (FrameProfile::NowMs() >= deadlineMs) return tasks.empty();
+    }
+    return true;
   }
 
   void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
@@ -188,8 +268,8 @@ struct SceneLoader::Impl {
       if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
   }
 
-  SceneObject* BuildInstance(const json& node, Scene& scene, Transform* parent, Scope& outer, const std::string& path,
-                             const std::string& where, int depth) {
+  void StartInstance(const BuildTask& task, const std::string& where) {
+    const json& node = *task.node;
     static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
@@ -203,25 +283,49 @@ struct SceneLoader::Impl {
       for (auto& f : includeStack) chain += " > " + f;
       Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
     }
-    SceneObject* o = BuildTemplateFile(file, scene, parent, path, where, depth + 1);
-    ApplyCommon(node, *o, where);
-    RegisterId(outer, node, *o, where);
-    return o;
+    BuildTask done;
+    done.kind = BuildTask::InstanceDone;
+    done.node = &node;
+    done.scope = task.scope;
+    done.path = where;  // the instance's own place, for errors in its overrides
+    done.out = task.out;
+    StartTemplateFile(file, task.parent, task.path, where, task.depth + 1, std::move(done));
   }
 
-  SceneObject* BuildTemplateFile(const std::string& file, Scene& scene, Transform* parent, const std::string& path,
-                                 const std::string& where, int depth) {
-    std::string text, error;
-    if (!ReadContentFile(file, text, error)) Fail(where + ": cannot read template: " + error);
-    json tj;
-    if (!ParseContentJson(text, file, tj, error)) Fail(error);
-    if (!tj.is_object() || !tj.contains("object") || tj.size() != 1) Fail(file + ": expected {\"object\": {...}}");
+  // Reads and parses a template file, then stacks its root node above
+  // `done`, which closes the template once its whole hierarchy is built.
+  void StartTemplateFile(const std::string& file, Transform* parent, const std::string& path, const std::string& where,
+                         int depth, BuildTask done) {
+    ParsedFile parsed = ReadAndParse(file);
+    if (parsed.readFailed) Fail(where + ": cannot read template: " + parsed.error);
+    if (!parsed.doc) Fail(parsed.error);
+    std::unique_ptr<json> tj = std::move(parsed.doc);
+    if (!tj->is_object() || !tj->contains("object") || tj->size() != 1) Fail(file + ": expected {\"object\": {...}}");
     includeStack.push_back(file);
     Scope& scope = NewScope(file);
-    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path, depth);
-    scope.root = o;
+    done.inner = &scope;
+    const json* rootNode = &(*tj)["object"];
+    done.doc = std::move(tj);
+    tasks.push_back(std::move(done));
+    BuildTask root;
+    root.node = rootNode;
+    root.parent = parent;
+    root.scope = &scope;
+    root.path = path;
+    root.depth = depth;
+    root.out = static_cast<long>(tasks.size()) - 1;
+    tasks.push_back(std::move(root));
+  }
+
+  void FinishInstance(const BuildTask& done) {
+    SceneObject* o = done.object;
+    done.inner->root = o;
     includeStack.pop_back();
-    return o;
+    if (done.node) {  // an instance in a scene or template (not a template built on its own)
+      ApplyCommon(*done.node, *o, done.path);
+      RegisterId(*done.scope, *done.node, *o, done.path);
+    }
+    if (done.out >= 0) tasks[static_cast<size_t>(done.out)].object = o;
   }
 
   SceneObject* ResolveObject(Scope& scope, const json& v, const std::string& where) {
@@ -243,9 +347,14 @@ struct SceneLoader::Impl {
     Fail(where + ": no object '" + key + "' in " + scope.file);
   }
 
-  void ResolveRefs() {
-    for (auto& scope : scopes)
-      for (PendingRef& p : scope->reader->Pending()) {
+  // Resolves the references read so far, stopping like RunTasks once
+  // `deadlineMs` has passed; true when all are done.
+  bool ResolveRefs(double deadlineMs) {
+    for (; refScope < scopes.size(); ++refScope, refIndex = 0) {
+      auto& scope = scopes[refScope];
+      auto& pending = scope->reader->Pending();
+      for (; refIndex < pending.size();) {
+        PendingRef& p = pending[refIndex++];
         const json& v = p.value;
         EngineObject* target = nullptr;
         if (v.contains("asset")) {
@@ -277,7 +386,19 @@ struct SceneLoader::Impl {
         if (!target->IsA(*p.type))
           Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
         p.slot->Reset(target);
+        if (refIndex % 64 == 0 && FrameProfile::NowMs() >= deadlineMs) return false;
       }
+      // A resolved id space is not needed any more: freed here, piece by
+      // piece, rather than all at once with the loader.
+      if (refScope > 0) scope.reset();
+
+      if (FrameProfile::NowMs() >= deadlineMs) {
+        ++refScope;
+        refIndex = 0;
+        return refScope >= scopes.size();
+      }
+    }
+    return true;
   }
 
   void Undo() {
@@ -307,19 +428,43 @@ bool SceneLoader::Parse(const std::string& path) {
 }
 
 bool SceneLoader::Build(Scene& scene) {
+  return BuildSome(scene, std::numeric_limits<double>::infinity()) == BuildState::Done;
+}
+
+SceneLoader::BuildState SceneLoader::BuildSome(Scene& scene, double budgetMs) {
   Impl& m = *impl_;
+  const double deadline = FrameProfile::NowMs() + budgetMs;
   try {
-    Scope& scope = m.NewScope(m.path);
+    if (!m.started) {
+      m.started = true;
+      m.NewScope(m.path);
+    }
     const json& objects = m.doc["objects"];
-    for (size_t i = 0; i < objects.size(); ++i) m.BuildNode(objects[i], scene, nullptr, scope, NodeName(objects[i], i), 1);
-    m.ResolveRefs();
+    for (;;) {
+      if (!m.RunTasks(scene, deadline)) return BuildState::Going;
+      if (m.nextRoot >= objects.size()) break;
+      const size_t i = m.nextRoot++;
+      BuildTask t;
+      t.node = &objects[i];
+      t.scope = m.scopes.front().get();
+      t.path = NodeName(objects[i], i);
+      t.depth = 1;
+      m.tasks.push_back(std::move(t));
+    }
+    if (!m.ResolveRefs(deadline)) return BuildState::Going;
   } catch (const LoadFailure& f) {
     error_ = f.message;
     m.Undo();
-    return false;
+    m.tasks.clear();
+    return BuildState::Failed;
   }
   made_ = m.made;
-  return true;
+  // What only the build needed goes with its last piece, not with the
+  // loader in the frame that switches to the scene.
+  m.doc = json();
+  m.scopes.clear();
+  m.roots.clear();
+  return BuildState::Done;
 }
 
 SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
@@ -327,16 +472,31 @@ SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
   m.path = path;
   try {
     m.NewScope(path);  // for plain values
+    BuildTask done;
+    done.kind = BuildTask::InstanceDone;
+    m.StartTemplateFile(path, nullptr, std::filesystem::path(path).stem().string(), path, 1, std::move(done));
+    // The root object comes back through the closing task, which runs last.
+    SceneObject* o = nullptr;
+    while (!m.tasks.empty()) {
+      BuildTask task = std::move(m.tasks.back());
+      m.tasks.pop_back();
+      if (task.kind == BuildTask::Node) {
+        m.RunNode(std::move(task), scene);
+      } else {
+        m.FinishInstance(task);
+        if (m.tasks.empty()) o = task.object;
+      }
+    }
     // Built without a parent, the root is among `roots` already: listed
     // twice, a failed reference below would destroy it twice.
-    SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path, 1);
     if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
-    m.ResolveRefs();
+    m.ResolveRefs(std::numeric_limits<double>::infinity());
     made_ = m.made;
     return o;
   } catch (const LoadFailure& f) {
     error_ = f.message;
     m.Undo();
+    m.tasks.clear();
     return nullptr;
   }
 }

@@ -41,6 +41,14 @@ class SceneLoader {
   // Makes the parsed objects in `scene` (held until activated) and resolves
   // references. On failure everything it made is removed again.
   bool Build(Scene& scene);
+  // The same build in pieces: makes objects until about `budgetMs` of the
+  // steady clock has passed (at least one piece: an object with its
+  // components, a template file read and parsed, or a batch of references)
+  // and returns Going, to be called again in a later frame. Done once all is
+  // built and resolved; Failed (Error() set, everything made removed) on bad
+  // data. Nothing of a scene built in pieces wakes before it is activated.
+  enum class BuildState { Going, Done, Failed };
+  BuildState BuildSome(Scene& scene, double budgetMs);
   // Reads a template file and makes its object in `scene`, held (inactive
   // in hierarchy until its scene is activated or it is moved).
   SceneObject* BuildTemplate(const std::string& path, Scene& scene);

@@ -2,10 +2,13 @@
 // LoadSceneNow), in the order written in scene_manager.h.
 #include "platform/scene/scene_manager.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "platform/scene/scene_host.h"
 #include "platform/base/log.h"
+#include "platform/base/frame_profile.h"
 #include "platform/scene/scene_loader.h"
 
 namespace platform {
@@ -13,6 +16,7 @@ namespace platform {
 struct AsyncLoad::Work {
   explicit Work(SceneHost& e) : loader(e) {}
   SceneLoader loader;
+  std::unique_ptr<Scene> building;  // stage 1: the scene while its build goes on
   int stage = 0;
 };
 
@@ -41,12 +45,29 @@ Scene& SceneManager::EnsureActiveScene() {
 
 bool SceneManager::LoadScene(const std::string& name) {
   // Build now (held) so a bad file is reported to the caller; switch at the
-  // end of the frame.
-  auto load = std::make_shared<AsyncLoad>();
-  load->name_ = name;
-  load->work_ = std::make_shared<AsyncLoad::Work>(engine_);
-  StepAsync(*load);
-  if (!load->failed_) StepAsync(*load);
+  // end of the frame. A scene prepared under this name is finished instead
+  // of built again; one prepared under another name is not wanted any more.
+  std::shared_ptr<AsyncLoad> load;
+  for (auto& l : asyncLoads_)
+    if (l->prepared_ && !l->failed_) {
+      if (l->name_ == name && !load) {
+        load = l;
+      } else {
+        Discard(*l);
+      }
+    }
+  std::erase_if(asyncLoads_, [](auto& l) { return l->failed_; });
+  if (load) {
+    std::erase(asyncLoads_, load);
+    load->prepared_ = false;
+    load->budgetMs_ = -1;
+    load->allowActivation_ = true;
+  } else {
+    load = std::make_shared<AsyncLoad>();
+    load->name_ = name;
+    load->work_ = std::make_shared<AsyncLoad::Work>(engine_);
+  }
+  while (!load->failed_ && load->work_->stage < 2) StepAsync(*load);
   if (load->failed_) return false;
   // Only the last scene asked for in a frame is switched to; the earlier
   // ones never wake.
@@ -62,6 +83,10 @@ void SceneManager::Discard(AsyncLoad& load) {
   if (load.scene_) {
     engine_.DestroySceneObjects(*load.scene_);
     load.scene_.reset();
+  }
+  if (load.work_ && load.work_->building) {
+    engine_.DestroySceneObjects(*load.work_->building);
+    load.work_->building.reset();
   }
   load.failed_ = true;
   load.error_ = "superseded by a later load";
@@ -86,6 +111,24 @@ std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(const std::string& name)
   return load;
 }
 
+void SceneManager::PrepareScene(const std::string& name, double budgetMs) {
+  for (auto& l : asyncLoads_)
+    if (l->prepared_ && !l->failed_ && l->name_ == name) return;
+  auto load = std::make_shared<AsyncLoad>();
+  load->name_ = name;
+  load->work_ = std::make_shared<AsyncLoad::Work>(engine_);
+  load->prepared_ = true;
+  load->allowActivation_ = false;
+  load->budgetMs_ = std::max(0.0, budgetMs);
+  asyncLoads_.push_back(load);
+}
+
+const AsyncLoad* SceneManager::PreparedScene() const {
+  for (auto& l : asyncLoads_)
+    if (l->prepared_ && !l->failed_) return l.get();
+  return nullptr;
+}
+
 bool SceneManager::ReloadActiveScene() {
   if (!active_ || active_->path_.empty()) {
     Log::Error("no loaded scene to reload");
@@ -98,6 +141,13 @@ bool SceneManager::ReloadActiveScene() {
 // stage 2 switches once activation is allowed.
 void SceneManager::StepAsync(AsyncLoad& load) {
   if (load.done_ || load.failed_) return;
+  struct BuildClock {  // the frame profile's scene build time, while profiling
+    FrameProfile* profile;
+    double t0 = profile ? FrameProfile::NowMs() : 0;
+    ~BuildClock() {
+      if (profile) profile->sceneBuildMs += FrameProfile::NowMs() - t0;
+    }
+  } buildClock{engine_.ProfileOrNull()};
   auto fail = [&](const std::string& error) {
     load.failed_ = true;
     load.error_ = error;
@@ -118,12 +168,20 @@ void SceneManager::StepAsync(AsyncLoad& load) {
       return;
     }
     case 1: {
-      auto scene = std::make_unique<Scene>();
-      scene->name_ = load.name_;
-      scene->path_ = folder_ + "/" + load.name_ + ".json";
-      scene->loadId_ = nextLoadId_++;
-      if (!w.loader.Build(*scene)) return fail(w.loader.Error());
-      load.scene_ = std::move(scene);
+      if (!w.building) {
+        w.building = std::make_unique<Scene>();
+        w.building->name_ = load.name_;
+        w.building->path_ = folder_ + "/" + load.name_ + ".json";
+        w.building->loadId_ = nextLoadId_++;
+      }
+      const double budget = load.budgetMs_ < 0 ? std::numeric_limits<double>::infinity() : load.budgetMs_;
+      const SceneLoader::BuildState state = w.loader.BuildSome(*w.building, budget);
+      if (state == SceneLoader::BuildState::Going) return;
+      if (state == SceneLoader::BuildState::Failed) {
+        w.building.reset();
+        return fail(w.loader.Error());
+      }
+      load.scene_ = std::move(w.building);
       load.progress_ = 0.9f;
       w.stage = 2;
       return;

@@ -43,6 +43,8 @@ class AsyncLoad {
   bool failed_ = false;
   bool allowActivation_ = true;
   bool replaceable_ = false;  // made by LoadScene: a later LoadScene supersedes it
+  bool prepared_ = false;     // made by PrepareScene, not yet asked for by LoadScene
+  double budgetMs_ = -1;      // the build's work per frame; negative: all at once
   std::string error_;
   std::unique_ptr<Scene> scene_;
   struct Work;
@@ -74,6 +76,15 @@ class SceneManager {
   // Starts a background load. Never null; a failed load reads Failed().
   std::shared_ptr<AsyncLoad> LoadSceneAsync(const std::string& name);
   bool ReloadActiveScene();
+  // Builds scene `name` ahead of a switch that is coming (a reload behind
+  // an end screen), held, about `budgetMs` of work at the end of each frame
+  // so that no frame carries the whole build. The next LoadScene of that
+  // name switches to it, finishing in that frame whatever is left; a
+  // LoadScene of another name, or a failed build (logged as any load),
+  // drops it. Asking again for a scene being prepared changes nothing.
+  void PrepareScene(const std::string& name, double budgetMs = 1.0);
+  // The scene being prepared, or null.
+  const AsyncLoad* PreparedScene() const;
 
   Scene* ActiveScene() const { return active_; }
   // Loads that failed (a missing, unreadable or bad scene file) since the

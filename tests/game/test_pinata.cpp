@@ -1,5 +1,6 @@
 // The piñata: strikes, the support walk, suction timing and rate, the drop
 // test and restarts; built in code from hand-made bricks and coins.
+#include <cmath>
 #include <set>
 
 #include "pinata_fixture.h"
@@ -178,13 +179,41 @@ TEST_F(PinataTest, TheStepInWhichTheRateGrowsCollectsUpToTheNewRate) {
   pig->collisionHappened = true;
   pig->collisionTime = 0;
   pig->SucktionEnabled();
-  pig->Tick(0.2f, 0.2f);  // one step: one coin
+  pig->Tick(0.12f, 0.12f);  // one tick's worth: one step, one coin
   EXPECT_EQ(gm->coinsAmount.Value(), 1);
-  pig->Tick(0.2f, 0.4f);  // the 2nd coin raises the rate to 2 within the step: 2 coins
+  pig->Tick(0.1f, 0.22f);  // the 2nd coin raises the rate to 2 within the step: 2 coins
   EXPECT_EQ(gm->coinsAmount.Value(), 3);
   EXPECT_EQ(pig->coinDestrAmount, 2);
-  pig->Tick(0.05f, 0.45f);  // under the tick interval: nothing
+  pig->Tick(0.05f, 0.27f);  // under the tick interval, the 0.02 s carried over counted: nothing
   EXPECT_EQ(gm->coinsAmount.Value(), 3);
+}
+
+TEST_F(PinataTest, SuctionKeepsItsPaceAtAnyFrameRate) {
+  // Twelve fallen coins, 0.1 s between steps, rate growth out of reach: one
+  // coin a step, so 1.05 s of suction takes ten coins at every frame step.
+  struct Row {
+    const char* name;
+    float step;
+  } rows[] = {{"60 frames a second", 1.f / 60}, {"30", 1.f / 30}, {"20", 1.f / 20}, {"one frame of a whole second", 1.05f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PinjattaScript* pig = MakePinata(0, 12, 1);
+    gm->moneyToEndLevel = 1.f;  // never covered here
+    gm->increaseAfterNCoins = 100;
+    gm->coinsAmount.SetValue(0);
+    pig->Restart();
+    for (int i = 0; i < 12; ++i) {
+      Coin(pig, i)->fallen = true;
+      Coin(pig, i)->timeOfFall = float(i);
+    }
+    pig->collisionHappened = true;
+    pig->collisionTime = 0;
+    pig->SucktionEnabled();
+    const int frames = int(std::lround(1.05f / r.step));
+    for (int f = 1; f <= frames; ++f) pig->Tick(r.step, float(f) * r.step);
+    EXPECT_EQ(gm->coinsAmount.Value(), 10);
+    engine.DestroyImmediate(&pig->Object());
+  }
 }
 
 TEST_F(PinataTest, SuctionStartsAfterTheQuietTimeOrTheGuarantee) {

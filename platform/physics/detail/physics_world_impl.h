@@ -372,6 +372,7 @@ struct PhysicsWorld::Impl {
   static void SweepFilter(const Rigidbody& body, int& group, int& mask);
   void BodyPropsChanged(BodyRec& b);
   void Flush();
+  void ResetIfEmpty();
 
   // --- joints (physics_world_joints.cpp) -------------------------------------
   void DropConstraint(JointRec& j);
