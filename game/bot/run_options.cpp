@@ -25,18 +25,26 @@ constexpr long kFramesPerLevelCap = 120 * 60;
 int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
   const std::string& a = args[i];
   if (a == "--autoplay") return enabled = true, 1;
+  if (a == "--autoplay-input") {
+    if (i + 1 >= args.size() || !AutoplayBot::ParsePointer(args[i + 1], pointer))
+      return error = "--autoplay-input needs touch, mouse or keys", -1;
+    pointerGiven = true;
+    ++i;
+    return 1;
+  }
   if (a != "--levels") return 0;
   if (i + 1 >= args.size() || !ParseCount(args[i + 1], levels)) return error = "--levels needs a count of at least 1", -1;
   ++i;
   return 1;
 }
 
-std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N]]"; }
+std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--autoplay-input touch|mouse|keys]]"; }
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
   results.clear();
   if (!enabled) {
     if (levels > 0) return error = "--levels needs --autoplay", false;
+    if (pointerGiven) return error = "--autoplay-input needs --autoplay", false;
     return true;
   }
   if (replay && replay->Replaying()) return error = "--autoplay and --replay cannot be used together", false;
@@ -46,7 +54,7 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
 
 bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
   if (!enabled) return true;
-  bot_ = std::make_unique<AutoplayBot>(engine);
+  bot_ = std::make_unique<AutoplayBot>(engine, pointer);
   replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
   source = replaced_.get();
   return true;

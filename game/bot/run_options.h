@@ -4,6 +4,10 @@
 //                  prints one line, the run ends with a summary line
 //   --levels N     with --autoplay: stop after N levels (attempts, won or
 //                  lost); the run exits 3 when it stops before that
+//   --autoplay-input touch|mouse|keys
+//                  how the bot presses the controls and steers: taps and a
+//                  finger's drag (the default), clicks and a mouse drag, or
+//                  the controls' keys and a finger's drag
 //
 // and, with them, --strike-times (strike_timer.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/record_replay.h). Every
@@ -31,6 +35,8 @@ class AutoplayOptions : public platform::RunExtension {
 
   bool enabled = false;
   long levels = -1;
+  AutoplayBot::Pointer pointer = AutoplayBot::Pointer::Touch;
+  bool pointerGiven = false;
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
   // Results of the last run (kept after it ends, for tests and benchmarks).
   std::vector<AutoplayBot::LevelResult> results;
