@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/asset.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/scene/asset.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 

@@ -24,7 +24,7 @@
 
 #include "bench_support.h"
 #include "game/bot/autoplay_bot.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using bench::Percentile;
 using bench::ThreadMs;

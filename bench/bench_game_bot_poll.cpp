@@ -12,7 +12,7 @@
 
 #include "bench_support.h"
 #include "game/bot/autoplay_bot.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace {
 

@@ -39,10 +39,10 @@
 #include "game/play/pinjatta_script.h"
 #include "game/publisher/quenta.h"
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/scene_manager.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/scene/scene_manager.h"
 #include "tools/pinata_authoring.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "havrik/blocks/simple_trigger.h"
 #include "havrik/blocks/typed_references.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"

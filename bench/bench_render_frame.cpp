@@ -25,10 +25,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/debug_lines.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/debug_lines.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
 #include "platform/render/detail/counting_device.h"

@@ -15,9 +15,9 @@
 
 #include "game/flow/gameplay_manager.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 // runner over the content folder.
 #include "game/bot/run_options.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/runner.h"
+#include "platform/app/runner.h"
 
 int main(int argc, char** argv) {
   game::QuentaApp::StartWithTheRun();

@@ -11,11 +11,11 @@
 #include "game/play/coin_script.h"
 #include "game/play/pinjatta_script.h"
 #include "havrik/core/singleton_host.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/scene_loader.h"
-#include "platform/scene_manager.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_manager.h"
 
 namespace pinata_tools {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/content/transform_array.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "tools/pinata_authoring.h"
 
 namespace {

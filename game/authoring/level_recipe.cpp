@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/file_replace.h"
+#include "platform/base/file_replace.h"
 
 namespace game {
 namespace {

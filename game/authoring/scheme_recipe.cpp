@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "platform/file_replace.h"
+#include "platform/base/file_replace.h"
 
 namespace game {
 namespace {

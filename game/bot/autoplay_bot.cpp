@@ -9,7 +9,7 @@
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "game/play/size_increase.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"

@@ -32,9 +32,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/object/object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 class Engine;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/bot/state_digest.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 namespace {

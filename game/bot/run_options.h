@@ -10,7 +10,7 @@
 //                  the controls' keys and a finger's drag
 //
 // and, with them, --strike-times (strike_timer.h), --soak-stats
-// (soak_stats.h) and --record / --replay (platform/record_replay.h). Every
+// (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
 #include <memory>
@@ -19,8 +19,8 @@
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
-#include "platform/record_replay.h"
-#include "platform/runner.h"
+#include "platform/app/record_replay.h"
+#include "platform/app/runner.h"
 
 namespace game {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runner.h"
+#include "platform/app/runner.h"
 
 namespace game {
 

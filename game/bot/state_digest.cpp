@@ -8,8 +8,8 @@
 
 #include "game/flow/gameplay_manager.h"
 #include "havrik/core/script_obj_variable.h"
-#include "platform/engine.h"
-#include "platform/json_fields.h"
+#include "platform/core/engine.h"
+#include "platform/scene/json_fields.h"
 #include "platform/physics/rigidbody.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 
 #include "game/flow/gameplay_manager.h"
 #include "game/play/pinjatta_script.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
 namespace game {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/runner.h"
+#include "platform/object/object.h"
+#include "platform/app/runner.h"
 
 namespace platform {
 class Engine;

@@ -1,7 +1,7 @@
 #include "game/camera/shake_transform.h"
 
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 // fast it travels through the noise field, how long it lasts and how its
 // strength rises and fades over that life.
 #pragma once
-#include "platform/asset.h"
-#include "platform/curve.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/base/curve.h"
+#include "platform/object/fields.h"
 
 namespace game {
 

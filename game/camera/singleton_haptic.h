@@ -3,7 +3,7 @@
 // limit, no fallback to a plain vibration).
 #pragma once
 #include "havrik/core/singleton_mono.h"
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 
 namespace game {
 

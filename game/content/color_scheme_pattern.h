@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/content/pattern_element.h"
-#include "platform/asset.h"
+#include "platform/scene/asset.h"
 
 namespace game {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/content/pattern_configuration.h"
-#include "platform/asset.h"
+#include "platform/scene/asset.h"
 
 namespace game {
 

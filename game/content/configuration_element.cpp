@@ -3,7 +3,7 @@
 #include "game/content/color_scheme_pattern.h"
 #include "game/content/ref_connector.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

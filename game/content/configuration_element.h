@@ -16,8 +16,8 @@
 #include "game/content/slot_value.h"
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/fields.h"
-#include "platform/scene_object.h"
+#include "platform/object/fields.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "havrik/core/data_asset_generatable.h"
 #include "havrik/core/dlog.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "havrik/core/generatable.h"
-#include "platform/asset.h"
-#include "platform/component.h"
+#include "platform/scene/asset.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/mesh.h"
 
 namespace game {

@@ -3,14 +3,14 @@
 #include "game/content/color_scheme_pattern.h"
 #include "game/content/ref_connector.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

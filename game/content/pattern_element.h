@@ -13,7 +13,7 @@
 #include "game/content/slot_value.h"
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 #include "platform/render/material.h"
 
 namespace platform { class SceneObject; }

@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/material.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -8,12 +8,12 @@
 
 #include "havrik/blocks/helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/debug_lines.h"
-#include "platform/engine.h"
+#include "platform/core/debug_lines.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -12,8 +12,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 
 namespace platform { class Camera; }
 

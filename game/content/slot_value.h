@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/color.h"
-#include "platform/curve.h"
-#include "platform/object.h"
+#include "platform/base/color.h"
+#include "platform/base/curve.h"
+#include "platform/object/object.h"
 #include "platform/render/material.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/base/log.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

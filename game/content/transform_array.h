@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/asset.h"
+#include "platform/scene/asset.h"
 
 namespace platform {
 class Transform;

@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // 3-vector references every frame, each part by its own style.
 #pragma once
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

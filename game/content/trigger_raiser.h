@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 // manager leaves that call to the scene, so a scene without this component
 // has a panel whose buttons do nothing.
 #pragma once
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

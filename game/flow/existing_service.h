@@ -4,7 +4,7 @@
 // it, so a scene that lacks the service reads none instead of a blank one.
 #pragma once
 #include "havrik/core/singleton_cache.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // Small null-tolerant helpers shared by the game-flow files.
 #pragma once
 #include "havrik/blocks/typed_variables.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game::flow {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "havrik/blocks/scene_reference.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/ui_image.h"
 
 

@@ -19,7 +19,7 @@
 #include "game/ui/ui_dynamic_label.h"
 #include "havrik/core/dlog.h"
 #include "platform/physics/physics_material.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"

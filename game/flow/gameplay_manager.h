@@ -27,8 +27,8 @@
 #include "havrik/blocks/typed_references.h"
 #include "havrik/blocks/typed_variables.h"
 #include "havrik/core/singleton_mono.h"
-#include "platform/curve.h"
-#include "platform/tween.h"
+#include "platform/base/curve.h"
+#include "platform/core/tween.h"
 
 namespace platform {
 class Animator;

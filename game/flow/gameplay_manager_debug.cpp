@@ -22,8 +22,8 @@
 #include "platform/render/rect_transform.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "game/publisher/quenta.h"
 #include "havrik/core/dlog.h"
 #include "platform/physics/physics_material.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 #include "platform/render/animator.h"
 #include "platform/render/material.h"
 #include "platform/render/particle_system.h"

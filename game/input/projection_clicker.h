@@ -7,8 +7,8 @@
 
 #include "havrik/blocks/instant_variables.h"
 #include "havrik/blocks/vector2_trigger.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 namespace platform {
 class Camera;

@@ -9,7 +9,7 @@
 
 #include "havrik/blocks/instant_variables.h"
 #include "havrik/blocks/vector2_trigger.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace platform {
 class Camera;

@@ -3,10 +3,10 @@
 #include "game/persistence/singleton_preferences.h"
 #include "havrik/blocks/input_helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 // control while the menu is open.
 #pragma once
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include "game/input/ui_clicker_reciever.h"
 #include "havrik/blocks/input_helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 // with several graphics is told once per touch.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
-#include "platform/input.h"
+#include "platform/object/component.h"
+#include "platform/input/input.h"
 #include "platform/render/canvas_raycaster.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 // `reactOnOut`, with itself as the author. Driven by UIClickerHost.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
-#include "platform/input.h"
+#include "platform/object/component.h"
+#include "platform/input/input.h"
 
 namespace game {
 

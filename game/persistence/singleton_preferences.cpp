@@ -1,6 +1,6 @@
 #include "game/persistence/singleton_preferences.h"
 
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 namespace game {
 

@@ -13,8 +13,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
-#include "platform/random.h"
-#include "platform/tween.h"
+#include "platform/base/random.h"
+#include "platform/core/tween.h"
 
 namespace game {
 

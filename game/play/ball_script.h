@@ -9,7 +9,7 @@
 #include <glm/vec3.hpp>
 
 #include "havrik/blocks/integer_variable.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 namespace game {

@@ -5,12 +5,12 @@
 #include "game/camera/singleton_haptic.h"
 #include "game/flow/level_manager.h"
 #include "game/play/level_manager_this_frame.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 namespace game {
 

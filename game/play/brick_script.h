@@ -10,8 +10,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 #include "platform/physics/rigidbody.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/flow/level_manager.h"
 #include "game/play/level_manager_this_frame.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/collision.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 // ground, on coins that have fallen, or drops below the level's lost
 // height. Fallen coins are collected one by one by the piñata's suction.
 #pragma once
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 // hears that child's contacts: the engine reports a contact to the objects of
 // the collider and of its body, and a hazard has no body.
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // FinishTrigger: the finish line. The ball entering its trigger volume is
 // released towards the piñata.
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "game/flow/level_manager.h"
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/object/object.h"
 
 namespace game {
 

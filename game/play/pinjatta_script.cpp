@@ -11,11 +11,11 @@
 #include "game/play/player_ball.h"
 #include "havrik/blocks/ddraw.h"
 #include "havrik/core/dlog.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_material.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace game {

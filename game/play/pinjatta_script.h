@@ -17,7 +17,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 namespace game {

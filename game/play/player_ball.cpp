@@ -22,7 +22,7 @@
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_text.h"
-#include "platform/tween.h"
+#include "platform/core/tween.h"
 
 namespace game {
 

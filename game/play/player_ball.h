@@ -13,8 +13,8 @@
 #include <glm/vec3.hpp>
 
 #include "havrik/blocks/typed_references.h"
-#include "platform/curve.h"
-#include "platform/engine.h"
+#include "platform/base/curve.h"
+#include "platform/core/engine.h"
 
 namespace platform {
 class Camera;

@@ -2,7 +2,7 @@
 
 #include "havrik/blocks/singleton_pools.h"
 #include "havrik/core/vector2z.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/rigidbody.h"
 
 namespace game {

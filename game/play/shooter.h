@@ -3,7 +3,7 @@
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // pickup is used up. The player ball counts the active ones to know when
 // the last is taken.
 #pragma once
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace game {
 

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
+#include "platform/base/content_file.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_image.h"

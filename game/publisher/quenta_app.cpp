@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "game/publisher/quenta.h"
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/runner.h"
+#include "platform/base/content_file.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
+#include "platform/app/runner.h"
 
 namespace game {
 

@@ -21,7 +21,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "platform/render/rect_transform.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

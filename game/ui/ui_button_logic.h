@@ -11,7 +11,7 @@
 // twice.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/ui_image.h"
 
 namespace game {

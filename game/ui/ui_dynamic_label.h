@@ -22,10 +22,10 @@
 #include "game/ui/composite_format.h"
 #include "havrik/blocks/typed_references.h"
 #include "havrik/core/script_obj_variable.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "havrik/blocks/number_variable.h"
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/ui_text.h"
 
 namespace game {

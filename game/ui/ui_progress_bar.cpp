@@ -5,7 +5,7 @@
 
 #include "havrik/blocks/smart_float_var.h"
 #include "havrik/blocks/smart_integer_var.h"
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

@@ -11,10 +11,10 @@
 // sprite it draws nothing.
 #pragma once
 #include "havrik/blocks/number_reference.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_image.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

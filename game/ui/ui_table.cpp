@@ -7,7 +7,7 @@
 #include "game/content/generate_me.h"
 #include "havrik/blocks/helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/rect_transform.h"
 
 namespace game {

@@ -17,7 +17,7 @@
 
 #include "game/ui/ui_table_slot.h"
 #include "havrik/blocks/number_variable.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // cloned slot in for its source object (none when the table has fewer
 // sources than slots).
 #pragma once
-#include "platform/component.h"
-#include "platform/scene_object.h"
+#include "platform/object/component.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

@@ -4,9 +4,9 @@
 
 #include "havrik/blocks/helper.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/rect_transform.h"
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 
 namespace game {
 

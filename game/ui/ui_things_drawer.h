@@ -14,8 +14,8 @@
 #include <glm/vec2.hpp>
 
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
-#include "platform/scene_object.h"
+#include "platform/object/component.h"
+#include "platform/object/scene_object.h"
 
 namespace game {
 

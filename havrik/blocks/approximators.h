@@ -8,7 +8,7 @@
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/typed_references.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/curve.h"
+#include "platform/base/curve.h"
 
 namespace havrik {
 

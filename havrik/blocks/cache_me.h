@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "havrik/blocks/ipoolable.h"
-#include "platform/component.h"
-#include "platform/scene_object.h"
+#include "platform/object/component.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "havrik/blocks/singleton_timer.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

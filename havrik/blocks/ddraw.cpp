@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "havrik/core/framework_extensions.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_2d.h"
 

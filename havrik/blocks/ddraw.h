@@ -26,9 +26,9 @@
 
 #include "havrik/blocks/debug_line_store.h"
 #include "havrik/core/singleton_mono.h"
-#include "platform/color.h"
-#include "platform/curve.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/base/curve.h"
+#include "platform/object/fields.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/collision2d.h"
 

@@ -2,7 +2,7 @@
 // the renderer draws over the scene when one is present. Kept under this
 // name for the framework's code.
 #pragma once
-#include "platform/debug_lines.h"
+#include "platform/core/debug_lines.h"
 
 namespace havrik {
 

@@ -2,7 +2,7 @@
 // variables supply their own); the reset to default is silent.
 #pragma once
 #include "havrik/blocks/number_variable.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "havrik/blocks/ddraw.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/base/random.h"
 
 namespace havrik {
 

@@ -9,11 +9,11 @@
 #include <glm/vec3.hpp>
 
 #include "havrik/core/vector2z.h"
-#include "platform/audio.h"
-#include "platform/audio_source.h"
-#include "platform/color.h"
-#include "platform/scene_object.h"
-#include "platform/type_info.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
+#include "platform/base/color.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/type_info.h"
 
 namespace havrik {
 

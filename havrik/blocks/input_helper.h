@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace havrik {
 

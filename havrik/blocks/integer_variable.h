@@ -3,7 +3,7 @@
 // (and a SmartIntegerVar applies its limits).
 #pragma once
 #include "havrik/blocks/number_variable.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

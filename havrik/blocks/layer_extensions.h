@@ -4,7 +4,7 @@
 #pragma once
 #include <string_view>
 
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

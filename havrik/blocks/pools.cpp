@@ -5,7 +5,7 @@
 #include "havrik/core/framework_extensions.h"
 #include "havrik/core/singleton_cache.h"
 #include "havrik/blocks/helper.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "havrik/core/dlog.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

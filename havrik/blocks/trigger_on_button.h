@@ -1,5 +1,5 @@
 // TriggerOnButton: raises simple triggers from keyboard keys. Three
-// parallel lists: entry i of `buttons` (a key name, see platform/input.h)
+// parallel lists: entry i of `buttons` (a key name, see platform/input/input.h)
 // raises `triggers[i]` when it meets `pTypes[i]`: pressed this frame, held,
 // released this frame, or not held. Entries past the end of the shorter
 // lists, and unknown key names, are reported once at Start and skipped.
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
-#include "platform/input.h"
+#include "platform/object/component.h"
+#include "platform/input/input.h"
 
 namespace havrik {
 

@@ -5,8 +5,8 @@
 #include "platform/physics/collider2d.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/collision2d.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace havrik {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "havrik/blocks/collision_trigger.h"
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

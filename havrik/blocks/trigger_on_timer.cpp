@@ -1,8 +1,8 @@
 #include "havrik/blocks/trigger_on_timer.h"
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/core/engine.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/core/engine.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
 #include "havrik/blocks/typed_references.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

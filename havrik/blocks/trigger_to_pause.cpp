@@ -1,6 +1,6 @@
 #include "havrik/blocks/trigger_to_pause.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

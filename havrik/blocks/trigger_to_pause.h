@@ -2,7 +2,7 @@
 // (time scale 0) and the time scale it had before the pause.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

@@ -4,7 +4,7 @@
 
 #include "havrik/core/dlog.h"
 #include "platform/render/camera.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

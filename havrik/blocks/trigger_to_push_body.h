@@ -7,7 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "havrik/blocks/vector2_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/physics/rigidbody.h"
 
 namespace havrik {

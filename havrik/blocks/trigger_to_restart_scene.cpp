@@ -1,10 +1,10 @@
 #include "havrik/blocks/trigger_to_restart_scene.h"
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 
 namespace havrik {
 

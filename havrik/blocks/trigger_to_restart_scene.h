@@ -4,7 +4,7 @@
 // their defaults on the scene change.
 #pragma once
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

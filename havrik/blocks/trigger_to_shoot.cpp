@@ -5,8 +5,8 @@
 #include "havrik/blocks/helper.h"
 #include "havrik/blocks/singleton_pools.h"
 #include "havrik/core/dlog.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 namespace havrik {
 

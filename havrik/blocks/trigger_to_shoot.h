@@ -7,7 +7,7 @@
 #include "havrik/blocks/cooldown.h"
 #include "havrik/blocks/simple_trigger.h"
 #include "havrik/blocks/vector2_trigger.h"
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

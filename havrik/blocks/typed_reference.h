@@ -3,7 +3,7 @@
 // variable falls back to the constant (logged once).
 #pragma once
 #include "havrik/core/template_reference.h"
-#include "platform/object.h"
+#include "platform/object/object.h"
 
 namespace havrik {
 

@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "havrik/core/template_variable.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace havrik {
 

@@ -1,7 +1,7 @@
 #include "havrik/core/data_asset_generatable.h"
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "havrik/core/generatable.h"
-#include "platform/asset.h"
+#include "platform/scene/asset.h"
 
 namespace havrik {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/type_info.h"
+#include "platform/object/type_info.h"
 
 namespace havrik {
 

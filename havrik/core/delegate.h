@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 
 namespace havrik {
 

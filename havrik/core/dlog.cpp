@@ -1,10 +1,10 @@
 // Decoration and routing of DLog lines to the engine log.
 #include "havrik/core/dlog.h"
 
-#include "platform/component.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/type_info.h"
+#include "platform/object/component.h"
+#include "platform/base/log.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/type_info.h"
 
 namespace havrik {
 

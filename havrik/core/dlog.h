@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 
 namespace havrik {
 

@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

@@ -20,11 +20,11 @@
 #include <glm/vec3.hpp>
 
 #include "havrik/core/vector2z.h"
-#include "platform/color.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/random.h"
-#include "platform/scene_object.h"
+#include "platform/base/color.h"
+#include "platform/object/component.h"
+#include "platform/object/object.h"
+#include "platform/base/random.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -3,7 +3,7 @@
 
 #include "havrik/core/lamp.h"
 #include "havrik/core/singleton_lamp_updater.h"
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 namespace havrik {
 

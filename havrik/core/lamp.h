@@ -2,8 +2,8 @@
 // fully saturated hue and fades back to a neutral grey over two seconds of
 // UpdateLights. Whoever holds a lamp ticks it.
 #pragma once
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

@@ -1,6 +1,6 @@
 #include "havrik/core/scriptable_with_default.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

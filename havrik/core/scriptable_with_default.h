@@ -8,7 +8,7 @@
 // freed before the engine simply stops answering.
 #pragma once
 #include "havrik/core/data_asset_generatable.h"
-#include "platform/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 
 namespace havrik {
 

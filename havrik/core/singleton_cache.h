@@ -7,9 +7,9 @@
 #include <map>
 #include <utility>
 
-#include "platform/engine.h"
-#include "platform/engine_system.h"
-#include "platform/object.h"
+#include "platform/core/engine.h"
+#include "platform/core/engine_system.h"
+#include "platform/object/object.h"
 
 namespace havrik {
 

@@ -3,7 +3,7 @@
 #include "havrik/core/dlog.h"
 #include "havrik/core/singleton_cache.h"
 #include "havrik/core/singleton_mono.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

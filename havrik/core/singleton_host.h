@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/object/component.h"
+#include "platform/object/object.h"
 
 namespace havrik {
 

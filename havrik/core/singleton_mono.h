@@ -13,7 +13,7 @@
 #include "havrik/core/dlog.h"
 #include "havrik/core/singleton_cache.h"
 #include "havrik/core/singleton_host.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

@@ -7,7 +7,7 @@
 
 #include "havrik/core/script_obj_variable.h"
 #include "havrik/core/value_type_name.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

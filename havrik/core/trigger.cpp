@@ -1,6 +1,6 @@
 #include "havrik/core/trigger.h"
 
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

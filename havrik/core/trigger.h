@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "havrik/core/delegate.h"
-#include "platform/asset.h"
-#include "platform/component.h"
+#include "platform/scene/asset.h"
+#include "platform/object/component.h"
 
 namespace havrik {
 

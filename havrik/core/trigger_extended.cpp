@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace havrik {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "havrik/core/trigger.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace havrik {
 

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "havrik/core/generatable.h"
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace havrik {
 

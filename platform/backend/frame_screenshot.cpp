@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform {

@@ -27,7 +27,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/backend/gl_context.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform::gpu {

@@ -4,7 +4,7 @@
 // The device state is created once and never destroyed: SDL's audio thread
 // may still be running the callback while static objects are torn down at
 // exit, so nothing it touches may be a static with a destructor.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <SDL.h>
 
@@ -12,9 +12,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/detail/audio_mixer.h"
-#include "platform/detail/wav_chunks.h"
-#include "platform/log.h"
+#include "platform/audio/detail/audio_mixer.h"
+#include "platform/audio/detail/wav_chunks.h"
+#include "platform/base/log.h"
 
 namespace platform {
 namespace {

@@ -6,9 +6,9 @@
 
 
 #include "platform/backend/sdl_input.h"
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/render/display.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 

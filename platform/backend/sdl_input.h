@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace platform {
 

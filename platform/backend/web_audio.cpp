@@ -17,11 +17,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 #include "platform/backend/web_wav.h"
-#include "platform/detail/audio_mixer.h"
-#include "platform/detail/wav_chunks.h"
-#include "platform/log.h"
+#include "platform/audio/detail/audio_mixer.h"
+#include "platform/audio/detail/wav_chunks.h"
+#include "platform/base/log.h"
 
 // clang-format off
 // Makes the context and its node once; 0 when the browser has no Web Audio.

@@ -22,9 +22,9 @@
 
 #include "platform/backend/gl_context.h"
 #include "platform/backend/web_input.h"
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/render/display.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace platform {
 

@@ -25,15 +25,15 @@
 #include <memory>
 #include <random>
 
-#include "platform/audio.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
-#include "platform/random.h"
+#include "platform/audio/audio.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
+#include "platform/base/random.h"
 #include "platform/render/render_system.h"
-#include "platform/runner.h"
+#include "platform/app/runner.h"
 
 // clang-format off
 EM_JS(void, rs_page_frame, (int frame, const char* scene, double frameMs), {

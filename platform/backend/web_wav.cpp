@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // WAV decoding for the browser build, which has no SDL to read clips:
 // RIFF/WAVE files holding integer PCM (8, 16, 24 or 32 bits) or 32-bit
 // float samples, plain or in the extensible header, any channel count and
-// rate. The result is the mixing format of platform/audio.h: interleaved
+// rate. The result is the mixing format of platform/audio/audio.h: interleaved
 // stereo floats at AudioClip::kSampleRate (mono is doubled, channels past
 // the second are dropped, other rates are resampled linearly). Plain code,
 // built and tested on the desktop too.

@@ -6,8 +6,8 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/detail/physics_world_impl.h"
 #include "platform/physics/physics_limits.h"

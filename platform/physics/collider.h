@@ -14,7 +14,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/physics/physics_material.h"
 
 namespace platform {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/detail/box2d_records.h"
 #include "platform/physics/physics_world_2d.h"
 

@@ -11,7 +11,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // constraint is made by the physics world once both bodies are in it.
 #include "platform/physics/configurable_joint.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/physics_world.h"
 

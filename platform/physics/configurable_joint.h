@@ -13,7 +13,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 #include "platform/physics/rigidbody.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 //   {"dynamicFriction": 0.4, "staticFriction": 0.4, "bounciness": 0.2,
 //    "frictionCombine": "Average", "bounceCombine": "Maximum"}}
 #pragma once
-#include "platform/asset.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

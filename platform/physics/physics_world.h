@@ -48,8 +48,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/engine_system.h"
-#include "platform/fields.h"
+#include "platform/core/engine_system.h"
+#include "platform/object/fields.h"
 #include "platform/physics/collision.h"
 
 namespace platform {

@@ -29,8 +29,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/engine_system.h"
-#include "platform/fields.h"
+#include "platform/core/engine_system.h"
+#include "platform/object/fields.h"
 #include "platform/physics/collision2d.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // from the library's manifolds, compared with the last step's, and
 // delivered to components as Enter / Stay / Exit.
 #include "platform/physics/detail/physics_world_impl.h"
-#include "platform/type_info.h"
+#include "platform/object/type_info.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/physics_limits.h"
 #include "platform/physics/physics_world.h"

@@ -7,8 +7,8 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/detail/box2d_records.h"
 #include "platform/physics/physics_world_2d.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace platform {
 

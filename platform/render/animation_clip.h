@@ -17,9 +17,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/asset.h"
-#include "platform/curve.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/base/curve.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

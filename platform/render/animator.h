@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 #include "platform/render/animation_clip.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 
 #include <stb_image.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/render/animation_clip.h"
 #include "platform/render/content_path.h"
 #include "platform/render/material.h"
@@ -17,7 +17,7 @@
 #include "platform/render/shader_set.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 
@@ -336,7 +336,7 @@ void AnimationClip::Apply(SceneObject& root, float time, EulerHints* hints) cons
 
 }  // namespace platform
 
-#include "platform/json_fields.h"
+#include "platform/scene/json_fields.h"
 #include "platform/render/json_settings.h"
 
 namespace platform {

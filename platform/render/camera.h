@@ -13,9 +13,9 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/color.h"
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 #include "platform/render/ray.h"
 
 namespace platform {

@@ -7,14 +7,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/canvas.h"
 #include "platform/render/canvas_raycaster.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_system.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

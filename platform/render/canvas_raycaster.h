@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/component.h"
+#include "platform/object/component.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -17,7 +17,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

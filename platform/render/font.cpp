@@ -9,7 +9,7 @@
 
 #include <stb_truetype.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/render/content_path.h"
 
 namespace platform {

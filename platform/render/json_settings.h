@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/project_settings.h"
+#include "platform/scene/project_settings.h"
 #include "platform/render/render_settings.h"
 
 namespace platform {

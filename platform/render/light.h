@@ -1,9 +1,9 @@
 // A directional light: shines along its object's +Z. The lit shader uses
 // the first enabled one; without any, the render settings' light is used.
 #pragma once
-#include "platform/color.h"
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

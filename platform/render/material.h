@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/asset.h"
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 #include "platform/render/shader_set.h"
 #include "platform/render/texture.h"
 

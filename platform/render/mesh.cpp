@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/render/content_path.h"
 
 #define TINYGLTF_IMPLEMENTATION

@@ -21,9 +21,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/asset.h"
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 //        "material": {"asset": "brickMat"}}}
 // or, for a built-in shape, {"primitive": "Sphere", "material": ...}.
 #pragma once
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

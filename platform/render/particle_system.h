@@ -19,10 +19,10 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/color.h"
-#include "platform/curve.h"
-#include "platform/fields.h"
-#include "platform/random.h"
+#include "platform/base/color.h"
+#include "platform/base/curve.h"
+#include "platform/object/fields.h"
+#include "platform/base/random.h"
 #include "platform/render/renderer.h"
 
 namespace platform {

@@ -15,8 +15,8 @@
 #pragma once
 #include <glm/vec3.hpp>
 
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

@@ -19,11 +19,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/debug_lines.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/debug_lines.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/render/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
@@ -39,7 +39,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // ticks, and samples trails, with or without a display.
 //
 // Headless (no display attached) nothing is drawn and Render() costs only
-// the trail sampling. The runner opens a Display (platform/display.h) when a
+// the trail sampling. The runner opens a Display (platform/render/display.h) when a
 // window or a screenshot is wanted and calls
 //     engine.System<RenderSystem>().AttachDisplay(display.get());
 // before the first frame, then display->Present() after each Frame(). Call
@@ -25,8 +25,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/color.h"
-#include "platform/engine_system.h"
+#include "platform/base/color.h"
+#include "platform/core/engine_system.h"
 #include "platform/render/render_settings.h"
 
 namespace platform {

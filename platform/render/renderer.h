@@ -6,8 +6,8 @@
 // the shared one) and returns it from then on; the copy goes when the
 // renderer is destroyed. Setting the material drops a private copy.
 #pragma once
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 #include "platform/render/material.h"
 
 namespace platform {

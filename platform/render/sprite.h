@@ -10,8 +10,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/asset.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/object/fields.h"
 #include "platform/render/texture.h"
 
 namespace platform {

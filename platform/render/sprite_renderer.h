@@ -3,8 +3,8 @@
 // object's scale. Without a material the "sprite" shader is used; a material
 // with another shader (such as "backdrop") draws the quad with that shader.
 #pragma once
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
 

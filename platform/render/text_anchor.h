@@ -1,7 +1,7 @@
 // Where a text sits in its box (canvas texts) or around its origin (world
 // texts): nine positions, upper-left to lower-right.
 #pragma once
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

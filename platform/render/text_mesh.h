@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "platform/color.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/fields.h"
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_anchor.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset.h"
-#include "platform/fields.h"
+#include "platform/scene/asset.h"
+#include "platform/object/fields.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/curve.h"
-#include "platform/fields.h"
+#include "platform/base/curve.h"
+#include "platform/object/fields.h"
 #include "platform/render/renderer.h"
 
 namespace platform {

@@ -2,9 +2,9 @@
 // multiplies the element (alpha blends), an optional material ("ui" shader
 // when none), and whether the canvas ray caster sees it.
 #pragma once
-#include "platform/color.h"
-#include "platform/component.h"
-#include "platform/fields.h"
+#include "platform/base/color.h"
+#include "platform/object/component.h"
+#include "platform/object/fields.h"
 #include "platform/render/material.h"
 #include "platform/render/rect_transform.h"
 

@@ -3,7 +3,7 @@
 // the left (fillOrigin 0) or right (1), vertically from the bottom (0) or
 // top (1), or radially around the centre starting at the top.
 #pragma once
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 #include "platform/render/sprite.h"
 #include "platform/render/ui_graphic.h"
 

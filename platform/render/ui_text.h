@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fields.h"
+#include "platform/object/fields.h"
 #include "platform/render/font.h"
 #include "platform/render/text_anchor.h"
 #include "platform/render/ui_graphic.h"

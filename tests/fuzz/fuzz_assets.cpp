@@ -1,7 +1,7 @@
 // Asset files: one document of data assets into a fresh database.
 #include "fuzz_support.h"
-#include "platform/asset_database.h"
-#include "platform/engine.h"
+#include "platform/scene/asset_database.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

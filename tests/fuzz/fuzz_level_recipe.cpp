@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "game/authoring/level_recipe.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "game/content/transform_array.h"
 #include "tools/pinata_authoring.h"
 

@@ -1,6 +1,6 @@
 // The preference file: loaded, every entry read back, and saved again.
 #include "fuzz_support.h"
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 using namespace platform;
 

@@ -1,8 +1,8 @@
 // project.json: the project settings, and an engine started over them (clocks
 // and the sections its systems read at start-up).
 #include "fuzz_support.h"
-#include "platform/engine.h"
-#include "platform/project_settings.h"
+#include "platform/core/engine.h"
+#include "platform/scene/project_settings.h"
 
 using namespace platform;
 

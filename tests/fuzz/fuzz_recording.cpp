@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fuzz_support.h"
-#include "platform/input_record.h"
+#include "platform/input/input_record.h"
 
 using namespace platform;
 

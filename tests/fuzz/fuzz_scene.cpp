@@ -1,8 +1,8 @@
 // Scene files: parsed, built into a held scene among the game's classes and
 // the content folder's assets and templates, then torn down again.
 #include "fuzz_support.h"
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace fuzz {
 

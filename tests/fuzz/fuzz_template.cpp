@@ -1,8 +1,8 @@
 // Template files: a template built on its own, and instanced from a scene
 // (with overrides) so both paths of the loader read it.
 #include "fuzz_support.h"
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 // WAV clips through the audio layer's loader (decoding and conversion to the
 // mixing format).
 #include "fuzz_support.h"
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 using namespace platform;
 

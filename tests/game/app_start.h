@@ -13,8 +13,8 @@
 #include "game/input/three_fingers_enabler.h"
 #include "game/publisher/quenta.h"
 #include "havrik/blocks/input_helper.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 namespace e2e {
 

@@ -17,8 +17,8 @@
 #include "app_start.h"
 #include "game/bot/run_options.h"
 #include "game/bot/state_digest.h"
-#include "platform/engine.h"
-#include "platform/runner.h"
+#include "platform/core/engine.h"
+#include "platform/app/runner.h"
 
 namespace e2e {
 

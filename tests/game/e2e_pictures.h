@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace e2e {
 

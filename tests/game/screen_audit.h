@@ -20,7 +20,7 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/play/deadly_trap.h"
 #include "game/play/player_ball.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
@@ -30,7 +30,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/ui_graphic.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace e2e {
 

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_pictures.h"
-#include "platform/display.h"
-#include "platform/engine.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
 namespace e2e {

@@ -23,12 +23,12 @@
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/object/component.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/physics/collider.h"
-#include "platform/runner.h"
-#include "platform/scene_object.h"
+#include "platform/app/runner.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "game/bot/run_options.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/runner.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/app/runner.h"
 
 namespace {
 

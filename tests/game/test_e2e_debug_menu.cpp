@@ -14,15 +14,15 @@
 #include "game/flow/gameplay_manager.h"
 #include "game/input/three_fingers_enabler.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/preference_store.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/preference_store.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

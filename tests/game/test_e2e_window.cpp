@@ -29,13 +29,13 @@
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
-#include "platform/runner.h"
-#include "platform/scene_object.h"
+#include "platform/app/runner.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "game/camera/shake_transform.h"
 #include "game/camera/singleton_haptic.h"
-#include "platform/engine.h"
-#include "platform/haptics.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/base/haptics.h"
+#include "platform/base/random.h"
 
 using namespace game;
 using Target = ShakeTransformEventData::Target;

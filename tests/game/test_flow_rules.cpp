@@ -20,10 +20,10 @@
 #include "havrik/blocks/input_helper.h"
 #include "havrik/blocks/scene_reference.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/preference_store.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/camera.h"
 
 using game::GameplayManager;
@@ -482,7 +482,7 @@ TEST(QuentaKeys, ShippedSettingsHoldTheAttributionDefaultAndNoSecrets) {
 #include "game/flow/level_manager.h"
 #include "game/play/ball_script.h"
 #include "game/play/size_increase.h"
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 #include "platform/physics/rigidbody.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "game/content/color_scheme_so.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/persistence/singleton_preferences.h"
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/material.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_text.h"

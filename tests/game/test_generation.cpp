@@ -7,10 +7,10 @@
 #include "havrik/blocks/float_variable.h"
 #include "havrik/blocks/typed_references.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace game;
 using havrik::FloatReference;

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "game/authoring/level_recipe.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "game/content/geometry_generator.h"
 #include "game/content/progress_bar_mesh.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/detail/counting_device.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_system.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace game;
 

@@ -3,7 +3,7 @@
 // strikes and the fog smack, and breaking the player ball.
 #include "game/play/deadly_trap.h"
 #include "pinata_fixture.h"
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 #include "platform/render/render_settings.h"
 
 using namespace game;

@@ -14,12 +14,12 @@
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta.h"
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/random.h"
-#include "platform/scene_manager.h"
+#include "platform/base/random.h"
+#include "platform/scene/scene_manager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "game/content/transform_array.h"
 #include "game/play/brick_script.h"
 #include "game/play/pinjatta_script.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "tools/pinata_authoring.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "havrik/blocks/typed_variables.h"
 #include "havrik/core/singleton_host.h"
 #include "pinata_fixture.h"
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 
 using namespace game;
 using pinata_test::PinataTest;

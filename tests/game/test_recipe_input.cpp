@@ -6,7 +6,7 @@
 #include "game/authoring/level_recipe.h"
 #include "game/authoring/scheme_recipe.h"
 #include "game/content/transform_array.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "tools/pinata_authoring.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace {
 

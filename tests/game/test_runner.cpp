@@ -8,8 +8,8 @@
 
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
-#include "platform/log.h"
-#include "platform/runner.h"
+#include "platform/base/log.h"
+#include "platform/app/runner.h"
 
 using namespace platform;
 

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "game/content/set_borders.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace game;
 

@@ -8,8 +8,8 @@
 #include "game/bot/strike_timer.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/play/pinjatta_script.h"
-#include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/core/engine.h"
+#include "platform/object/scene_object.h"
 
 namespace {
 

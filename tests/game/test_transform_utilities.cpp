@@ -6,8 +6,8 @@
 #include "game/content/transform_extended.h"
 #include "game/content/trigger_raiser.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 using namespace game;
 using Style = TransformExtended::UpdaterStyle;

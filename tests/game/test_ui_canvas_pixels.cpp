@@ -7,11 +7,11 @@
 #include "game/ui/ui_table.h"
 #include "game/ui/ui_things_drawer.h"
 #include "havrik/blocks/typed_variables.h"
-#include "platform/asset_database.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/scene/asset_database.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/offscreen_render_fixture.h"
-#include "platform/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 
 namespace {
 

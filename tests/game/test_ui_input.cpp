@@ -7,11 +7,11 @@
 #include "game/input/ui_clicker_host.h"
 #include "game/input/ui_clicker_reciever.h"
 #include "game/persistence/singleton_preferences.h"
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 #include "platform/render/canvas_raycaster.h"
 #include "platform/render/ui_image.h"
-#include "platform/time.h"
-#include "platform/transform.h"
+#include "platform/base/time.h"
+#include "platform/object/transform.h"
 #include "ui_fixture.h"
 
 using namespace game;

@@ -3,7 +3,7 @@
 #include "game/content/generate_me.h"
 #include "game/ui/ui_slot_var.h"
 #include "game/ui/ui_table.h"
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 #include "ui_fixture.h"
 
 using namespace game;

@@ -4,7 +4,7 @@
 
 #include "game/ui/ui_things_drawer.h"
 #include "platform/render/ui_image.h"
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 #include "ui_fixture.h"
 
 using namespace game;

@@ -8,7 +8,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
-#include "platform/transform.h"
+#include "platform/object/transform.h"
 #include "ui_fixture.h"
 
 using namespace game;

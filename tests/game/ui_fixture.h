@@ -14,12 +14,12 @@
 #include "havrik/blocks/simple_trigger.h"
 #include "havrik/blocks/typed_variables.h"
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace ui_test {
 

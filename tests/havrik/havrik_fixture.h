@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "havrik/core/dlog.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace havrik_test {
 

@@ -11,7 +11,7 @@
 #include "havrik/core/framework_extensions.h"
 #include "havrik/core/lamp.h"
 #include "havrik/core/singleton_lamp_updater.h"
-#include "platform/audio_source.h"
+#include "platform/audio/audio_source.h"
 #include "havrik_fixture.h"
 
 using namespace havrik;

@@ -14,15 +14,15 @@
 #include "havrik/blocks/trigger_to_triggers.h"
 #include "havrik/blocks/triggers_to_trigger.h"
 #include "havrik_fixture.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
-#include "platform/scene_object.h"
-#include "platform/transform.h"
+#include "platform/object/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
 
 using namespace havrik;
 using havrik_test::Counter;

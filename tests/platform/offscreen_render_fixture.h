@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "platform/display.h"
-#include "platform/engine.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 namespace testing_support {
 

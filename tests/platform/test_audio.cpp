@@ -1,6 +1,6 @@
 // One-shot audio: WAV clips load into the mixing format, play through the
 // dummy driver, fail softly on bad files, and mix additively with a clip.
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/audio_source.h"
-#include "platform/detail/audio_mixer.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/detail/audio_mixer.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 using platform::Audio;

@@ -3,12 +3,12 @@
 // an element's screen position can be read and set through its anchors.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_text.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 // gradients (colour and alpha keys blended separately).
 #include <gtest/gtest.h>
 
-#include "platform/curve.h"
+#include "platform/base/curve.h"
 
 using namespace platform;
 

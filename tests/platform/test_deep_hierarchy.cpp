@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_object.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 using testing_support::Journal;

@@ -3,8 +3,8 @@
 // frame even with no source at all.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 using namespace platform;
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/preference_store.h"
+#include "platform/core/engine.h"
+#include "platform/base/preference_store.h"
 
 using namespace platform;
 

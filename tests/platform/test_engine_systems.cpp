@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/engine_system.h"
+#include "platform/core/engine.h"
+#include "platform/core/engine_system.h"
 
 namespace {
 

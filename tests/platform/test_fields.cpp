@@ -2,8 +2,8 @@
 // copies (with records, lists and enums) match the original.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/json_fields.h"
+#include "platform/core/engine.h"
+#include "platform/scene/json_fields.h"
 
 using namespace platform;
 

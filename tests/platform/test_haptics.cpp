@@ -1,10 +1,10 @@
 // Haptics: names round-trip, the desktop backend logs at debug level, and the
 // record shows exactly what played while enabled.
-#include "platform/haptics.h"
+#include "platform/base/haptics.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 using platform::Haptics;
 using platform::HapticPattern;

@@ -2,7 +2,7 @@
 // frames, and watch the component tick. Start here.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
-#include "platform/content_file.h"
-#include "platform/engine.h"
-#include "platform/json_fields.h"
-#include "platform/log.h"
+#include "platform/base/content_file.h"
+#include "platform/core/engine.h"
+#include "platform/scene/json_fields.h"
+#include "platform/base/log.h"
 #include "platform/render/text_anchor.h"
-#include "platform/scene_loader.h"
-#include "platform/scene_manager.h"
-#include "platform/scene_object.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

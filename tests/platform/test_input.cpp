@@ -1,6 +1,6 @@
 // Input: phases of touches over scripted frames, mouse and key edges, and the
 // translation of SDL events into raw input events.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <iterator>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend/sdl_input.h"
-#include "platform/display.h"
+#include "platform/render/display.h"
 
 using platform::Input;
 using platform::InputEvent;

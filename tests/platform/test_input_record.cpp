@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input_record.h"
-#include "platform/log.h"
-#include "platform/record_replay.h"
-#include "platform/runner.h"
+#include "platform/input/input_record.h"
+#include "platform/base/log.h"
+#include "platform/app/record_replay.h"
+#include "platform/app/runner.h"
 
 using namespace platform;
 

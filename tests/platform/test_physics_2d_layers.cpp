@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics_world_2d.h"
 #include "platform/physics/rigidbody2d.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "physics_fixture.h"
-#include "platform/json_fields.h"
+#include "platform/scene/json_fields.h"
 
 using namespace platform;
 using namespace physics_test;

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "physics_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 using namespace physics_test;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "physics_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 using namespace physics_test;

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "physics_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 using namespace physics_test;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "physics_fixture.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 using namespace physics_test;

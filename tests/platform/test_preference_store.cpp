@@ -1,6 +1,6 @@
 // Preference store: values survive a new instance, keep their kind, and a
 // bad file or a failed save never loses the previous store.
-#include "platform/preference_store.h"
+#include "platform/base/preference_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 using platform::LogCapture;

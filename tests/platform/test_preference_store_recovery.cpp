@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/preference_store.h"
+#include "platform/base/log.h"
+#include "platform/base/preference_store.h"
 
 namespace fs = std::filesystem;
 using platform::LogCapture;

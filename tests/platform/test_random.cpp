@@ -1,7 +1,7 @@
 // Random numbers: a seed fixes the sequence, ranges hold their bounds, the
 // vector helpers stay in (or on) the unit shapes, and the noise is smooth,
 // repeatable and within [0, 1].
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 #include <gtest/gtest.h>
 

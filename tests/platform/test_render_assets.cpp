@@ -20,14 +20,14 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/render/animation_clip.h"
 #include "platform/render/animator.h"
 #include "platform/render/mesh.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

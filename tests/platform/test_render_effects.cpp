@@ -16,9 +16,9 @@
 #include <stb/stb_image_write.h>
 
 #include "offscreen_render_fixture.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -29,7 +29,7 @@
 #include "platform/render/text_mesh.h"
 #include "platform/render/texture.h"
 #include "platform/render/trail_renderer.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

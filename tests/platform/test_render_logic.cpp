@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "platform/debug_lines.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/debug_lines.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/base/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
 #include "platform/render/canvas_raycaster.h"

@@ -18,7 +18,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/render_system.h"
 #include "platform/render/texture.h"
-#include "platform/scene_object.h"
+#include "platform/object/scene_object.h"
 
 using namespace platform;
 

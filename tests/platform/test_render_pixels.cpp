@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "offscreen_render_fixture.h"
-#include "platform/debug_lines.h"
-#include "platform/display.h"
-#include "platform/engine.h"
+#include "platform/core/debug_lines.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
 #include "platform/render/material.h"

@@ -2,7 +2,7 @@
 // ending with their owner.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

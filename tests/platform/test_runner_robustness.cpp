@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/component.h"
-#include "platform/display.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/runner.h"
-#include "platform/scene_manager.h"
+#include "platform/object/component.h"
+#include "platform/render/display.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+#include "platform/app/runner.h"
+#include "platform/scene/scene_manager.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
-#include "platform/log.h"
-#include "platform/scene_loader.h"
+#include "platform/base/log.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace platform;
 using testing_support::Holder;

@@ -4,7 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

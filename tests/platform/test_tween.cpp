@@ -2,8 +2,8 @@
 // and quiet ends when the target goes away.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/core/tween.h"
 
 using namespace platform;
 

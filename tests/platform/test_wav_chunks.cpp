@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/detail/wav_chunks.h"
-#include "platform/log.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/detail/wav_chunks.h"
+#include "platform/base/log.h"
 
 using namespace platform;
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 using platform::AudioClip;
 using platform::DecodeWav;

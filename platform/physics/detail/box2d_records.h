@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics_world_2d.h"
 #include "platform/physics/rigidbody2d.h"

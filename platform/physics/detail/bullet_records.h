@@ -17,7 +17,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 #include "platform/physics/detail/body_pool.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/configurable_joint.h"

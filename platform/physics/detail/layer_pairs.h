@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/log.h"
-#include "platform/project_settings.h"
+#include "platform/base/log.h"
+#include "platform/scene/project_settings.h"
 
 namespace platform::detail {
 

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
 #include "platform/physics/detail/bullet_records.h"
 #include "platform/physics/detail/pair_index.h"
 #include "platform/physics/detail/reserved_solver.h"

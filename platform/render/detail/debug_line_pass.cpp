@@ -1,6 +1,6 @@
 #include "platform/render/detail/debug_line_pass.h"
 
-#include "platform/debug_lines.h"
+#include "platform/core/debug_lines.h"
 #include "platform/render/camera.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/object.h"
+#include "platform/object/object.h"
 #include "platform/render/detail/render_device.h"
 
 namespace platform {

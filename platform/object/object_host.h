@@ -1,0 +1,23 @@
+// What a scene object or component tells the one that owns it (the engine)
+// when its state changes, so that callbacks and tick lists follow. The
+// object model sits below the engine and knows it only through this.
+#pragma once
+
+namespace platform {
+
+class Component;
+class SceneObject;
+
+class ObjectHost {
+ public:
+  // The object's own active flag or its parent changed.
+  virtual void NotifyActiveChanged(SceneObject& object) = 0;
+  virtual void NotifyComponentEnabledChanged(Component& component) = 0;
+  // Takes a new component of `object` (made, not yet attached).
+  virtual void AttachComponent(SceneObject& object, Component* component) = 0;
+
+ protected:
+  ~ObjectHost() = default;
+};
+
+}  // namespace platform

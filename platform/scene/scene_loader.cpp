@@ -1,0 +1,344 @@
+// Scene and template files to held scene objects. Errors name the file, the
+// object path, the component and the field; a failed build removes what it
+// made, so a bad file changes nothing.
+#include "platform/scene/scene_loader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "platform/base/content_file.h"
+#include "platform/scene/asset_database.h"
+#include "platform/scene/project_settings.h"
+#include "platform/object/scene.h"
+#include "platform/object/scene_object.h"
+#include "platform/scene/scene_host.h"
+#include "platform/scene/json_fields.h"
+
+namespace platform {
+using nlohmann::json;
+
+namespace {
+struct LoadFailure {
+  std::string message;
+};
+
+// "#3": the path name of a child or root that has no name of its own.
+std::string IndexName(size_t i) {
+  std::string name = "#";
+  name += std::to_string(i);
+  return name;
+}
+
+std::string NodeName(const json& node, size_t i) {
+  if (node.is_object())
+    if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
+  return IndexName(i);
+}
+}  // namespace
+
+// One id space: a scene file, or one instance of a template file.
+struct Scope {
+  std::string file;
+  std::map<std::string, SceneObject*> objects;
+  std::map<std::string, Component*> components;
+  std::unique_ptr<JsonFieldReader> reader;
+  SceneObject* root = nullptr;  // template instances: the instance root
+};
+
+struct SceneLoader::Impl {
+  SceneHost& engine;
+  std::string path;  // the scene (or template) file being loaded
+  json doc;
+  std::vector<std::unique_ptr<Scope>> scopes;
+  std::vector<std::string> includeStack;
+  std::vector<SceneObject*> roots;
+  size_t made = 0;
+
+  explicit Impl(SceneHost& e) : engine(e) {}
+
+  [[noreturn]] void Fail(const std::string& msg) { throw LoadFailure{msg}; }
+
+  Scope& NewScope(const std::string& file) {
+    scopes.push_back(std::make_unique<Scope>());
+    scopes.back()->file = file;
+    scopes.back()->reader = std::make_unique<JsonFieldReader>(engine.Settings());
+    return *scopes.back();
+  }
+
+  std::string TemplatePath(const std::string& name) const {
+    return engine.ContentRoot() + "/templates/" + name + ".json";
+  }
+
+  void ApplyCommon(const json& node, SceneObject& o, const std::string& where) {
+    if (auto it = node.find("name"); it != node.end()) {
+      if (!it->is_string()) Fail(where + ": field 'name': expected a string");
+      o.SetName(it->get<std::string>());
+    }
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) Fail(where + ": field 'tag': expected a string");
+      o.SetTag(it->get<std::string>());
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      int64_t layer = -1;
+      if (it->is_string()) layer = engine.Settings().LayerIndex(it->get<std::string>());
+      else if (it->is_number_unsigned()) layer = it->get<uint64_t>() > 31 ? -1 : it->get<int64_t>();
+      else if (it->is_number_integer()) layer = it->get<int64_t>();
+      if (layer < 0 || layer > 31) Fail(where + ": field 'layer': unknown layer " + it->dump());
+      o.SetLayer(static_cast<int>(layer));
+    }
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) Fail(where + ": field 'active': expected true or false");
+      o.activeSelf_ = it->get<bool>();
+    }
+    Transform& t = o.GetTransform();
+    JsonFieldReader& r = *scopes.front()->reader;  // plain values: any reader will do
+    if (auto it = node.find("position"); it != node.end()) {
+      glm::vec3 p;
+      if (!r.ReadValue(*it, MakeFieldRef(p), where + ": field 'position'")) Fail(r.Error());
+      t.SetLocalPosition(p);
+    }
+    if (auto it = node.find("rotation"); it != node.end()) {
+      glm::quat q;
+      if (!r.ReadValue(*it, MakeFieldRef(q), where + ": field 'rotation'")) Fail(r.Error());
+      t.SetLocalRotation(q);
+    }
+    if (auto it = node.find("scale"); it != node.end()) {
+      glm::vec3 s;
+      if (it->is_number()) {
+        float uniform = 0;
+        if (!r.ReadValue(*it, MakeFieldRef(uniform), where + ": field 'scale'")) Fail(r.Error());
+        s = glm::vec3(uniform);
+      } else if (!r.ReadValue(*it, MakeFieldRef(s), where + ": field 'scale'")) {
+        Fail(r.Error());
+      }
+      t.SetLocalScale(s);
+    }
+  }
+
+  void RegisterId(Scope& scope, const json& node, SceneObject& o, const std::string& where) {
+    auto it = node.find("id");
+    if (it == node.end()) return;
+    if (!it->is_string() || it->get<std::string>().empty()) Fail(where + ": field 'id': expected a non-empty string");
+    if (!scope.objects.emplace(it->get<std::string>(), &o).second)
+      Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another object of " + scope.file);
+  }
+
+  SceneObject* BuildNode(const json& node, Scene& scene, Transform* parent, Scope& scope, const std::string& path,
+                         int depth) {
+    std::string where = scope.file + ": object '" + path + "'";
+    if (depth > kMaxSceneDepth)
+      Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
+           " levels (children and template instances)");
+    if (!node.is_object()) Fail(where + ": expected an object");
+    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where, depth);
+    static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
+        Fail(where + ": unknown key '" + it.key() + "'");
+
+    SceneObject* o = engine.NewObject(scene, "GameObject");
+    ++made;
+    if (parent) {
+      o->GetTransform().SetParent(parent, false);
+    } else {
+      roots.push_back(o);
+    }
+    ApplyCommon(node, *o, where);
+    RegisterId(scope, node, *o, where);
+
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array()) Fail(where + ": field 'components': expected an array");
+      for (auto& cj : *it) BuildComponent(cj, *o, scope, where);
+    }
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) Fail(where + ": field 'children': expected an array");
+      for (size_t i = 0; i < it->size(); ++i) {
+        const json& child = (*it)[i];
+        BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + NodeName(child, i), depth + 1);
+      }
+    }
+    return o;
+  }
+
+  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
+    if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string())
+      Fail(objWhere + ": component: expected {\"class\": name, ...}");
+    std::string cls = cj["class"];
+    std::string where = objWhere + ": component '" + cls + "'";
+    for (auto it = cj.begin(); it != cj.end(); ++it)
+      if (it.key() != "class" && it.key() != "id" && it.key() != "enabled" && it.key() != "fields")
+        Fail(where + ": unknown key '" + it.key() + "'");
+    const TypeInfo* type = TypeRegistry::Find(cls);
+    if (!type) Fail(where + ": unknown class '" + cls + "'");
+    if (!type->IsA(Component::StaticType()) || !type->create) Fail(where + ": '" + cls + "' is not a concrete component class");
+    auto* c = static_cast<Component*>(type->create());
+    c->object_ = &o;
+    o.components_.push_back(c);
+    if (auto it = cj.find("enabled"); it != cj.end()) {
+      if (!it->is_boolean()) Fail(where + ": field 'enabled': expected true or false");
+      c->enabled_ = it->get<bool>();
+    }
+    if (auto it = cj.find("id"); it != cj.end()) {
+      if (!it->is_string() || it->get<std::string>().empty()) Fail(where + ": field 'id': expected a non-empty string");
+      if (!scope.components.emplace(it->get<std::string>(), c).second)
+        Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another component of " + scope.file);
+    }
+    if (auto it = cj.find("fields"); it != cj.end())
+      if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
+  }
+
+  SceneObject* BuildInstance(const json& node, Scene& scene, Transform* parent, Scope& outer, const std::string& path,
+                             const std::string& where, int depth) {
+    static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
+        Fail(where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
+    if (!node["template"].is_string()) Fail(where + ": field 'template': expected a template name");
+    std::string name = node["template"];
+    if (name.find("..") != std::string::npos) Fail(where + ": field 'template': '" + name + "' leaves the templates folder");
+    std::string file = TemplatePath(name);
+    if (std::find(includeStack.begin(), includeStack.end(), file) != includeStack.end()) {
+      std::string chain = Impl::path;
+      for (auto& f : includeStack) chain += " > " + f;
+      Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
+    }
+    SceneObject* o = BuildTemplateFile(file, scene, parent, path, where, depth + 1);
+    ApplyCommon(node, *o, where);
+    RegisterId(outer, node, *o, where);
+    return o;
+  }
+
+  SceneObject* BuildTemplateFile(const std::string& file, Scene& scene, Transform* parent, const std::string& path,
+                                 const std::string& where, int depth) {
+    std::string text, error;
+    if (!ReadContentFile(file, text, error)) Fail(where + ": cannot read template: " + error);
+    json tj;
+    if (!ParseContentJson(text, file, tj, error)) Fail(error);
+    if (!tj.is_object() || !tj.contains("object") || tj.size() != 1) Fail(file + ": expected {\"object\": {...}}");
+    includeStack.push_back(file);
+    Scope& scope = NewScope(file);
+    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path, depth);
+    scope.root = o;
+    includeStack.pop_back();
+    return o;
+  }
+
+  SceneObject* ResolveObject(Scope& scope, const json& v, const std::string& where) {
+    if (!v.is_string()) Fail(where + ": object reference must be a string id or path");
+    std::string key = v;
+    if (auto it = scope.objects.find(key); it != scope.objects.end()) return it->second;
+    if (scope.root) {  // inside a template: a path from its root
+      if (key == ".") return scope.root;
+      if (SceneObject* o = scope.root->FindChild(key)) return o;
+    } else {
+      size_t slash = key.find('/');
+      std::string first = key.substr(0, slash);
+      for (SceneObject* r : roots)
+        if (r->Name() == first) {
+          if (slash == std::string::npos) return r;
+          if (SceneObject* o = r->FindChild(key.substr(slash + 1))) return o;
+        }
+    }
+    Fail(where + ": no object '" + key + "' in " + scope.file);
+  }
+
+  void ResolveRefs() {
+    for (auto& scope : scopes)
+      for (PendingRef& p : scope->reader->Pending()) {
+        const json& v = p.value;
+        EngineObject* target = nullptr;
+        if (v.contains("asset")) {
+          if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
+          target = engine.Assets().Find(v["asset"].get<std::string>());
+          if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
+        } else if (v.contains("component")) {
+          if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
+          auto it = scope->components.find(v["component"].get<std::string>());
+          if (it == scope->components.end())
+            Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope->file);
+          target = it->second;
+        } else {
+          for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
+          SceneObject* o = ResolveObject(*scope, v["object"], p.where);
+          target = o;
+          if (v.contains("class") || p.type->IsA(Component::StaticType())) {
+            const TypeInfo* cls = p.type;
+            if (v.contains("class")) {
+              if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
+                Fail(p.where + ": unknown class " + v["class"].dump());
+            }
+            Component* c = o->GetComponent(*cls);
+            if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
+            target = c;
+          }
+        }
+        if (!target->IsA(*p.type))
+          Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
+        p.slot->Reset(target);
+      }
+  }
+
+  void Undo() {
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) engine.DestroyImmediate(*it);
+    roots.clear();
+  }
+};
+
+SceneLoader::SceneLoader(SceneHost& engine) : impl_(std::make_unique<Impl>(engine)) {}
+SceneLoader::~SceneLoader() = default;
+
+bool SceneLoader::Parse(const std::string& path) {
+  impl_->path = path;
+  std::string text;
+  if (!ReadContentFile(path, text, error_)) return false;
+  if (!ParseContentJson(text, path, impl_->doc, error_)) return false;
+  if (!impl_->doc.is_object() || !impl_->doc.contains("objects") || !impl_->doc["objects"].is_array()) {
+    error_ = path + ": expected {\"objects\": [...]}";
+    return false;
+  }
+  for (auto it = impl_->doc.begin(); it != impl_->doc.end(); ++it)
+    if (it.key() != "objects" && it.key() != "name") {
+      error_ = path + ": unknown key '" + it.key() + "'";
+      return false;
+    }
+  return true;
+}
+
+bool SceneLoader::Build(Scene& scene) {
+  Impl& m = *impl_;
+  try {
+    Scope& scope = m.NewScope(m.path);
+    const json& objects = m.doc["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) m.BuildNode(objects[i], scene, nullptr, scope, NodeName(objects[i], i), 1);
+    m.ResolveRefs();
+  } catch (const LoadFailure& f) {
+    error_ = f.message;
+    m.Undo();
+    return false;
+  }
+  made_ = m.made;
+  return true;
+}
+
+SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
+  Impl& m = *impl_;
+  m.path = path;
+  try {
+    m.NewScope(path);  // for plain values
+    // Built without a parent, the root is among `roots` already: listed
+    // twice, a failed reference below would destroy it twice.
+    SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path, 1);
+    if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
+    m.ResolveRefs();
+    made_ = m.made;
+    return o;
+  } catch (const LoadFailure& f) {
+    error_ = f.message;
+    m.Undo();
+    return nullptr;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// Builds scene objects from JSON scene files (content/scenes/<name>.json)
+// and template files (content/templates/<name>.json). Objects are made in a
+// held state: nothing wakes until their scene is activated.
+//
+// Scene file:    {"objects": [node, ...]}
+// Template file: {"object": node}
+// Node: {"name", "id", "tag", "layer" (name or index), "active",
+//        "position" [x,y,z], "rotation" (Euler degrees or [x,y,z,w]),
+//        "scale" ([x,y,z] or one number),
+//        "components": [{"class", "id", "enabled", "fields": {...}}],
+//        "children": [node, ...]}
+// or an instance of a template: {"template": "coin", and optionally "name",
+//        "id", "tag", "layer", "active", "position", "rotation", "scale"}.
+// References (see json_fields.h) name objects by "id" or by path from the
+// scene root ("Level/Road/Start"), components by "id"; a template's
+// references resolve among its own ids.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+class SceneHost;
+class Scene;
+class SceneObject;
+
+// The deepest hierarchy a scene may describe, counting each child level and
+// each template instance (whose file may instance others) as one level.
+inline constexpr int kMaxSceneDepth = 256;
+
+class SceneLoader {
+ public:
+  explicit SceneLoader(SceneHost& engine);
+  ~SceneLoader();
+
+  // Reads and parses the file; false with Error() set when it fails.
+  bool Parse(const std::string& path);
+  // Makes the parsed objects in `scene` (held until activated) and resolves
+  // references. On failure everything it made is removed again.
+  bool Build(Scene& scene);
+  // Reads a template file and makes its object in `scene`, held (inactive
+  // in hierarchy until its scene is activated or it is moved).
+  SceneObject* BuildTemplate(const std::string& path, Scene& scene);
+
+  const std::string& Error() const { return error_; }
+  size_t ObjectCount() const { return made_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+  size_t made_ = 0;
+};
+
+}  // namespace platform
