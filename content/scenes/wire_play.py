@@ -17,13 +17,16 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
-BUTTON_TRIGGERS = []  # every button's own press and release signals, written to ui/buttons.json
+BUTTON_TRIGGERS = []
+# The keys that press the one main control on screen (PLAY, TRY AGAIN,
+# CONTINUE); with no such control shown they do nothing.
+KEYS = ["space", "return"]  # every button's own press and release signals, written to ui/buttons.json
 
 def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(0.5, 0), pivot=(0.5, 0),
-           label_size=72, missed="ui.missed"):
+           label_size=72, missed="ui.missed", keys=None):
     """A pressable button: the face sinks while held, `trig` fires on release.
     Each button has its own press and release signals: shared ones would
-    press every button shown at once."""
+    press every button shown at once. `keys` press it too, while it shows."""
     face = name + "Face"
     press, release = "ui.%s.press" % oid, "ui.%s.release" % oid
     BUTTON_TRIGGERS.extend([press, release])
@@ -31,7 +34,8 @@ def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(
         rect(list(anchor), list(anchor), list(pivot), pos, list(size)),
         comp("UIButtonLogic", {"buttonTop": {"object": parent + "/" + name + "/" + face, "class": "UIImage"}, "pressDepth": 16,
                                "pressedTrig": {"asset": press}, "outtedTrig": {"asset": release},
-                               "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig}})],
+                               "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig},
+                               **({"keys": keys} if keys else {})})],
         "children": [{"name": face, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image(color),
             comp("UIClickerReciever", {"reactOnPress": {"asset": press}, "reactOnOut": {"asset": release}})],
@@ -47,7 +51,8 @@ def screen(oid, name, title, sub, face, control, trig):
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC")]}
+        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC",
+               keys=KEYS)]}
 
 def caption(name, pos, s, size=48, oid=None, width=300):
     o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
@@ -156,9 +161,13 @@ def wire_services(scene):
                "fogDensityPerfect": const(0.02), "colorPerfectFog": const("#E8C8F0"),
                "smileyBack": {"object": "smileyBack", "class": "UIImage"}, "UIcoloredMat": {"asset": "game.smileyBack"},
                "coinMaterials": [{"asset": "game.coinSilver"}, {"asset": "pinata.coin"}]})
+    # Keys press the control on screen (KEYS); none acts on the flow directly.
+    flow["components"] = [c for c in flow["components"] if c["class"] != "TriggerOnButton"]
     for c in flow["components"]:
         if c["class"] == "SingletonPreferences":
-            c["fields"] = {"loadOnStart": True, "intToPersist": [{"asset": "levelN"}, {"asset": "schemeTaken"}],
+            # The gem count is progress too: it is kept with the level.
+            c["fields"] = {"loadOnStart": True,
+                           "intToPersist": [{"asset": "levelN"}, {"asset": "schemeTaken"}, {"asset": "gem"}],
                            "boolToPersist": [{"asset": a} for a in SWITCHES]}
 
 
@@ -222,7 +231,8 @@ def main():
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
-    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44"))
+    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
+                                     keys=KEYS))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48, "#3A3F4A")]})
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
@@ -266,7 +276,8 @@ def main():
             comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E")]},
+            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E",
+                   keys=KEYS)]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),

@@ -39,6 +39,12 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
 }
 
 std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--autoplay-input touch|mouse|keys]]"; }
+std::string AutoplayOptions::Help() const {
+  return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
+         "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
+         "  --autoplay-input D      with --autoplay: how the bot presses the controls and steers: touch (taps and a\n"
+         "                          finger's drag, the default), mouse (clicks and a drag) or keys (Space and Return)\n";
+}
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
   results.clear();

@@ -28,6 +28,7 @@ class AutoplayOptions : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Prepare(platform::RunOptions& options, std::string& error) override;
   bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
   void AfterFrame(platform::Engine& engine, long frame) override;

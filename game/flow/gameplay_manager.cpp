@@ -474,7 +474,12 @@ void GameplayManager::OnTryAgain() {
     if (platform::UIImage* cover = whiteCover.Get()) cover->Object().SetActive(true);
     return;
   }
-  if (endTimer < endDelayControls) return;
+  if (endTimer < endDelayControls || continued_) return;
+  // The end sequence stops here: it would otherwise read the next level's
+  // number in this frame's tick, take it for a won ordinary level and move
+  // on once more (a press handled before the tick, as a click is, skipped
+  // a level).
+  continued_ = true;
   if (havrik::SimpleTrigger* t = onRestart.Get()) t->Raise(this);
   if (UIDynamicLabel* label = levelText1.Get()) label->SetEnabled(false);
   if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);

@@ -286,6 +286,7 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
   bool smileMissingReported_ = false;
+  bool continued_ = false;  // CONTINUE taken on the end screen; the scene restarts
 };
 
 }  // namespace game

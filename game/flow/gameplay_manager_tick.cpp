@@ -151,6 +151,7 @@ void GameplayManager::TickIntroMove(float dt) {
 }
 
 void GameplayManager::TickEndSequence(float dt) {
+  if (continued_) return;
   endTimer += dt;
   if (endTimer > 0.7f * endDelayEndScreen) {
     if (IsRatePromptLevel(levelN.Value()))
