@@ -150,6 +150,34 @@ struct HazardOnScreen {
   std::string name;
   Box box;
 };
+// The rectangle a collider's world bounds project to on the screen; false
+// when any corner lies behind the camera or past its far plane, or nothing
+// of it is on the screen.
+inline bool ProjectBounds(const platform::Camera& cam, const platform::Bounds& b, glm::vec2 screen, Box& out) {
+  Box box{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec3 corner = b.center + b.extents * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+    const glm::vec3 s = cam.WorldToScreenPoint(corner);
+    if (s.z <= cam.nearClipPlane || s.z >= cam.farClipPlane) return false;
+    box.x0 = std::min(box.x0, s.x), box.x1 = std::max(box.x1, s.x);
+    box.y0 = std::min(box.y0, screen.y - s.y), box.y1 = std::max(box.y1, screen.y - s.y);
+  }
+  out = box.Intersect({0, 0, screen.x, screen.y});
+  return out.Area() >= 4;
+}
+
+// The player's ball on the screen, while it is whole.
+inline std::vector<HazardOnScreen> BallOnScreen(glm::vec2 screen) {
+  game::GameplayManager* gm = game::GameplayManager::Existing();
+  platform::Camera* cam = platform::Camera::Main();
+  game::PlayerBall* ball = gm ? gm->CurrentPlayerBall() : nullptr;
+  if (!cam || !ball || gm->endedLost || !ball->Object().ActiveInHierarchy()) return {};
+  const platform::Collider* c = ball->Object().GetComponentInChildren<platform::Collider>();
+  Box box;
+  if (!c || !ProjectBounds(*cam, c->GetBounds(), screen, box)) return {};
+  return {{"the ball", box}};
+}
+
 inline std::vector<HazardOnScreen> HazardsAhead(platform::Engine& engine, glm::vec2 screen) {
   std::vector<HazardOnScreen> out;
   game::GameplayManager* gm = game::GameplayManager::Existing();
@@ -164,24 +192,14 @@ inline std::vector<HazardOnScreen> HazardsAhead(platform::Engine& engine, glm::v
     if (!r || !r->IsActiveAndEnabled() || !c) continue;
     const platform::Bounds b = c->GetBounds();
     if (b.Min().z < ballZ + 1) continue;  // beside or behind the ball: no longer ahead
-    Box box{1e9f, 1e9f, -1e9f, -1e9f};
-    bool inFront = true;
-    for (int k = 0; k < 8; ++k) {
-      const glm::vec3 corner = b.center + b.extents * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
-      const glm::vec3 s = cam->WorldToScreenPoint(corner);
-      if (s.z <= cam->nearClipPlane || s.z >= cam->farClipPlane) inFront = false;
-      box.x0 = std::min(box.x0, s.x), box.x1 = std::max(box.x1, s.x);
-      box.y0 = std::min(box.y0, screen.y - s.y), box.y1 = std::max(box.y1, screen.y - s.y);
-    }
-    if (!inFront) continue;
-    box = box.Intersect({0, 0, screen.x, screen.y});
-    if (box.Area() < 4) continue;  // off screen
-    out.push_back({PathOf(t->Object()), box});
+    Box box;
+    if (ProjectBounds(*cam, b, screen, box)) out.push_back({PathOf(t->Object()), box});
   }
   return out;
 }
 
-// Interface elements that cover a good part of a hazard ahead.
+// Interface elements that cover a good part of a hazard ahead (or of the
+// ball).
 inline std::vector<std::string> CoveredHazards(const std::vector<Element>& shown,
                                                const std::vector<HazardOnScreen>& hazards, glm::vec2 screen) {
   std::vector<std::string> out;
@@ -190,7 +208,8 @@ inline std::vector<std::string> CoveredHazards(const std::vector<Element>& shown
       if (IsBackdrop(e, screen)) continue;
       const float common = h.box.Intersect(e.box).Area();
       if (common > 0.2f * h.box.Area())
-        out.push_back(e.path + " " + e.box.Describe() + " covers the hazard " + h.name + " " + h.box.Describe());
+        out.push_back(e.path + " " + e.box.Describe() + " covers " + (h.name == "the ball" ? "" : "the hazard ") +
+                      h.name + " " + h.box.Describe());
     }
   return out;
 }

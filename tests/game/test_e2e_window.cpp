@@ -28,6 +28,7 @@
 #include "game/play/deadly_trap.h"
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
+#include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
 #include "platform/render/display.h"
 #include "platform/core/engine.h"
@@ -228,12 +229,19 @@ class WindowPlayer : public platform::RunExtension {
     crashDown_ = false;
   }
 
+  // What must stay in clear view during play: the hazards ahead and the ball.
+  static std::vector<e2e::HazardOnScreen> InView(platform::Engine& engine, glm::vec2 screen) {
+    std::vector<e2e::HazardOnScreen> all = e2e::HazardsAhead(engine, screen);
+    for (const auto& b : e2e::BallOnScreen(screen)) all.push_back(b);
+    return all;
+  }
+
   // A frame of play between the moments: kept (and reported) only when the
   // audit finds something, at most once per kind of finding.
   void Watch(platform::Engine& engine, int level, bool pixels) {
     const glm::vec2 screen(display_->Width(), display_->Height());
     std::vector<std::string> found =
-        e2e::CoveredHazards(e2e::VisibleInterface(engine, screen), e2e::HazardsAhead(engine, screen), screen);
+        e2e::CoveredHazards(e2e::VisibleInterface(engine, screen), InView(engine, screen), screen);
     const std::string name = "level" + std::to_string(level) + "-" + std::to_string(rollFrames_);
     const std::string file = (shotsDir_ / (name + ".png")).string();
     bool saved = false;
@@ -282,8 +290,9 @@ class WindowPlayer : public platform::RunExtension {
     const std::vector<e2e::Element> shown = e2e::VisibleInterface(engine, screen);
     add(e2e::Overlaps(shown, screen, kDesigned));
     add(e2e::TextsThatDoNotFit(engine, screen));
+    if (moment == "menu") add(e2e::CoveredHazards(shown, e2e::BallOnScreen(screen), screen));
     if (!playing) return;
-    add(e2e::CoveredHazards(shown, e2e::HazardsAhead(engine, screen), screen));
+    add(e2e::CoveredHazards(shown, InView(engine, screen), screen));
     const e2e::Picture picture(file);
     std::array<int, 3> colour{};
     const float flat = e2e::FlattestShare(picture, &colour);
@@ -308,7 +317,14 @@ class WindowPlayer : public platform::RunExtension {
   glm::vec2 crashAt_{0};
 };
 
-class WindowRunTest : public e2e::BotRunFixture, public ::testing::WithParamInterface<Pointer> {
+// A window of a player's: how they point, and the window's size.
+struct Screen {
+  Pointer device;
+  int width, height;
+  const char* name;
+};
+
+class WindowRunTest : public e2e::BotRunFixture, public ::testing::WithParamInterface<Screen> {
  protected:
   WindowRunTest() : BotRunFixture("rs_e2e_window_") {}
 
@@ -318,12 +334,14 @@ class WindowRunTest : public e2e::BotRunFixture, public ::testing::WithParamInte
   }
 
   // One windowed run of the shipped game from a fresh profile.
-  int Run(platform::RunExtension& player, long frames) {
+  int Run(long frames, const std::vector<platform::RunExtension*>& extensions, int width = 540, int height = 960) {
     platform::ClearRunExtensions();
     FreshProfile("p");
     game::QuentaApp::StartWithTheRun();
-    platform::AddRunExtension(&player);
+    for (platform::RunExtension* x : extensions) platform::AddRunExtension(x);
     platform::RunOptions o;
+    o.windowWidth = width;
+    o.windowHeight = height;
     o.seeded = true;
     o.seed = 7;
     o.frames = frames;
@@ -337,8 +355,9 @@ class WindowRunTest : public e2e::BotRunFixture, public ::testing::WithParamInte
 };
 
 TEST_P(WindowRunTest, DISABLED_APlayerPlaysFromTheMenuThroughTheBossLevelToLevel4LosesThereAndTriesAgain) {
-  WindowPlayer player(GetParam(), ShotsFolder(game::AutoplayBot::PointerName(GetParam())));
-  ASSERT_EQ(Run(player, 60 * 60 * 4), 0);
+  const Screen screen = GetParam();
+  WindowPlayer player(screen.device, ShotsFolder(screen.name));
+  ASSERT_EQ(Run(60 * 60 * 4, {&player}, screen.width, screen.height), 0);
   const Seen& s = player.seen;
   EXPECT_EQ(s.postFailures, 0) << "every event reached the window's queue";
 
@@ -357,11 +376,108 @@ TEST_P(WindowRunTest, DISABLED_APlayerPlaysFromTheMenuThroughTheBossLevelToLevel
   ASSERT_TRUE(s.lost) << "steered into a hazard on level 4, the lose screen shows";
   EXPECT_EQ(s.retriedTry, s.lostTry + 1) << "TRY AGAIN tried once more";
   EXPECT_NE(s.retriedVariant, s.lostVariant) << "the next try shows the next arrangement of blocks";
-  ASSERT_EQ(s.levelsRolled.size(), 5u);
+  ASSERT_EQ(s.levelsRolled.size(), 5u) << "one attempt a level, and one more after TRY AGAIN";
   EXPECT_EQ(s.levelsRolled[4], 4) << "TRY AGAIN stays on the level";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, WindowRunTest, ::testing::Values(Pointer::Touch, Pointer::Mouse),
-                         [](const auto& info) { return std::string(game::AutoplayBot::PointerName(info.param)); });
+// Return and Space pressed through the window where a player presses them
+// by mistake: in play, past the finish line while the strike plays out,
+// and in the fly-over to the next level. No control of theirs is shown
+// there, so nothing changes: no restart, no lost strike, no extra attempt
+// in the analytics. On the menu the keys are PLAY's own.
+class WrongKeys : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
+
+  struct Probe {
+    std::string moment;
+    uint64_t manager = 0, ball = 0;
+    int level = 0, levelTry = 0;
+    int frames = 0;  // since the keys
+  };
+  std::vector<Probe> done;       // probes checked: nothing changed
+  std::vector<std::string> changed;  // what changed where it must not
+  bool menuStartedByReturn = false;
+  int attempts = 0;
+
+  void BeforeFrame(platform::Engine& engine, long, float&) override {
+    GameplayManager* gm = GameplayManager::Existing();
+    platform::Display* display = engine.System<platform::RenderSystem>().AttachedDisplay();
+    if (!gm || !display) return;
+    auto press = [&](platform::Key k) {
+      display->PostEvent(platform::InputEvent::KeyDown(k));
+      display->PostEvent(platform::InputEvent::KeyUp(k));
+    };
+    game::PlayerBall* ball = gm->CurrentPlayerBall();
+    const bool rolling = ball && ball->IsActiveAndEnabled() && !gm->ended && !gm->endedLost;
+    if (Shown(gm->mainMenu) && ++menuFrames_ == 10) press(platform::Key::Return);
+    if (probe_) return;
+    std::string moment;
+    if (rolling && !ball->finished && gm->levelN.Value() == 1 && ++rollFrames_ == 120) moment = "in play";
+    if (rolling && ball->finished && gm->levelN.Value() == 1 && ++finishFrames_ == 20) moment = "after the finish";
+    if (gm->flying && ++flyFrames_ == 20) moment = "in the fly-over";
+    if (moment.empty()) return;
+    press(platform::Key::Return);
+    press(platform::Key::Space);
+    probe_ = Probe{moment, gm->InstanceId(), gm->curBall ? gm->curBall->InstanceId() : 0, gm->levelN.Value(),
+                   gm->levelTry.Value()};
+  }
+
+  void AfterFrame(platform::Engine& engine, long) override {
+    GameplayManager* gm = GameplayManager::Existing();
+    if (!gm) return;
+    if (gm->InstanceId() != manager_) manager_ = gm->InstanceId(), menuFrames_ = 0;
+    if (menuFrames_ > 10 && menuFrames_ < 40 && !Shown(gm->mainMenu)) menuStartedByReturn = true;
+    game::PlayerBall* ball = gm->CurrentPlayerBall();
+    const uint64_t ballId = ball && ball->IsActiveAndEnabled() ? ball->Object().InstanceId() : 0;
+    if (ballId && ballId != lastBall_ && !gm->ended && !gm->endedLost) ++attempts;
+    if (ballId) lastBall_ = ballId;
+    if (probe_ && ++probe_->frames == 30) {
+      const Probe& p = *probe_;
+      // The fly-over carries the level on to the next; everything else stays.
+      const bool flight = p.moment == "in the fly-over";
+      if (gm->InstanceId() != p.manager) changed.push_back(p.moment + ": the play scene restarted");
+      if (gm->levelTry.Value() != p.levelTry) changed.push_back(p.moment + ": the level was tried again");
+      const uint64_t now = gm->curBall ? gm->curBall->InstanceId() : 0;
+      if (!flight && now != p.ball) changed.push_back(p.moment + ": a new ball");
+      if (gm->endedLost) changed.push_back(p.moment + ": the level was lost");
+      if (gm->levelN.Value() != p.level) changed.push_back(p.moment + ": the level changed");
+      done.push_back(p);
+      probe_.reset();
+    }
+    // Level 2 rolling for a while after the fly-over: enough seen.
+    if (done.size() == 3 && gm->levelN.Value() == 2 && ballId && !gm->camInitial && ++level2Frames_ == 60) engine.Quit();
+  }
+
+ private:
+  std::optional<Probe> probe_;
+  uint64_t manager_ = 0, lastBall_ = 0;
+  int menuFrames_ = 0, rollFrames_ = 0, finishFrames_ = 0, flyFrames_ = 0, level2Frames_ = 0;
+};
+
+TEST_F(WindowRunTest, ReturnAndSpaceWhereNoControlOfTheirsShowsChangeNothing) {
+  WindowPlayer player(Pointer::Mouse, ShotsFolder("keys"));
+  WrongKeys keys;
+  ASSERT_EQ(Run(60 * 90, {&player, &keys}), 0);
+
+  EXPECT_TRUE(keys.menuStartedByReturn) << "on the menu Return presses PLAY, before the bot taps it";
+  ASSERT_EQ(keys.done.size(), 3u) << "every moment was reached";
+  for (const std::string& c : keys.changed) ADD_FAILURE() << c;
+  // Level 1, then level 2 (a strike that cannot win is tried again in play).
+  std::vector<int> levels = player.seen.levelsRolled;
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  EXPECT_EQ(levels, (std::vector<int>{1, 2}));
+  // One level start in the analytics per attempt, none for the keys.
+  std::ifstream analytics(game::Quenta::AnalyticsPath());
+  int started = 0;
+  for (std::string line; std::getline(analytics, line);) started += line.find("\"level_started\"") != std::string::npos;
+  EXPECT_EQ(started, keys.attempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowRunTest,
+                         ::testing::Values(Screen{Pointer::Touch, 540, 960, "touch"},
+                                           Screen{Pointer::Mouse, 540, 960, "mouse"},
+                                           Screen{Pointer::Mouse, 1280, 720, "mouse_landscape"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
