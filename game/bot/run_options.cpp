@@ -116,6 +116,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);
   platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
+  platform::AddRunExtension(&controlTrace);
 }
 
 GameRunOptions& TheGameRunOptions() {

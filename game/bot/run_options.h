@@ -9,7 +9,8 @@
 //                  finger's drag (the default), clicks and a mouse drag, or
 //                  the controls' keys and a finger's drag
 //
-// and, with them, --strike-times (strike_timer.h), --soak-stats
+// and, with them, --strike-times (strike_timer.h), --trace-controls
+// (control_trace.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "game/bot/autoplay_bot.h"
+#include "game/bot/control_trace.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
 #include "platform/app/record_replay.h"
@@ -64,6 +66,7 @@ struct GameRunOptions {
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;
   SoakStatsOption soak{autoplay};
+  ControlTrace controlTrace;
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

@@ -1,6 +1,7 @@
 // Runs before the program in the page (linked with --pre-js):
 // - the address's query becomes the command line, for the options a page
-//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times);
+//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times,
+//   ?trace-controls);
 //   ?trace=input logs the engine's input, ?step=fixed advances every frame
 //   by 1/60 s (see platform/backend/web_runner.cpp);
 // - the log's lines go to the console by their level, errors as errors;
@@ -15,7 +16,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 (function() {
   // Options the page may pass, and whether each takes a value.
   var pageOptions = {seed: true, scene: true, frames: true, seconds: true, autoplay: false, levels: true,
-                     'strike-times': false};
+                     'strike-times': false, 'trace-controls': false};
   var args = [];
   var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   query.forEach(function(value, key) {

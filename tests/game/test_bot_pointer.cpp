@@ -3,6 +3,7 @@
 // finger and mouse) is taken out before the engine sees it, so PLAY, TRY
 // AGAIN and CONTINUE can only be reached through the canvas's ray caster
 // and the buttons, as a player's finger or mouse reaches them.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +90,7 @@ class BotPointerTest : public e2e::BotRunFixture, public ::testing::WithParamInt
     options_.autoplay.levels = levels;
     options_.autoplay.pointer = GetParam();
     AddGameOptions(options_);
+    platform::AddRunExtension(&options_.controlTrace);
     platform::AddRunExtension(&only);
     return platform::RunApplication(Headless(kShipped, 7, -1));
   }
@@ -123,6 +125,32 @@ TEST_P(BotPointerTest, PressesTryAgainInPlayWhenThePinataCannotBeWon) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, BotPointerTest, ::testing::Values(Pointer::Touch, Pointer::Mouse),
                          [](const auto& info) { return std::string(game::AutoplayBot::PointerName(info.param)); });
+
+// --trace-controls tells where each control is drawn as it shows: PLAY's
+// point is where the bot taps it, and the lines follow the flow.
+TEST_P(BotPointerTest, TheControlTraceTellsWhereEachControlShowsAndWhenABallRolls) {
+  OnlyDevice only(GetParam());
+  options_.controlTrace.enabled = true;
+  ::testing::internal::CaptureStdout();
+  const int status = Run(only, 1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0) << out;
+  const size_t shown = out.find("control: PLAY shown at "), gone = out.find("control: PLAY gone\n"),
+               rolling = out.find("rolling: level 1, try 0\n");
+  ASSERT_NE(shown, std::string::npos) << out;
+  ASSERT_NE(gone, std::string::npos) << out;
+  ASSERT_NE(rolling, std::string::npos) << out;
+  EXPECT_LT(shown, gone);
+  EXPECT_LT(gone, rolling) << "the ball rolls once the menu has gone";
+  long x = -1, y = -1;
+  ASSERT_EQ(std::sscanf(out.c_str() + shown, "control: PLAY shown at %ld %ld", &x, &y), 2);
+  // The shipped menu at its place: PLAY low on the screen, in the middle
+  // (from the top-left corner).
+  const glm::ivec2 screen = platform::Input::Current().ScreenSize();
+  EXPECT_NEAR(x, screen.x / 2, 10);
+  EXPECT_GT(y, screen.y / 2);
+  EXPECT_LT(y, screen.y);
+}
 
 TEST(AutoplayPointer, NamesOfTheInputModes) {
   struct Row {
