@@ -3,8 +3,18 @@
 // the engine's physics layer (engine frames of one fixed step) and as the
 // same world stepped directly on the library, in lockstep. Prints the mean
 // and 99th-percentile step time of both and their ratio, and checks that
-// both simulated the same thing (bodies awake at the end, end positions:
-// the two worlds are configured alike, so these match exactly).
+// both simulated the same thing: the bodies awake at the end, the end
+// positions, and the first step at which any piece stands elsewhere in the
+// two worlds (none: they are configured alike and match exactly, so the
+// ratio compares equal work).
+// Each piece gets its body before its collider. A collider that comes first
+// joins the library's world at once as a static collider of its own and
+// leaves it again when the body comes; that history of the broadphase
+// makes it report overlapping pairs in another order, the solver then works
+// the contacts in another order, and its rounding parts the worlds: from
+// step 48 of the burst by 1e-8 m, grown by the end to 0.18 m, with 102
+// pieces awake in the layer against 133 in the library (and the quiet
+// scene then put different end states to sleep).
 // The same is printed for the burst once everything is asleep (a quiet
 // level), for the burst with continuous collision on the coins, and for a
 // scene of 2,000 bodies spread out over a wide ground (scale).
@@ -136,9 +146,9 @@ class LayerBurst {
     for (const Spot& s : scene.spots) {
       auto* o = engine_.CreateObject(s.coin ? "Coin" : "Brick");
       o->GetTransform().SetPosition(s.pos);
+      auto* body = o->AddComponent<platform::Rigidbody>();  // first: see the top
       if (s.coin) o->AddComponent<platform::MeshCollider>()->SetPoints(disc);
       else o->AddComponent<platform::BoxCollider>()->SetSize(kBrickSize);
-      auto* body = o->AddComponent<platform::Rigidbody>();
       body->SetMass(s.coin ? 0.05f : 0.3f);
       if (s.coin && scene.ccdCoins) body->SetCollisionDetection(platform::CollisionDetectionMode::Continuous);
       pieces_.push_back(body);
@@ -148,6 +158,8 @@ class LayerBurst {
   void SleepAll() {
     for (platform::Rigidbody* b : pieces_) b->Sleep();
   }
+  glm::vec3 Position(size_t i) const { return pieces_[i]->GetTransform().Position(); }
+  size_t Count() const { return pieces_.size(); }
   Outcome End() const {
     Outcome out;
     for (platform::Rigidbody* b : pieces_) {
@@ -223,6 +235,10 @@ class DirectBurst {
     int n = 0;
     for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) n += dispatcher_.getManifoldByIndexInternal(i)->getNumContacts();
     return n;
+  }
+  glm::vec3 Position(size_t i) const {
+    const btVector3& o = bodies_[i + 1]->getWorldTransform().getOrigin();
+    return {o.x(), o.y(), o.z()};
   }
   Outcome End() const {
     Outcome out;
@@ -304,14 +320,32 @@ void RunScene(benchmark::State& state, const Scene& scene) {
   bool trace = std::getenv("BURST_TRACE") != nullptr;
   std::vector<double> layerMs, directMs;
   Outcome layer, direct;
+  // The first step (counted from the start of a run, untimed ones
+  // included) after which a piece stands elsewhere in the two worlds, the
+  // piece and by how much.
+  struct Parted {
+    int step = -1;
+    size_t piece = 0;
+    float by = 0;
+  } parted;
   for (auto _ : state) {
     std::unique_ptr<LayerBurst> l = runLayer ? std::make_unique<LayerBurst>(scene) : nullptr;
     std::unique_ptr<DirectBurst> d = runDirect ? std::make_unique<DirectBurst>(scene) : nullptr;
+    int stepped = 0;
+    const auto checkParted = [&] {
+      if (l && d && parted.step < 0)
+        for (size_t k = 0; k < l->Count(); ++k) {
+          const float apart = glm::length(l->Position(k) - d->Position(k));
+          if (apart > 0 && parted.step < 0) parted = {stepped, k, apart};
+        }
+      ++stepped;
+    };
     if (scene.asleep) {
       // The burst itself, untimed, then everything put to sleep.
       for (int i = 0; i < kSteps; ++i) {
         if (l) l->Step();
         if (d) d->Step();
+        checkParted();
       }
       if (l) l->SleepAll();
       if (d) d->SleepAll();
@@ -320,6 +354,7 @@ void RunScene(benchmark::State& state, const Scene& scene) {
       if (l && i % 2 == 0) TimedStep(*l, layerMs);
       if (d) TimedStep(*d, directMs);
       if (l && i % 2 == 1) TimedStep(*l, layerMs);
+      checkParted();
       if (trace && d)
         std::printf("step %3d  layer %.3f  direct %.3f ms  awake %3d  contacts %4d\n", i, l ? layerMs.back() : 0.,
                     directMs.back(), d->Awake(), d->Contacts());
@@ -352,6 +387,12 @@ void RunScene(benchmark::State& state, const Scene& scene) {
       "  largest end-position difference between the two worlds: %.6f m\n",
       scene.name, scene.spots.size(), scene.steps, kStep * 1000, int(state.iterations()), l.meanMs, l.p99Ms,
       layer.awake, d.meanMs, d.p99Ms, direct.awake, l.meanMs / d.meanMs, l.p99Ms / d.p99Ms, medianRatio, drift);
+  if (parted.step < 0)
+    std::printf("  the worlds match at every step: the ratio compares the same simulation\n");
+  else
+    std::printf("  NOT LIKE FOR LIKE: the worlds part after step %d (%s %zu, by %.3g m); the ratio compares different "
+                "simulations\n",
+                parted.step, scene.spots[parted.piece].coin ? "coin" : "brick", parted.piece, double(parted.by));
 }
 
 void BM_Burst(benchmark::State& state) { RunScene(state, Scene{"pinata burst (300 bricks, 150 coins)", Layout()}); }

@@ -7,7 +7,12 @@
 #
 # Deterministic: the layouts are plain geometry and the tool's settling runs
 # with fixed steps, so a second run writes the same files.
-import json, math, os, subprocess, sys
+#
+# The tool is checked before anything is written, and all the work happens
+# in a scratch copy of the content folder: the shipped templates are replaced
+# (each by one rename) only once every shape has gone through every step, so
+# a failure half-way leaves them as they were.
+import json, math, os, shutil, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(HERE)
@@ -36,7 +41,7 @@ def shell(inside):
     interior = [c for c in cells if c not in set(out)]
     return out, interior
 
-def template(name, inside, size, coins, gems, materials, mass, hang):
+def template(content, name, inside, size, coins, gems, materials, mass, hang):
     cells, interior = shell(inside)
     # Centred on the rope: the shape hangs level.
     mid = [(min(c[i] for c in cells) + max(c[i] for c in cells)) / 2 for i in range(3)]
@@ -89,7 +94,7 @@ def template(name, inside, size, coins, gems, materials, mass, hang):
             "children": [{"name": "Shards", "children": bricks},
                          {"name": "Coins", "active": False, "children": coin_nodes},
                          {"name": "Rope", "children": rope}]}
-    path = os.path.join(HERE, name + ".json")
+    path = os.path.join(content, "templates", name + ".json")
     with open(path, "w") as f:
         json.dump({"object": {"name": "Pinata", "children": [form]}}, f, indent=1)
     return len(bricks), len(coin_nodes)
@@ -116,16 +121,37 @@ SHAPES = {
                      ["pinata.brickRed", "pinata.brickPink"], 5, 1.9),
 }
 
+def check_tool(tool):
+    """The tool runs: otherwise say how to build it, before anything is written."""
+    hint = "build it with: cmake --build build/release --target pinata_tool"
+    if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
+        sys.exit("make_pinatas.py: no pinata tool at %s (%s)" % (tool, hint))
+    try:
+        subprocess.run([tool], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        sys.exit("make_pinatas.py: the pinata tool at %s does not run: %s (%s)" % (tool, e, hint))
+
 def main():
     if len(sys.argv) != 2: sys.exit("usage: make_pinatas.py <pinata_tool>")
-    tool = sys.argv[1]
-    for name, (inside, size, coins, gems, mats, mass, hang) in SHAPES.items():
-        b, c = template(name, inside, size, coins, gems, mats, mass, hang)
-        print("%s: %d bricks, %d coins" % (name, b, c))
-        poses = os.path.join(CONTENT, "assets", "pinata", name + "_coins.json")
-        for args in (["connect-shards", CONTENT, name], ["get-coin-positions", CONTENT, name, poses, "3"],
-                     ["set-coin-positions", CONTENT, name, poses]):
-            subprocess.run([tool] + args, check=True)
-        os.remove(poses)
+    tool = os.path.abspath(sys.argv[1])
+    check_tool(tool)
+    with tempfile.TemporaryDirectory(prefix="make_pinatas_") as scratch:
+        work = os.path.join(scratch, "content")
+        shutil.copytree(CONTENT, work)
+        for name, (inside, size, coins, gems, mats, mass, hang) in SHAPES.items():
+            b, c = template(work, name, inside, size, coins, gems, mats, mass, hang)
+            print("%s: %d bricks, %d coins" % (name, b, c))
+            poses = os.path.join(scratch, name + "_coins.json")
+            for args in (["connect-shards", work, name], ["get-coin-positions", work, name, poses, "3"],
+                         ["set-coin-positions", work, name, poses]):
+                step = subprocess.run([tool] + args)
+                if step.returncode != 0:
+                    sys.exit("make_pinatas.py: %s %s failed (exit %d); nothing was written" %
+                             (os.path.basename(tool), args[0], step.returncode))
+        # Every shape is done: each template replaces the shipped one whole.
+        for name in SHAPES:
+            done = os.path.join(HERE, "." + name + ".json.new")
+            shutil.copyfile(os.path.join(work, "templates", name + ".json"), done)
+            os.replace(done, os.path.join(HERE, name + ".json"))
 
 main()

@@ -45,6 +45,12 @@ void CameraThirdPerson::GetPositionAndRotation(glm::vec3& pos, glm::quat& rot) c
   platform::Camera* cam = Cam();
   const float h = ShiftTangent(cam ? cam->fieldOfView : fov);
   pos = f + rot * glm::vec3(0, 0, -1) * distance + glm::vec3(0, 2.f * distance * planeShift.y * h, 0);
+  // A fixed axis keeps the rig's own coordinate: stepping back by the
+  // distance along it as well would move the rig further every late tick.
+  const glm::vec3 own = rig.Position();
+  if (xFixed) pos.x = own.x;
+  if (yFixed) pos.y = own.y;
+  if (zFixed) pos.z = own.z;
 }
 
 void CameraThirdPerson::LateUpdate() {

@@ -238,7 +238,12 @@ void PatternElement::SetComponentData(RefConnector* connector, const SlotValue& 
         havrik::DLog::Error("There is no particle system at " + o->Name());
         return;
       }
-      if (auto* c = std::get_if<platform::Color>(&data)) ps->startColor = *c;
+      // The emitter's start colour becomes this one colour: a colour list,
+      // which would win over it, goes.
+      if (auto* c = std::get_if<platform::Color>(&data)) {
+        ps->startColor = *c;
+        ps->startColors.clear();
+      }
       return;
     }
   }

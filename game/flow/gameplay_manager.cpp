@@ -16,6 +16,7 @@
 #include "game/play/deadly_trap.h"
 #include "game/play/pinjatta_script.h"
 #include "game/play/player_ball.h"
+#include "game/publisher/quenta.h"
 #include "game/ui/ui_dynamic_label.h"
 #include "havrik/core/dlog.h"
 #include "platform/physics/physics_material.h"
@@ -177,6 +178,7 @@ void GameplayManager::VisitFields(platform::FieldVisitor& v) {
 
 using flow::Flag;
 using flow::SetShown;
+using flow::IsVariant;
 
 GameplayManager* GameplayManager::Existing() { return ExistingService<GameplayManager>(); }
 
@@ -330,6 +332,7 @@ void GameplayManager::Start() {
 void GameplayManager::InitiateWorld(bool recreateWorld) {
   platform::Engine& engine = GetEngine();
   if (recreateWorld) {  // 1
+    attemptStarted_ = false;
     playedLvlN += 1;
     levelTry.SetValue(0);
     PrepareLevel();
@@ -414,11 +417,15 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
     }
   }
 
+  // The variance templates keep their hazards: the clone made from one for
+  // a later try must be as dangerous as this try's.
   if (HazardsOff(levelN.Value()) && content) {  // 10
-    for (platform::Transform* child : content->GetTransform().Children())
+    for (platform::Transform* child : content->GetTransform().Children()) {
+      if (IsVariant(child->Object())) continue;
       child->Object().ForEachInSubtree([](platform::SceneObject& o) {
         if (o.GetComponent<DeadlyTrap>()) o.SetActive(false);
       });
+    }
   }
 
   if (PinjattaScript* pig = piggy.Get())  // 11
@@ -431,11 +438,17 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
   engine.GetTime().SetTimeScale(1);
 }
 
+// A retry of an attempt under way is a new attempt and is counted as one:
+// the attempt it ends was lost (a broken ball counted itself already; a
+// piñata that could not be won any more is counted here), and the new one
+// starts at once.
 void GameplayManager::RestartLevel() {
   SavePreferences();
   levelTry.SetValue(levelTry.Value() + 1);
+  if (attemptStarted_ && !endedLost && !ended) Quenta::trackLevelFailed(levelN.Value(), moneyPercentageInt.Value());
   if (endedLost) EndLoss();
   InitiateWorld(false);
+  if (attemptStarted_) Quenta::trackLevelStarted(levelN.Value());
 }
 
 // A retry after a loss is a new attempt: without this the lose screen would
@@ -445,6 +458,8 @@ void GameplayManager::EndLoss() {
   endLooseTimer = 0;
   lossFacePicked_ = false;
   SetShown(looseScreen, false);
+  if (CameraThirdPerson* follow = FollowRig(); follow && rigOnBeforeLoss_) follow->SetEnabled(true);
+  rigOnBeforeLoss_ = false;
 }
 
 // --- handlers ----------------------------------------------------------------

@@ -285,6 +285,10 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   float CameraFov() const;
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
+  // The follow rig was on when the ball broke: a retry turns it on again.
+  bool rigOnBeforeLoss_ = false;
+  // This level's first attempt has begun (its level_started was sent).
+  bool attemptStarted_ = false;
   bool smileMissingReported_ = false;
   bool continued_ = false;  // CONTINUE taken on the end screen; the scene restarts
 };

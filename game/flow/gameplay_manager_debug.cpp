@@ -133,7 +133,10 @@ void OnFixColor() {
 void StepLevel(int delta) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
-  gm->levelN.SetValue(std::max(1, gm->levelN.Value() + delta));
+  // Only a step down stops at level 1; a step up from a damaged number
+  // below it is one step, like any other.
+  const int32_t level = gm->levelN.Value() + delta;
+  gm->levelN.SetValue(delta < 0 ? std::max(1, level) : level);
   gm->UpdateDebugStuff();
   Set(gm->menuOpened, true);
   Save(*gm);

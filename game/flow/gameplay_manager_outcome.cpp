@@ -146,6 +146,12 @@ void GameplayManager::SetToLoose(platform::SceneObject* killer) {
   SingletonHaptic::ForceHaptic(platform::HapticPattern::Failure);
   endLooseTimer = 0;
   endedLost = true;
+  // The follow rig's late tick would pin the camera to the frozen ball;
+  // off, the loss sequence coasts it on to rest.
+  if (CameraThirdPerson* follow = FollowRig()) {
+    rigOnBeforeLoss_ = follow->Enabled();
+    follow->SetEnabled(false);
+  }
   if (LevelManager* lm = LevelManager::Existing()) {
     SetShown(lm->perfectText, false);
     SetShown(lm->percentageText, false);
@@ -160,9 +166,10 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
     DLog::Error("GameplayManager: no live player ball to break", DLog::Level::Normal, this);
     return;
   }
-  platform::Collider* kc = nullptr;
-  if (killer && killer->GetTransform().ChildCount() > 0)
-    kc = killer->GetTransform().GetChild(0)->Object().GetComponent<platform::Collider>();
+  // Every collider of the hazard, its own and its children's: the pieces
+  // fly on through what broke the ball.
+  std::vector<platform::Collider*> killerColliders;
+  if (killer) killerColliders = killer->GetComponentsInChildren<platform::Collider>(true);
   platform::Collider* own = pb->GetComponent<platform::Collider>();
   // The pieces are shown before they are thrown: a hidden piece is not in
   // the physics world, so the killer's collider could not be ignored yet.
@@ -183,7 +190,7 @@ void GameplayManager::DestroyBall(platform::SceneObject* killer, bool splash) {
       }
       if (platform::Collider* pc = piece.GetComponent<platform::Collider>()) {
         platform::PhysicsWorld& world = GetEngine().System<platform::PhysicsWorld>();
-        if (kc) world.IgnoreCollision(*kc, *pc, true);
+        for (platform::Collider* kc : killerColliders) world.IgnoreCollision(*kc, *pc, true);
         // A killed ball stands frozen where it broke, its collider kept:
         // the pieces, which start inside it, would be shot out by the
         // solver instead of thrown. A ball that bursts on the piñata flies

@@ -17,6 +17,7 @@ namespace game {
 
 using havrik::DLog;
 using flow::SetShown;
+using flow::IsVariant;
 
 namespace {
 
@@ -25,8 +26,6 @@ const glm::vec3 kForward{0, 0, 1};
 std::vector<platform::Transform*> ChildrenOf(const platform::SceneObject& o) {
   return o.GetTransform().Children();  // a copy: callers reparent while walking
 }
-
-bool IsVariant(const platform::SceneObject& o) { return o.Name().find("Var") != std::string::npos; }
 
 }  // namespace
 

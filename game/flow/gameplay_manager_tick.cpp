@@ -147,6 +147,7 @@ void GameplayManager::TickIntroMove(float dt) {
     if (PlayerBall* pb = CurrentPlayerBall())
       if (LevelManager* lm = LevelManager::Existing()) pb->compl0 = lm->Progress();
     Quenta::trackLevelStarted(levelN.Value());
+    attemptStarted_ = true;
   }
 }
 

@@ -324,8 +324,9 @@ void PlayerBall::GoPerfect() {
       if (auto* r = child->Object().GetComponent<platform::MeshRenderer>()) r->SetSharedMaterial(mat);
 }
 
+// A second crossing (the ball thrown back over the line) releases it again,
+// at the rolling speed, towards the piñata.
 void PlayerBall::GoFinish() {
-  if (finished) return;
   finished = true;
   if (platform::Rigidbody* rb = _rb.Get()) {
     rb->SetConstraints(platform::kConstraintsNone);

@@ -29,6 +29,7 @@ struct State {
   RemoteConfig remote;
   bool adArmed = true;  // one interstitial or rate prompt per completed level
   int shown = 0;
+  int interstitialRequests = 0, ratePromptRequests = 0;
   std::string dataFolder;
 };
 
@@ -221,6 +222,7 @@ void Quenta::trackLevelFailed(int level, int score) { Track("level_failed", leve
 
 void Quenta::showInterstitial(const std::string& place, const std::function<void()>& onCloseCallback) {
   State& s = S();
+  ++s.interstitialRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder("Interstitial: " + place);
@@ -229,6 +231,7 @@ void Quenta::showInterstitial(const std::string& place, const std::function<void
 
 void Quenta::showRateAppPopup() {
   State& s = S();
+  ++s.ratePromptRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
   ShowPlaceholder("Rate this game?");
@@ -243,5 +246,7 @@ std::string Quenta::AnalyticsPath() {
 }
 
 int Quenta::ShownCount() { return S().shown; }
+int Quenta::InterstitialRequests() { return S().interstitialRequests; }
+int Quenta::RatePromptRequests() { return S().ratePromptRequests; }
 
 }  // namespace game

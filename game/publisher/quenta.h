@@ -55,6 +55,11 @@ class Quenta {
   static std::string AnalyticsPath();
   // Ads shown so far (banner, interstitial, rate prompt), for tests.
   static int ShownCount();
+  // Calls of showInterstitial and showRateAppPopup so far, shown or not
+  // (a won level asks in every frame from 70 % of its end delay; the SDK
+  // shows one card per win).
+  static int InterstitialRequests();
+  static int RatePromptRequests();
 };
 
 }  // namespace game

@@ -5,7 +5,9 @@
 // Two delegates are equal when they call the same method on the same
 // object; copies of one lambda delegate are equal to each other. That
 // identity is what lets subscribers replace their own subscription instead
-// of adding a second one.
+// of adding a second one. An engine object's identity is its life token,
+// not its address: a new object may be built where a destroyed one stood,
+// and must not be taken for it.
 //
 // When the bound object is an engine object, the delegate keeps a handle to
 // it and does nothing once that object is destroyed, so a forgotten
@@ -98,7 +100,8 @@ class Delegate<R(A...)> {
   }
 
   bool operator==(const Delegate& o) const {
-    return object_ == o.object_ && thunk_ == o.thunk_ && fn_ == o.fn_ && free_ == o.free_;
+    return object_ == o.object_ && engineObject_ == o.engineObject_ && life_.SameTarget(o.life_) &&
+           thunk_ == o.thunk_ && fn_ == o.fn_ && free_ == o.free_;
   }
 
  private:

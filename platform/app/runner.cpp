@@ -309,6 +309,13 @@ int RunApplication(const RunOptions& given) {
                "; --headless runs without one");
     return 1;
   }
+  if (!options.headless && headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // A player who ran ./play on a machine with no screen would otherwise
+    // wait for a window that never comes.
+    Log::Warning(
+        "no display found: running headless (600 frames unless --frames or --seconds says otherwise); "
+        "a window needs DISPLAY or WAYLAND_DISPLAY, a picture --screenshot FILE");
+  }
   config.headless = headless;
   config.seed = options.seed;
 

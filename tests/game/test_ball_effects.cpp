@@ -209,13 +209,14 @@ TEST_F(ShippedBallEffects, ACollectedCoinShowsItsValueAboveIt) {
   Gm()->AddCoin(coin);
   Frames(1);
   platform::TextMesh* label = nullptr;
+  const std::string plusValue = std::string("+").append(std::to_string(coin->value));
   for (platform::TextMesh* t : engine_->FindObjectsOfType<platform::TextMesh>())
-    if (t->text == "+" + std::to_string(coin->value)) label = t;
+    if (t->text == plusValue) label = t;
   ASSERT_NE(label, nullptr) << "no plus-value label";
   EXPECT_GT(label->GetTransform().Position().y, at.y + 1.f);
   Frames(200);
   for (platform::TextMesh* t : engine_->FindObjectsOfType<platform::TextMesh>())
-    EXPECT_NE(t->text, "+" + std::to_string(coin->value)) << "the label outlives its 3 s";
+    EXPECT_NE(t->text, plusValue) << "the label outlives its 3 s";
 }
 
 TEST_F(ShippedBallEffects, TheWindBlowsWhileTheBallRollsAndStopsAtTheFinish) {

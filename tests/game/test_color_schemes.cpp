@@ -275,6 +275,7 @@ TEST_F(ConnectorSchemeTest, CaptureThenApplyRestoresTheLook) {
   originalMat->SetColor("_Color", Color(0, 0, 0, 1));
   trail->colorGradient = platform::Gradient::Solid(Color(0, 0, 0, 1));
   ps->startColor = Color(0, 0, 0, 1);
+  ps->startColors = {Color(1, 1, 1, 1), Color(0, 0, 0, 1)};  // a list would win over the start colour
   auto* other = engine_.Assets().Create<platform::Material>();
   mr->SetSharedMaterial(other);
   sr->SetSharedMaterial(other);
@@ -285,6 +286,7 @@ TEST_F(ConnectorSchemeTest, CaptureThenApplyRestoresTheLook) {
   EXPECT_TRUE(Same(trail->colorGradient.Evaluate(0), Color(1, 0, 0, 1)));
   EXPECT_TRUE(Same(trail->colorGradient.Evaluate(1), Color(0, 1, 0, 1)));
   EXPECT_TRUE(Same(ps->startColor, Color(0.2f, 0.3f, 0.4f, 1)));
+  EXPECT_TRUE(ps->startColors.empty()) << "the scheme's start colour is the only one";
   // The captured material is the first present of sprite, mesh, trail renderer.
   EXPECT_EQ(sr->SharedMaterial(), stored.materialData[0].Get());
   EXPECT_EQ(mr->SharedMaterial(), stored.materialData[0].Get());

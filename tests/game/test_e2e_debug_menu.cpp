@@ -3,7 +3,11 @@
 // backdrop and the interface, fix the level, step the level (the play scene
 // restarts with the menu open again), its tweaker steps the level number,
 // a right click closes it, and the switches outlast an application start.
+#include <cmath>
 #include <filesystem>
+#include <vector>
+
+#include <glm/geometric.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include "e2e_pictures.h"
 #include "screenshot_fixture.h"
 
+#include "game/content/color_scheme_so.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/input/three_fingers_enabler.h"
 #include "game/publisher/quenta_app.h"
@@ -174,6 +179,75 @@ TEST_F(DebugMenuTest, ATesterOpensTheMenuWithAThirdFingerAndItsControlsWorkAndLa
   EXPECT_FALSE(PanelOpen()) << "a new start opens no menu";
   EXPECT_EQ(Label("Background"), "Background Off");
   EXPECT_EQ(Label("FixLevel"), "Fixed");
+}
+
+// The game's look now is what `scheme` stores: a copy of the scheme made to
+// capture the game's current values holds the same numbers.
+bool LooksLike(platform::Engine& engine, const game::ColorSchemeSO& scheme) {
+  auto* now = static_cast<game::ColorSchemeSO*>(engine.Assets().Duplicate(scheme));
+  now->GetSchemeFromGame();
+  bool same = now->elements.size() == scheme.elements.size();
+  for (size_t c = 0; same && c < scheme.elements.size(); ++c) {
+    const auto &a = scheme.elements[c].elements, &b = now->elements[c].elements;
+    same = a.size() == b.size();
+    for (size_t e = 0; same && e < a.size(); ++e) {
+      same = a[e].colorData.size() == b[e].colorData.size() && a[e].floatData.size() == b[e].floatData.size();
+      for (size_t k = 0; same && k < a[e].colorData.size(); ++k)
+        same = glm::distance(a[e].colorData[k].ToVec4(), b[e].colorData[k].ToVec4()) < 1e-3f;
+      for (size_t k = 0; same && k < a[e].floatData.size(); ++k)
+        same = std::abs(a[e].floatData[k] - b[e].floatData[k]) < 1e-5f;
+    }
+  }
+  engine.Assets().Remove(now);
+  return same;
+}
+
+TEST_F(DebugMenuTest, TheSchemeButtonsRecolourTheLevelAndEverySwitchIsSavedAtOnce) {
+  const std::vector<platform::Ref<game::ColorSchemeSO>> schemes = Gm()->colorSchemes;
+  ASSERT_GE(schemes.size(), 3u);
+  const int last = static_cast<int>(schemes.size()) - 1;
+  ASSERT_EQ(Gm()->colorschemeN, 0);
+  ASSERT_TRUE(LooksLike(*engine_, *schemes[0]));
+  ASSERT_FALSE(LooksLike(*engine_, *schemes[1])) << "the schemes differ";
+  ThreeFingers();
+  ASSERT_TRUE(PanelOpen());
+  // What is on disk, read as the next start reads it.
+  const auto saved = [&] { return platform::PreferenceStore("unused", prefs_.string()); };
+
+  struct Step {
+    const char* button;
+    int scheme;
+  };
+  for (const Step& s : {Step{"NextScheme", 1}, Step{"PrevScheme", 0}, Step{"PrevScheme", last}}) {
+    SCOPED_TRACE(std::string(s.button) + " to " + std::to_string(s.scheme));
+    Tap(s.button);
+    EXPECT_EQ(Gm()->colorschemeN, s.scheme);
+    EXPECT_TRUE(LooksLike(*engine_, *schemes[static_cast<size_t>(s.scheme)])) << "the level takes the scheme's colours";
+    EXPECT_EQ(Label("FixScheme"), "Fixed");
+    EXPECT_EQ(saved().GetInt("schemeFixed_boolPrefs", -1), 1);
+    EXPECT_EQ(saved().GetInt("schemeTaken_intPrefs", -1), s.scheme);
+  }
+
+  // Every other switch is on disk as soon as it is flipped.
+  struct Switch {
+    const char* button;
+    const char* key;
+  };
+  for (const Switch& w : {Switch{"FixScheme", "schemeFixed_boolPrefs"}, Switch{"FixLevel", "pinataFixed_boolPrefs"},
+                          Switch{"Interface", "activeInterface_boolPrefs"}, Switch{"Background", "activeBack_boolPrefs"}}) {
+    SCOPED_TRACE(w.button);
+    const int before = saved().GetInt(w.key, -1);
+    ASSERT_NE(before, -1) << "the switch is kept in the store";
+    Tap(w.button);
+    EXPECT_EQ(saved().GetInt(w.key, -1), 1 - before);
+    Tap(w.button);
+    EXPECT_EQ(saved().GetInt(w.key, -1), before);
+  }
+
+  // A new start keeps the fixed scheme of the panel over the level's own.
+  Start();
+  EXPECT_EQ(Gm()->colorschemeN, last);
+  EXPECT_TRUE(LooksLike(*engine_, *Gm()->colorSchemes[static_cast<size_t>(last)]));
 }
 
 }  // namespace

@@ -83,6 +83,20 @@ TEST_F(ShakeTest, EventContributesUpToTheFrameItExpiresThenGoes) {
   EXPECT_EQ(shake->GetTransform().LocalRotation(), glm::quat(1, 0, 0, 0));
 }
 
+TEST_F(ShakeTest, StrengthFollowsTheBlendCurveAlongTheEventsLife) {
+  // A rising curve: a quarter of the way through its life the event shakes
+  // at a quarter of its noise, three quarters through at three quarters.
+  ShakeTransform::AddShakeEvent(2.f, 3.f, 1.f, platform::Curve::Linear(0, 0, 1, 1), Target::Position);
+  ShakeTransform::ShakeEvent& e = shake->shakeEvents[0];
+  for (float life : {0.25f, 0.75f}) {
+    shake->Apply(life - (1.f - e.timeRemaining));
+    const glm::vec3 raw = glm::vec3(platform::PerlinNoise(e.noiseOffset.x, 0.f), platform::PerlinNoise(e.noiseOffset.y, 1.f),
+                                    platform::PerlinNoise(e.noiseOffset.z, 2.f)) -
+                          glm::vec3(0.5f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(e.noise[i], raw[i] * 2.f * life, 1e-5f) << "life " << life << " axis " << i;
+  }
+}
+
 TEST_F(ShakeTest, NoEventsHoldsTheTransformAtZeroAndTheFrameDrivesIt) {
   shake->GetTransform().SetLocalPosition({1, 2, 3});
   shake->GetTransform().SetLocalEulerAngles({0, 30, 0});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "platform/input/input.h"
 #include "platform/base/log.h"
 #include "platform/base/preference_store.h"
+#include "platform/base/random.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/ui_image.h"
@@ -169,6 +171,14 @@ TEST_F(PlayFlowTest, HazardsAreOffOnTheFirstTwoLevelsButNotInTheVariantClone) {
     platform::SceneObject* varTrap = gm->curContentVariance->FindChild("VarTrap");
     ASSERT_NE(varTrap, nullptr);
     EXPECT_TRUE(varTrap->ActiveInHierarchy()) << "level " << r.level;
+    // Three retries come back to the first variant: its hazard is as live
+    // as on the first try (the template inside the content keeps it).
+    for (int k = 0; k < 3; ++k) gm->RestartLevel();
+    ASSERT_EQ(gm->contentVariance->Name(), "Var1");
+    varTrap = gm->curContentVariance->FindChild("VarTrap");
+    ASSERT_NE(varTrap, nullptr);
+    EXPECT_TRUE(varTrap->ActiveInHierarchy()) << "level " << r.level << " after retries";
+    EXPECT_EQ(gm->content->FindChild("Trap")->ActiveSelf(), r.contentHazardsOn) << "level " << r.level;
   }
 }
 
@@ -195,6 +205,15 @@ TEST_F(PlayFlowTest, StartUpPicksTheColourSchemeForTheLevelOrTheFixedOne) {
       EXPECT_LT(Gm()->colorschemeN, 4) << r.level;
     }
   }
+  // Past twice the schemes the pick is random over all four: starts under
+  // different seeds meet every scheme, and only those.
+  std::set<int> seen;
+  for (uint32_t seed = 1; seed <= 40 && seen.size() < 5; ++seed) {
+    platform::Random::Global().Seed(seed);
+    StartPlay(30);
+    seen.insert(Gm()->colorschemeN);
+  }
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
   // A fixed scheme wins over the level's.
   NewEngine();
   engine_->Assets().Find<havrik::BooleanVariable>("schemeFixed")->SetValue(true);
@@ -414,6 +433,33 @@ TEST_F(PlayFlowTest, WinningLevelFourRequestsTheRatePromptOnce) {
   EXPECT_EQ(interstitials, 0);
 }
 
+TEST_F(PlayFlowTest, AWinAsksForItsAdInEveryFrameFromSeventyPercentOfTheEndDelay) {
+  // The SDK shows one card per win, however often it is asked: what is
+  // pinned here is the asking, frame after frame, until the next level.
+  struct Row {
+    int level;
+    bool ratePrompt;
+  };
+  for (const Row& r : {Row{4, true}, Row{5, false}}) {
+    StartPlay(r.level);
+    GameplayManager* gm = Gm();
+    gm->PinjattaDropped();
+    const auto asked = [&] { return r.ratePrompt ? Quenta::RatePromptRequests() : Quenta::InterstitialRequests(); };
+    const auto other = [&] { return r.ratePrompt ? Quenta::InterstitialRequests() : Quenta::RatePromptRequests(); };
+    int framesAsking = 0;
+    for (int k = 0; k < 600 && gm->ended; ++k) {
+      const int before = asked();
+      Frames(1);
+      const bool due = !gm->ended || gm->endTimer > 0.7f * gm->endDelayEndScreen;
+      EXPECT_EQ(asked() - before, due ? 1 : 0) << "level " << r.level << " at " << gm->endTimer;
+      framesAsking += due;
+    }
+    EXPECT_FALSE(gm->ended) << "the next level was built";
+    EXPECT_GT(framesAsking, 2) << "level " << r.level;
+    EXPECT_EQ(other(), 0) << "level " << r.level;
+  }
+}
+
 TEST_F(PlayFlowTest, BossLevelEndsOnTheEndScreenWithoutBuildingALevel) {
   StartPlay(3);
   GameplayManager* gm = Gm();
@@ -495,9 +541,9 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 0.3f);
   EXPECT_FALSE(Ball()->Enabled());
   gm->SetToLoose(nullptr);  // a second contact changes nothing
-  // While the follow rig is on, its late tick places the camera; with it off
-  // the loss sequence's coast is what moves the camera.
-  Rig()->SetEnabled(false);
+  // The follow rig is off for the loss: its late tick would pin the camera
+  // to the frozen ball, and the coast is what moves it.
+  EXPECT_FALSE(Rig()->Enabled());
   const float z0 = Rig()->GetTransform().Position().z;
   Frames(3);
   EXPECT_GT(Rig()->GetTransform().Position().z, z0) << "the camera coasts on";
@@ -511,8 +557,7 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
 
   // Trying again from the lose screen is a new attempt at the same level:
   // the screen goes, a fresh ball rolls at once with the next variant, and
-  // a hazard can end this attempt too.
-  Rig()->SetEnabled(true);
+  // a hazard can end this attempt too; the rig follows the new ball.
   const std::string lostVariant = gm->contentVariance->Name();
   PressTryAgain();
   Seconds(1);
@@ -524,13 +569,38 @@ TEST_F(PlayFlowTest, LossSlowsTimeCoastsTheCameraThenShowsTheLoseScreen) {
   EXPECT_TRUE(Ball()->Enabled());
   EXPECT_FLOAT_EQ(engine_->GetTime().TimeScale(), 1.f);
   EXPECT_EQ(gm->playedLvlN, 0) << "the level stays";
+  EXPECT_TRUE(Rig()->Enabled()) << "the camera follows the new ball";
   gm->SetToLoose(nullptr);
   EXPECT_TRUE(gm->endedLost);
   EXPECT_FALSE(Ball()->Enabled());
   while (gm->endLooseTimer <= gm->endLooseDelay) Frames(1);
   EXPECT_TRUE(gm->looseScreen->ActiveSelf()) << "the second loss ends on the lose screen again";
+  // One start per attempt, one failure per lost attempt.
   EXPECT_EQ(AnalyticsEvents(),
-            (std::vector<std::string>{"level_started", "level_failed", "level_failed"}));
+            (std::vector<std::string>{"level_started", "level_failed", "level_started", "level_failed"}));
+}
+
+TEST_F(PlayFlowTest, ARetryCountsTheAttemptItEndsAndTheOneItStarts) {
+  // A retry of a piñata that cannot be won any more (TRY AGAIN without a
+  // loss) fails that attempt and starts the next; a retry before play
+  // pressed counts nothing, the intro move's start comes later.
+  struct Row {
+    bool played;
+    std::vector<std::string> events;
+  };
+  for (const Row& r : {Row{true, {"level_started", "level_failed", "level_started"}}, Row{false, {}}}) {
+    StartPlay();
+    std::filesystem::remove(dir_ + "/analytics.jsonl");
+    GameplayManager* gm = Gm();
+    if (r.played) {
+      PressPlay();
+      while (gm->camInitial) Frames(1);
+    }
+    PressTryAgain();
+    Seconds(1);
+    ASSERT_EQ(gm->levelTry.Value(), 1);
+    EXPECT_EQ(AnalyticsEvents(), r.events) << "played " << r.played;
+  }
 }
 
 TEST_F(PlayFlowTest, GemIconShowsBeforePlayAndFadesAfterAGem) {

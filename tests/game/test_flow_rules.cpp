@@ -168,17 +168,30 @@ TEST_F(CameraTest, StandsBehindAndAboveThePitchedTarget) {
 }
 
 TEST_F(CameraTest, FixedAxesKeepTheRigsOwnCoordinate) {
-  rig_->angX = 0;
-  rig_->distance = 5;
-  rig_->zFixed = true;
-  rig_->GetTransform().SetPosition({0, 0, -3});
-  target_->GetTransform().SetPosition({1, 2, 40});
-  glm::vec3 pos;
-  glm::quat rot;
-  rig_->GetPositionAndRotation(pos, rot);
-  EXPECT_NEAR(pos.x, 1, 1e-5f);
-  EXPECT_NEAR(pos.y, 2, 1e-5f);
-  EXPECT_NEAR(pos.z, -3 - 5, 1e-5f);
+  // Pitched, so that stepping back by the distance has a part along every
+  // fixed axis: the rig stays on it, tick after tick, while the free axes
+  // follow the target.
+  struct Row {
+    bool y, z;
+  };
+  for (const Row& r : {Row{false, true}, Row{true, false}, Row{true, true}}) {
+    rig_->angX = 30;
+    rig_->distance = 5;
+    rig_->yFixed = r.y;
+    rig_->zFixed = r.z;
+    rig_->GetTransform().SetPosition({0, 7, -3});
+    target_->GetTransform().SetPosition({1, 2, 40});
+    for (int tick = 0; tick < 3; ++tick) {
+      rig_->LateUpdate();
+      target_->GetTransform().SetPosition(target_->GetTransform().Position() + glm::vec3(0, 1, 10));
+    }
+    const glm::vec3 p = rig_->GetTransform().Position();
+    const glm::vec3 t = target_->GetTransform().Position() - glm::vec3(0, 1, 10);  // the last tick's target
+    SCOPED_TRACE(std::string("y fixed ") + (r.y ? "yes" : "no") + ", z fixed " + (r.z ? "yes" : "no"));
+    EXPECT_NEAR(p.x, 1, 1e-4f);
+    EXPECT_NEAR(p.y, r.y ? 7.f : t.y + 2.5f, 1e-4f);
+    EXPECT_NEAR(p.z, r.z ? -3.f : t.z - 5 * 0.8660254f, 1e-4f);
+  }
 }
 
 TEST_F(CameraTest, VerticalShiftTakesTheFieldOfViewNumberAsRadians) {
@@ -481,6 +494,8 @@ TEST(QuentaKeys, ShippedSettingsHoldTheAttributionDefaultAndNoSecrets) {
 #include "game/camera/shake_transform.h"
 #include "game/flow/level_manager.h"
 #include "game/play/ball_script.h"
+#include "game/play/finish_trigger.h"
+#include "platform/physics/collider.h"
 #include "game/play/size_increase.h"
 #include "platform/base/haptics.h"
 #include "platform/physics/rigidbody.h"
@@ -581,6 +596,39 @@ TEST_F(BallRigTest, SizeStepsGrowTheBallAndTheLastPickupMakesItPerfectOnce) {
   ASSERT_EQ(played.size(), 2u);
   EXPECT_EQ(played[0], platform::HapticPattern::MediumImpact);
   EXPECT_EQ(played[1], platform::HapticPattern::HeavyImpact);
+}
+
+TEST_F(BallRigTest, EachFinishCrossingReleasesTheBallAgain) {
+  auto* ballCollider = ball_->Object().AddComponent<platform::SphereCollider>();
+  auto* line = engine_.CreateObject("Finish")->AddComponent<game::FinishTrigger>();
+  progress_->SetValue(0.5f);
+  ball_->Update();
+  const float rolling = ball_->speedForward;
+  ASSERT_GT(rolling, 0.f);
+  for (int crossing = 0; crossing < 2; ++crossing) {
+    SCOPED_TRACE("crossing " + std::to_string(crossing + 1));
+    // Between the crossings the released ball sped up and was thrown back.
+    ball_->velocity = 3 * rolling;
+    body_->SetVelocity(glm::vec3(0, 0, -3 * rolling));
+    line->OnTriggerEnter(*ballCollider);
+    EXPECT_TRUE(ball_->finished);
+    EXPECT_FLOAT_EQ(ball_->velocity, rolling);
+    EXPECT_NEAR(glm::distance(body_->Velocity(), glm::vec3(0, 0, rolling)), 0.f, 1e-4f);
+    EXPECT_EQ(rig_->target.Get(), nullptr);
+  }
+}
+
+TEST_F(BallRigTest, TheLastTwoPickupsTakenInOneStepMakeTheBallPerfect) {
+  // Both entered in the same physics step: the first is already going when
+  // the second counts what is left, so taking every pickup makes the ball
+  // perfect however close together they lie.
+  auto* ballCollider = ball_->Object().AddComponent<platform::SphereCollider>();
+  game::SizeIncrease* pickups[2];
+  for (int k = 0; k < 2; ++k) pickups[k] = engine_.CreateObject("Pickup" + std::to_string(k))->AddComponent<game::SizeIncrease>();
+  pickups[0]->OnTriggerEnter(*ballCollider);
+  EXPECT_FALSE(ball_->perfect) << "one pickup left";
+  pickups[1]->OnTriggerEnter(*ballCollider);
+  EXPECT_TRUE(ball_->perfect);
 }
 
 }  // namespace

@@ -139,15 +139,25 @@ TEST_F(DebugPanelTest, SchemeStepsWrapAndFixTheScheme) {
 
 TEST_F(DebugPanelTest, LevelStepsRestartNeverBelowOneAndSave) {
   Open();
-  int restarts0 = restarts_->n;
-  Press("prevPinata");
-  EXPECT_EQ(level_->Value(), 1);
-  EXPECT_EQ(restarts_->n, restarts0 + 1);
-  EXPECT_TRUE(On("menuOpened"));
-  Press("nextPinata");
+  // PREV stops at 1; NEXT is one step up from wherever the number stands,
+  // a damaged one below 1 included.
+  struct Case {
+    int from;
+    const char* button;
+    int to;
+  } cases[] = {{1, "prevPinata", 1}, {0, "prevPinata", 1}, {4, "prevPinata", 3},
+               {-3, "nextPinata", -2}, {0, "nextPinata", 1}, {1, "nextPinata", 2}};
+  for (const auto& c : cases) {
+    level_->SetValue(c.from);
+    switches_["menuOpened"]->SetValue(false);
+    const int restarts0 = restarts_->n;
+    Press(c.button);
+    EXPECT_EQ(level_->Value(), c.to) << c.button << " from " << c.from;
+    EXPECT_EQ(restarts_->n, restarts0 + 1) << c.button << " from " << c.from;
+    EXPECT_TRUE(On("menuOpened"));
+  }
   Press("nextPinata");
   EXPECT_EQ(level_->Value(), 3);
-  EXPECT_EQ(restarts_->n, restarts0 + 3);
   platform::PreferenceStore saved("unused", engine_.Config().preferencesPath);
   EXPECT_EQ(saved.GetInt("Level_intPrefs"), 3);
   Press("fixPinata");
@@ -160,15 +170,25 @@ TEST_F(DebugPanelTest, BackdropFollowsItsSwitchWithAFreshNormalMaterial) {
   Open();
   EXPECT_FALSE(backdrop_->ActiveSelf());
   EXPECT_EQ(gm_->textBack->text, "Background Off");
+  // The backdrop's colours were blended towards the perfect fog: the panel
+  // drops that for a private copy of the normal material.
+  const platform::Color normalTop{0.1f, 0.2f, 0.9f, 1}, blendedTop{0.9f, 0.8f, 0.1f, 1};
+  backMat_->SetColor("_TopColor", normalTop);
+  auto* blended = Var<platform::Material>("fogBlend");
+  blended->SetColor("_TopColor", blendedTop);
   platform::SpriteRenderer* back = gm_->fogBackground.Get();
-  back->SetSharedMaterial(Var<platform::Material>("fogBlend"));
+  back->SetSharedMaterial(blended);
   Press("backOnoff");
   EXPECT_TRUE(backdrop_->ActiveSelf());
   EXPECT_EQ(gm_->textBack->text, "Background On");
-  ASSERT_NE(back->SharedMaterial(), nullptr);
-  EXPECT_NE(back->SharedMaterial(), backMat_);  // a private copy...
-  EXPECT_EQ(back->SharedMaterial()->shader, backMat_->shader);  // ...of the normal one
-  EXPECT_NE(back->SharedMaterial()->Name(), "fogBlend");
+  platform::Material* mat = back->SharedMaterial();
+  ASSERT_NE(mat, nullptr);
+  EXPECT_NE(mat, backMat_) << "a private copy";
+  EXPECT_NE(mat, blended);
+  EXPECT_EQ(mat->GetColor("_TopColor"), normalTop) << "of the normal material";
+  // Blending the copy, as the fog does, leaves the normal material alone.
+  mat->SetColor("_TopColor", blendedTop);
+  EXPECT_EQ(backMat_->GetColor("_TopColor"), normalTop);
 }
 
 }  // namespace

@@ -130,12 +130,19 @@ TEST_F(PinataTest, BrokenBallPiecesFlyAndIgnoreTheKiller) {
     p->AddComponent<platform::SphereCollider>()->SetRadius(0.1f);
     bodies.push_back(p->AddComponent<platform::Rigidbody>());
   }
+  // A hazard with a box of its own, one on its first child and one deeper
+  // down: the pieces fly through every one of them.
   auto* killer = engine.CreateObject("Killer");
-  auto* kc = engine.CreateObject("KillerCollider", &killer->GetTransform())->AddComponent<platform::BoxCollider>();
+  auto* body = engine.CreateObject("KillerCollider", &killer->GetTransform());
+  const std::vector<platform::Collider*> killerColliders{
+      killer->AddComponent<platform::BoxCollider>(), body->AddComponent<platform::BoxCollider>(),
+      engine.CreateObject("Deeper", &body->GetTransform())->AddComponent<platform::BoxCollider>()};
   gm->DestroyBall(killer, false);
   for (auto* b : bodies) {
     EXPECT_NEAR(glm::distance(b->Velocity(), glm::vec3(6, 2.1f, 13)), 0, 1e-4f);
-    EXPECT_TRUE(engine.System<platform::PhysicsWorld>().GetIgnoreCollision(*kc, *b->GetComponent<platform::Collider>()));
+    for (platform::Collider* kc : killerColliders)
+      EXPECT_TRUE(engine.System<platform::PhysicsWorld>().GetIgnoreCollision(*kc, *b->GetComponent<platform::Collider>()))
+          << kc->Object().Name();
   }
   EXPECT_FALSE(visual->ActiveSelf());
   EXPECT_TRUE(pieces->ActiveSelf());

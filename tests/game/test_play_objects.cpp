@@ -206,8 +206,8 @@ struct StrikeTest : PinataTest {
   PinjattaScript* pig = nullptr;
   platform::SceneObject* ball = nullptr;
   BallScript* bs = nullptr;
-  void SetUpStrike() {
-    pig = MakePinata(3, 0, 1, {0, 1, 4});
+  void SetUpStrike(int coins = 0) {
+    pig = MakePinata(3, coins, 1, {0, 1, 4});
     for (const auto& b : pig->bricks) b->basis = false;
     ball = MakeBall({0, 1, 0});
     bs = ball->GetComponent<BallScript>();
@@ -266,6 +266,85 @@ TEST_F(StrikeTest, ExplosionPushesNothingButStillShatters) {
   EXPECT_EQ(haptics.Played(), std::vector<platform::HapticPattern>{platform::HapticPattern::Warning});
   EXPECT_FALSE(ball->GetComponent<PlayerBall>()->Enabled());
   haptics.ClearRecord();
+}
+
+TEST_F(StrikeTest, TheCoinSweepFlingsTheCoinsItFindsBackAtTheBall) {
+  // Thrown back against the ball's run (0.3 of its velocity) with a random
+  // spread of a tenth of its speed, all times coinHitPower; an explosion
+  // flings none. Either way the coins' material turns bouncy.
+  for (bool explosion : {false, true}) {
+    SCOPED_TRACE(explosion ? "explosion" : "strike");
+    SetUpStrike(4);
+    bs->explosion = explosion;
+    bs->coinHitPower = 2;
+    bs->rayLength = 10;  // the hoard hangs 6 m ahead
+    pig->WakeAll();
+    for (int i = 0; i < 4; ++i) Coin(pig, i)->GetComponent<platform::Rigidbody>()->SetUseGravity(false);
+    gm->coinMat->bounciness = 0;
+    bs->CheckCoins();
+    EXPECT_TRUE(bs->onceCoins);
+    EXPECT_FLOAT_EQ(gm->coinMat->bounciness, 0.7f);
+    std::vector<glm::vec3> flung;
+    for (int i = 0; i < 4; ++i) flung.push_back(Coin(pig, i)->GetComponent<platform::Rigidbody>()->Velocity());
+    for (const glm::vec3& v : flung) {
+      if (explosion) {
+        EXPECT_EQ(v, glm::vec3(0.f));
+        continue;
+      }
+      EXPECT_GE(v.z, 2 * (-3.f - 1.f));
+      EXPECT_LE(v.z, 2 * (-3.f + 1.f));
+      EXPECT_LE(glm::length(glm::vec2(v.x, v.y)), 2 * 1.f + 1e-4f);
+    }
+    if (!explosion) {
+      EXPECT_NE(flung[0], flung[1]) << "each coin gets its own spread";
+    }
+    engine.DestroyImmediate(&pig->GetTransform().Parent()->Object());
+    engine.DestroyImmediate(ball);
+  }
+}
+
+TEST_F(PinataTest, TheDroppedPinatasRopeHangsFromItsLastSegmentAndItsEndWhips) {
+  PinjattaScript* pig = MakePinata(2, 0);
+  platform::SceneObject* rope = pig->rope.Get();
+  ASSERT_NE(rope, nullptr);
+  constexpr int kSegments = 4;
+  for (int i = 0; i < kSegments; ++i) {
+    auto* seg = engine.CreateObject("Seg" + std::to_string(i), &rope->GetTransform());
+    seg->GetTransform().SetLocalPosition({0, 0.5f * float(i), 0});
+    seg->AddComponent<platform::SphereCollider>()->SetRadius(0.1f);
+  }
+  engine.Frame(0.02f);
+  const glm::vec3 held = rope->GetTransform().GetChild(kSegments - 1)->Position();
+  pig->DropPinjatta();
+  EXPECT_EQ(rope->GetTransform().Parent(), nullptr) << "the rope leaves the piñata";
+  std::vector<platform::Rigidbody*> bodies;
+  for (int i = 0; i < kSegments; ++i) {
+    SCOPED_TRACE("segment " + std::to_string(i));
+    platform::SceneObject& seg = rope->GetTransform().GetChild(i)->Object();
+    auto* body = seg.GetComponent<platform::Rigidbody>();
+    auto* joint = seg.GetComponent<platform::ConfigurableJoint>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(joint, nullptr);
+    bodies.push_back(body);
+    EXPECT_FALSE(body->IsKinematic());
+    EXPECT_EQ(body->Constraints(), platform::kConstraintsNone);
+    EXPECT_EQ(joint->xMotion, platform::JointMotion::Locked);
+    EXPECT_EQ(joint->zMotion, platform::JointMotion::Locked);
+    EXPECT_EQ(joint->angularYMotion, platform::JointMotion::Free);
+    // The end whips: the two loose segments are thrown, the others are not.
+    EXPECT_EQ(glm::length(body->Velocity()) > 0.f, i <= 1);
+    EXPECT_LE(glm::length(body->Velocity()), 25.f * 2.2f + 1e-3f);
+  }
+  for (int i = 0; i + 1 < kSegments; ++i)
+    EXPECT_EQ(rope->GetTransform().GetChild(i)->Object().GetComponent<platform::ConfigurableJoint>()->connectedBody.Get(),
+              bodies[size_t(i) + 1])
+        << "segment " << i << " hangs from the next";
+  EXPECT_EQ(rope->GetTransform().GetChild(kSegments - 1)->Object().GetComponent<platform::ConfigurableJoint>()->connectedBody.Get(),
+            nullptr)
+      << "the last one from the world";
+  for (int k = 0; k < 30; ++k) engine.Frame(0.02f);
+  EXPECT_LT(glm::distance(rope->GetTransform().GetChild(kSegments - 1)->Position(), held), 0.05f) << "it stays held";
+  EXPECT_GT(glm::distance(rope->GetTransform().GetChild(0)->Position(), glm::vec3(0, 5, 0)), 0.05f) << "the end moves";
 }
 
 TEST_F(StrikeTest, LandingOnTheGroundAfterTheFinishMarksThePinataStruck) {

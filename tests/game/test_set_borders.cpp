@@ -85,8 +85,14 @@ TEST_F(SetBordersTest, PiecesLieAlongTheVisibleEdges) {
   platform::Transform& right = *pieces[1];
   ExpectNear(right.Rotation() * glm::vec3(1, 0, 0), tilt * glm::vec3(1, 0, 0), "right x axis");
   EXPECT_NEAR(right.LocalScale().x, 2 * (2 * halfH), 1e-2f);
-  // Top runs from top-right to top-left: turned half a circle about z.
-  ExpectNear(pieces[2]->Rotation() * glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), "top x axis");
+  // Top runs from top-right to top-left: turned half a circle about z, then
+  // tilted about its own (turned) x; the tilt first and the turn after
+  // would give another up axis.
+  platform::Transform& top = *pieces[2];
+  ExpectNear(top.Rotation() * glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), "top x axis");
+  const glm::vec3 topUp(0, -std::cos(glm::radians(30.f)), std::sin(glm::radians(30.f)));
+  ExpectNear(top.Rotation() * glm::vec3(0, 1, 0), topUp, "top up");
+  ExpectNear(top.Position(), glm::vec3(0, 0, halfH) - 0.5f * 0.4f * topUp, "top position");
 }
 
 TEST_F(SetBordersTest, MissedRaysCountAsTheOrigin) {

@@ -87,7 +87,7 @@ TEST_F(TransformUtilTest, PoseStoreRestoresEveryChildAndToleratesExtraChildren) 
   auto* parent = engine.CreateObject("Coins");
   std::vector<platform::SceneObject*> kids;
   for (int i = 0; i < 4; ++i) {
-    auto* k = engine.CreateObject("C" + std::to_string(i), &parent->GetTransform());
+    auto* k = engine.CreateObject(std::string("C").append(std::to_string(i)), &parent->GetTransform());
     k->GetTransform().SetPose({float(i), 1, 2}, glm::angleAxis(0.3f * i, glm::vec3(0, 1, 0)));
     kids.push_back(k);
   }

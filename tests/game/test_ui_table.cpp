@@ -122,7 +122,7 @@ TEST_F(TableTest, SortSelectsByEachSourcesOwnCopy) {
   for (const auto& c : cases) {
     std::vector<platform::SceneObject*> made;
     for (size_t j = 0; j < c.values.size(); ++j)
-      made.push_back(Source("s" + std::to_string(j), c.values[j], !std::isnan(c.values[j])));
+      made.push_back(Source(std::string("s").append(std::to_string(j)), c.values[j], !std::isnan(c.values[j])));
     UITable* t = Build([&](UITable& t) {
       for (auto* s : made) t.sources.emplace_back(s);
       t.sources.emplace_back();  // an unset entry stays, last

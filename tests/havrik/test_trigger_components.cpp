@@ -348,6 +348,29 @@ TEST_F(TriggerComponentsTest, Collision2DRaisesWithTheFirstPointsImpulse) {
   EXPECT_LT(enter->Normal.y, 0.f) << "the ball pushes the ground down";
 }
 
+TEST_F(TriggerComponentsTest, Collision3DRaisesWithTheContactsTotalImpulse) {
+  auto* enter = engine_.Assets().Create<CollisionTrigger>();
+  Counter* c = Listen(enter);
+  platform::SceneObject* ground = engine_.CreateObject("ground");
+  ground->AddComponent<platform::BoxCollider>()->SetSize({10, 1, 10});
+  auto* toc = ground->AddComponent<TriggerOnCollision>();
+  toc->onEnter.Reset(enter);
+  platform::SceneObject* ball = engine_.CreateObject("ball");
+  ball->GetTransform().SetPosition({0, 1.5f, 0});
+  ball->AddComponent<platform::SphereCollider>()->SetRadius(0.5f);
+  auto* body = ball->AddComponent<platform::Rigidbody>();
+  body->SetMass(2);
+  for (int i = 0; i < 100 && c->calls == 0; ++i) engine_.Frame(0.02f);
+  EXPECT_EQ(toc->physicsType, TriggerOnCollision::PhysicsType::Collision3D);
+  ASSERT_EQ(c->calls, 1);
+  EXPECT_EQ(enter->Target(), ball);
+  // The falling ball pushes the ground down, with about the momentum it
+  // brought (2 kg after a fall of 1 m: about 8.9 N s), not its offset.
+  EXPECT_LT(enter->Normal.y, -0.25f * 2 * std::sqrt(2 * 9.81f * 1.f));
+  EXPECT_NEAR(enter->Normal.x, 0.f, 1e-3f);
+  EXPECT_NEAR(enter->Normal.z, 0.f, 1e-3f);
+}
+
 // --- TriggerOnButton --------------------------------------------------------------
 
 TEST_F(TriggerComponentsTest, KeysRaiseByPressType) {

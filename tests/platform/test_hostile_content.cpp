@@ -144,7 +144,7 @@ TEST(HostileContent, ALongChainOfTemplatesIsRefusedLikeDeepChildren) {
 
 TEST(HostileContent, FilesPastTheSizeLimitAreRefusedBeforeParsing) {
   TempContent content;
-  content.Write("big.json", "[" + std::string(2000, ' ') + "]");
+  content.Write("big.json", std::string("[").append(2000, ' ').append("]"));
   std::string text, error;
   EXPECT_FALSE(ReadContentFile(content.Root() + "/big.json", text, error, 1000));
   EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
@@ -220,7 +220,7 @@ TEST(HostileContentDeathTest, AContentFolderTheUserCannotReadIsAnErrorNotACrash)
 TEST(HostileContent, AssetFilesWithManyAssetsAndDuplicateIdsAreChecked) {
   TempContent content;
   std::string doc = "{\"assets\": [";
-  for (int i = 0; i < 2000; ++i) doc += (i ? "," : "") + std::string("{\"id\": \"a") + std::to_string(i) + "\", \"class\": \"TestColorAsset\"}";
+  for (int i = 0; i < 2000; ++i) doc.append(i ? "," : "").append("{\"id\": \"a").append(std::to_string(i)).append("\", \"class\": \"TestColorAsset\"}");
   content.Write("assets/many.json", doc + "]}");
   content.Write("assets/twice.json",
                 R"({"assets": [{"id": "x", "class": "TestColorAsset"}, {"id": "x", "class": "TestColorAsset"}]})");

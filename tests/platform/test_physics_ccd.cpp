@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physics_fixture.h"
+#include "platform/base/log.h"
 #include "platform/scene/json_fields.h"
 
 using namespace platform;
@@ -274,8 +275,11 @@ TEST_F(PhysicsCcdTest, UnknownModeIsRefused) {
   auto* ball = Ball({0, 1, 0});
   auto& body = Body(ball);
   body.SetCollisionDetection(Mode::ContinuousDynamic);
+  LogCapture log;  // the refusal is this test's to see, not the terminal's
   body.SetCollisionDetection(Mode(7));
   EXPECT_EQ(body.CollisionDetection(), Mode::ContinuousDynamic);
+  EXPECT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_TRUE(log.Contains("unknown collision detection mode 7"));
 }
 
 }  // namespace

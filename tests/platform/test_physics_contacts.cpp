@@ -236,7 +236,7 @@ TEST_F(PhysicsContactTest, BallRollingAlongABodysChildrenMeetsAndLeavesEachInTur
   row->AddComponent<Rigidbody>()->SetIsKinematic(true);
   std::vector<std::string> names;
   for (int i = 0; i < 10; ++i) {
-    names.push_back("B" + std::to_string(i));
+    names.push_back(std::string("B").append(std::to_string(i)));
     auto* b = engine.CreateObject(names.back(), &row->GetTransform());
     b->GetTransform().SetLocalPosition({float(i), 0.5f, 0});
     b->AddComponent<BoxCollider>()->SetSize({1, 1, 1});

@@ -284,6 +284,23 @@ TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {
   o.contentRoot = content.Path();
   EXPECT_EQ(RunApplication(o), 0);
   EXPECT_TRUE(log.Contains("stopped after 600 frames"));
+  // One warning says why no window came, and how to get one.
+  int said = 0;
+  for (const LogEntry& e : log.Entries()) {
+    if (e.message.find("no display found") != std::string::npos) {
+      ++said;
+      EXPECT_EQ(e.kind, LogKind::Warning);
+      EXPECT_NE(e.message.find("--screenshot"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(said, 1);
+
+  // Asked for, a headless run needs no explanation.
+  log.Clear();
+  o.headless = true;
+  o.frames = 2;
+  EXPECT_EQ(RunApplication(o), 0);
+  EXPECT_FALSE(log.Contains("no display found"));
 }
 
 // Paced, a headless run takes a sixtieth of a second a frame at least (a

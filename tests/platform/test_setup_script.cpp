@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,52 @@ TEST(SetupScript, AptRunsNoninteractiveThroughSudo) {
   EXPECT_EQ(seen.str(), "noninteractive update\nnoninteractive install\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// Each command installs what it needs and no more, and a run that needs
+// several sets asks apt once for all of them (a second sudo prompt in the
+// middle of a long run would wait for ever).
+TEST(SetupScript, EachCommandAsksOnceForWhatItNeedsAndNoMore) {
+  struct Case {
+    std::string args;
+    std::vector<std::string> wanted, unwanted;
+  };
+  const std::vector<Case> cases = {
+      {"play", {"libsdl2-dev", "libbullet-dev", "g++"}, {"chromium", "emscripten", "clang-14", "npm", "libgtest-dev"}},
+      {"test", {"libgtest-dev", "clang-14", "libsdl2-dev"}, {"chromium", "emscripten", "npm"}},
+      {"web", {"emscripten", "brotli"}, {"chromium", "npm", "clang-14"}},
+      {"test web-test", {"libgtest-dev", "clang-14", "emscripten", "npm", "chromium"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string pattern = (fs::temp_directory_path() / "setup_test_XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    const fs::path log = dir / "apt.log";
+    WriteTool(dir, "dpkg-query", "exit 1");
+    WriteTool(dir, "id", "echo 0");
+    WriteTool(dir, "apt-get", "echo \"$*\" >> '" + log.string() + "'");
+    const std::string script = std::string(RS_TEST_DATA) + "/../scripts/setup";
+    const std::string cmd =
+        "PATH='" + dir.string() + "':\"$PATH\" bash '" + script + "' " + c.args + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(log);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "update -q");
+    const std::string install = " " + calls[1] + " ";
+    for (const std::string& p : c.wanted) EXPECT_NE(install.find(" " + p + " "), std::string::npos) << p;
+    for (const std::string& p : c.unwanted) EXPECT_EQ(install.find(" " + p + " "), std::string::npos) << p;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+}
+
+TEST(SetupScript, AnUnknownCommandIsRefusedBeforeAnythingIsInstalled) {
+  const std::string script = std::string(RS_TEST_DATA) + "/../scripts/setup";
+  const std::string cmd = "bash '" + script + "' plya > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/base/log.h"
 #include "platform/core/engine.h"
 
 using namespace platform;
@@ -83,7 +84,9 @@ TEST(Transform, RefusesParentingUnderItsOwnDescendant) {
   Engine engine(NoContent());
   auto* a = engine.CreateObject("a");
   auto* b = engine.CreateObject("b", &a->GetTransform());
+  LogCapture log;  // the refusal is this test's to see, not the terminal's
   a->GetTransform().SetParent(&b->GetTransform());
+  EXPECT_TRUE(log.Contains("SetParent refused: 'b' is inside 'a'"));
   EXPECT_EQ(a->GetTransform().Parent(), nullptr);
   EXPECT_EQ(b->GetTransform().Parent(), &a->GetTransform());
 }

@@ -569,8 +569,16 @@ describe('autoplay', () => {
     console.log(`# strike on the desktop, paced as the page and beside it: ${nat.frames} frames, mean ` +
                 `${nat.mean.toFixed(2)} ms, p99 ${nat.p99.toFixed(2)} ms, max ${nat.max.toFixed(2)} ms`);
     const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : 'n/a');
-    console.log(`# strike, page / desktop: mean ${ratio(inPage.mean, nat.mean)}x, p99 ${ratio(inPage.p99, nat.p99)}x ` +
-                '(target at most 2x; node tests/web/strike_bench.js takes medians over several runs)');
+    // Each figure says where it stands against the 2x target, so that a
+    // missed figure is not read as a pass, nor a printed target as a fault:
+    // one run on a shared machine is a figure, the medians are the measure.
+    const against = (a, b) => {
+      if (!(b > 0)) return 'n/a';
+      const r = a / b;
+      return `${r.toFixed(2)}x (${r <= 2 ? 'within the 2x target' : 'MISSES the 2x target'})`;
+    };
+    console.log(`# strike, page / desktop: mean ${against(inPage.mean, nat.mean)}, p99 ${against(inPage.p99, nat.p99)}; ` +
+                'one run, not a test: node tests/web/strike_bench.js --runs 5 takes the medians the target is about');
     // The desktop build once more, on its own and unpaced (frames back to
     // back, as a batch run plays them): the figure of a loop that never
     // rests, for comparison.

@@ -1,0 +1,86 @@
+// The content scripts as a designer meets them: a piñata run whose tool is
+// missing or fails half-way leaves every shipped template as it was, and a
+// run that goes through replaces them whole. Each case runs the script in a
+// scratch copy of the content folder, with a stand-in for the piñata tool.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::vector<std::string> kShapes = {"pinata_box", "pinata_barrel", "pinata_tower", "pinata_heart"};
+
+TEST(MakePinatasScript, WritesEveryTemplateWholeOrNone) {
+  struct Case {
+    std::string what;
+    std::string tool;  // body of the stand-in tool; empty: no tool at all
+    bool replaced;     // the shipped templates are replaced
+    std::string said;  // in the script's output
+  };
+  const std::vector<Case> cases = {
+      {"no tool built", "", false, "no pinata tool"},
+      {"tool fails on the second shape", "case \"$3\" in pinata_barrel) [ \"$1\" = get-coin-positions ] && exit 4;; esac; exit 0",
+       false, "get-coin-positions failed"},
+      {"every step goes through", "exit 0", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pattern = (fs::temp_directory_path() / "pinatas_test_XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    const fs::path content = dir / "content";
+    fs::copy(fs::path(RS_TEST_DATA) / ".." / "content", content, fs::copy_options::recursive);
+    std::map<std::string, std::string> before;
+    for (const std::string& s : kShapes) before[s] = ReadAll(content / "templates" / (s + ".json"));
+
+    const fs::path tool = dir / "pinata_tool";
+    if (!c.tool.empty()) {
+      std::ofstream(tool) << "#!/bin/sh\n" << c.tool << "\n";
+      fs::permissions(tool, fs::perms::owner_all);
+    }
+    const fs::path out = dir / "out.txt";
+    const std::string cmd = "python3 '" + (content / "templates" / "make_pinatas.py").string() + "' '" +
+                            tool.string() + "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string printed = ReadAll(out);
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.replaced) << printed;
+    if (!c.said.empty()) {
+      EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    }
+    for (const std::string& s : kShapes) {
+      const std::string now = ReadAll(content / "templates" / (s + ".json"));
+      EXPECT_FALSE(now.empty()) << s;
+      if (c.replaced) {
+        // The stand-in tool adds no neighbour graph, so the file is the
+        // script's own layout, written whole.
+        EXPECT_NE(now, before[s]) << s;
+        EXPECT_EQ(now.back(), '}') << s;
+      } else {
+        EXPECT_EQ(now, before[s]) << s;
+      }
+    }
+    for (const auto& e : fs::directory_iterator(content / "templates"))
+      EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << "left behind: " << e.path();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+}
+
+}  // namespace
