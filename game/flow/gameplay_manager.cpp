@@ -333,6 +333,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
   platform::Engine& engine = GetEngine();
   if (recreateWorld) {  // 1
     attemptStarted_ = false;
+    ClearCoinLabels();
     playedLvlN += 1;
     levelTry.SetValue(0);
     PrepareLevel();

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "havrik/blocks/simple_trigger.h"
-#include "platform/object/component.h"
 #include "platform/input/input.h"
+#include "platform/object/component.h"
 #include "platform/render/ui_image.h"
 
 namespace game {

@@ -127,6 +127,7 @@ void ResolveAgainstCaller(std::string& path) {
 }
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 namespace {
 // The display the environment names for a window ("" when none is set).
 std::string DisplaySet() {
@@ -157,6 +158,7 @@ struct RunLog {
   }
 };
 }  // namespace
+#endif
 
 void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
 void ClearRunExtensions() { Extensions().clear(); }
@@ -309,7 +311,7 @@ int RunApplication(const RunOptions& given) {
                "; --headless runs without one");
     return 1;
   }
-  if (!options.headless && headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (!options.headless && headless && DisplaySet().empty()) {
     // A player who ran ./play on a machine with no screen would otherwise
     // wait for a window that never comes.
     Log::Warning(
