@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct Element {
   std::string path;  // from its canvas, e.g. "Interface/Money/Text"
   Box box;
   const platform::SceneObject* object = nullptr;
+  int layer = 0;
 };
 
 inline std::string PathOf(const platform::SceneObject& o) {
@@ -95,30 +97,49 @@ inline Box InkBox(const platform::UIText& t, glm::vec2 screen) {
   return b;
 }
 
+// An element that covers most of the screen is a backdrop (a dimmed
+// screen, the white fade, a full-screen card), drawn under the screen's
+// own elements.
+inline bool IsBackdrop(const Box& b, glm::vec2 screen) { return b.Area() > 0.6f * screen.x * screen.y; }
+inline bool IsBackdrop(const Element& e, glm::vec2 screen) { return IsBackdrop(e.box, screen); }
+
 // Every image and text shown on an enabled canvas and not fully
-// transparent, with its rectangle on a screen of `screen` pixels (for a
-// text, the box its lines take).
+// transparent, in the order they are drawn (canvases by sorting order,
+// each in hierarchy order), with its rectangle on a screen of `screen`
+// pixels (for a text, the box its lines take). `layer` counts the
+// backdrops drawn up to it: elements of different layers are drawn one
+// over the other on purpose.
 inline std::vector<Element> VisibleInterface(platform::Engine& engine, glm::vec2 screen) {
+  std::vector<platform::Canvas*> canvases;
+  for (platform::Canvas* c : engine.FindObjectsOfType<platform::Canvas>())
+    if (c->IsActiveAndEnabled()) canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const platform::Canvas* a, const platform::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   std::vector<Element> out;
-  for (platform::UIGraphic* g : engine.FindObjectsOfType<platform::UIGraphic>()) {
-    if (!g->IsActiveAndEnabled() || g->color.a < 0.05f || !g->GetRectTransform()) continue;
-    const platform::Canvas* canvas = g->Object().GetComponentInParent<platform::Canvas>();
-    if (!canvas || !canvas->IsActiveAndEnabled()) continue;
-    if (auto* t = dynamic_cast<platform::UIText*>(g); t && t->text.empty()) continue;
-    glm::vec2 c[4];
-    g->GetRectTransform()->GetScreenCorners(c);
-    Box b{std::min({c[0].x, c[1].x, c[2].x, c[3].x}), screen.y - std::max({c[0].y, c[1].y, c[2].y, c[3].y}),
-          std::max({c[0].x, c[1].x, c[2].x, c[3].x}), screen.y - std::min({c[0].y, c[1].y, c[2].y, c[3].y})};
-    if (auto* t = dynamic_cast<platform::UIText*>(g)) b = InkBox(*t, screen);
-    if (b.Area() < 4) continue;  // scaled to nothing (a title before it pops in)
-    out.push_back({PathOf(g->Object()), b, &g->Object()});
-  }
+  int layer = 0;
+  std::function<void(const platform::SceneObject&)> walk = [&](const platform::SceneObject& o) {
+    if (!o.ActiveInHierarchy()) return;
+    if (auto* g = o.GetComponent<platform::UIGraphic>(); g && g->IsActiveAndEnabled() && g->color.a >= 0.05f &&
+                                                         g->GetRectTransform()) {
+      const auto* t = dynamic_cast<const platform::UIText*>(g);
+      if (!t || !t->text.empty()) {
+        glm::vec2 c[4];
+        g->GetRectTransform()->GetScreenCorners(c);
+        Box b{std::min({c[0].x, c[1].x, c[2].x, c[3].x}), screen.y - std::max({c[0].y, c[1].y, c[2].y, c[3].y}),
+              std::max({c[0].x, c[1].x, c[2].x, c[3].x}), screen.y - std::min({c[0].y, c[1].y, c[2].y, c[3].y})};
+        const bool backdrop = IsBackdrop(b, screen);
+        if (t) b = InkBox(*t, screen);
+        if (b.Area() >= 4) {  // not scaled to nothing (a title before it pops in)
+          if (backdrop) ++layer;
+          out.push_back({PathOf(o), b, &o, layer});
+        }
+      }
+    }
+    for (const platform::Transform* child : o.GetTransform().Children()) walk(child->Object());
+  };
+  for (const platform::Canvas* c : canvases) walk(c->Object());
   return out;
 }
-
-// An element that covers most of the screen is a backdrop (a dimmed
-// screen, the white fade), drawn under the screen's own elements.
-inline bool IsBackdrop(const Element& e, glm::vec2 screen) { return e.box.Area() > 0.6f * screen.x * screen.y; }
 
 // Pairs of elements that overlap where neither holds the other (a label on
 // its button, a text on its chip) and the pair is not one drawn on
@@ -130,7 +151,7 @@ inline std::vector<std::string> Overlaps(const std::vector<Element>& shown, glm:
   for (size_t i = 0; i < shown.size(); ++i)
     for (size_t j = i + 1; j < shown.size(); ++j) {
       const Element &a = shown[i], &b = shown[j];
-      if (IsBackdrop(a, screen) || IsBackdrop(b, screen)) continue;
+      if (IsBackdrop(a, screen) || IsBackdrop(b, screen) || a.layer != b.layer) continue;
       if (IsAncestor(a.object, b.object) || IsAncestor(b.object, a.object)) continue;
       const bool planned = std::any_of(designed.begin(), designed.end(), [&](const auto& p) {
         return (p.first == nameOf(a) && p.second == nameOf(b)) || (p.first == nameOf(b) && p.second == nameOf(a));
@@ -203,9 +224,10 @@ inline std::vector<HazardOnScreen> HazardsAhead(platform::Engine& engine, glm::v
 inline std::vector<std::string> CoveredHazards(const std::vector<Element>& shown,
                                                const std::vector<HazardOnScreen>& hazards, glm::vec2 screen) {
   std::vector<std::string> out;
+  // Under a full-screen card the whole view is covered on purpose.
+  if (std::any_of(shown.begin(), shown.end(), [&](const Element& e) { return IsBackdrop(e, screen); })) return out;
   for (const HazardOnScreen& h : hazards)
     for (const Element& e : shown) {
-      if (IsBackdrop(e, screen)) continue;
       const float common = h.box.Intersect(e.box).Area();
       if (common > 0.2f * h.box.Area())
         out.push_back(e.path + " " + e.box.Describe() + " covers " + (h.name == "the ball" ? "" : "the hazard ") +

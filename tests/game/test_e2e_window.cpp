@@ -240,8 +240,7 @@ class WindowPlayer : public platform::RunExtension {
   // audit finds something, at most once per kind of finding.
   void Watch(platform::Engine& engine, int level, bool pixels) {
     const glm::vec2 screen(display_->Width(), display_->Height());
-    std::vector<std::string> found =
-        e2e::CoveredHazards(e2e::VisibleInterface(engine, screen), InView(engine, screen), screen);
+    std::vector<std::string> found;
     const std::string name = "level" + std::to_string(level) + "-" + std::to_string(rollFrames_);
     const std::string file = (shotsDir_ / (name + ".png")).string();
     bool saved = false;
@@ -250,7 +249,9 @@ class WindowPlayer : public platform::RunExtension {
       std::filesystem::create_directories(shotsDir_);
       saved = display_->SaveScreenshot(file);
     };
-    if (pixels) {
+    const std::vector<e2e::Element> shown = e2e::VisibleInterface(engine, screen);
+    const bool covered = std::any_of(shown.begin(), shown.end(), [&](const auto& e) { return e2e::IsBackdrop(e, screen); });
+    if (pixels && !covered) {  // a full-screen card (the fade, an advertisement) covers the view on purpose
       keep();
       const e2e::Picture picture(file);
       std::array<int, 3> colour{};
@@ -258,6 +259,7 @@ class WindowPlayer : public platform::RunExtension {
         found.push_back("one flat colour (" + std::to_string(colour[0]) + ", " + std::to_string(colour[1]) + ", " +
                         std::to_string(colour[2]) + ") fills most of the view");
     }
+    for (const std::string& f : e2e::CoveredHazards(shown, InView(engine, screen), screen)) found.push_back(f);
     bool reported = false;
     for (const std::string& f : found) {
       // One report per element over hazards (or per wall), not one per frame.
@@ -293,6 +295,7 @@ class WindowPlayer : public platform::RunExtension {
     if (moment == "menu") add(e2e::CoveredHazards(shown, e2e::BallOnScreen(screen), screen));
     if (!playing) return;
     add(e2e::CoveredHazards(shown, InView(engine, screen), screen));
+    if (std::any_of(shown.begin(), shown.end(), [&](const auto& e) { return e2e::IsBackdrop(e, screen); })) return;
     const e2e::Picture picture(file);
     std::array<int, 3> colour{};
     const float flat = e2e::FlattestShare(picture, &colour);
@@ -354,7 +357,7 @@ class WindowRunTest : public e2e::BotRunFixture, public ::testing::WithParamInte
   }
 };
 
-TEST_P(WindowRunTest, DISABLED_APlayerPlaysFromTheMenuThroughTheBossLevelToLevel4LosesThereAndTriesAgain) {
+TEST_P(WindowRunTest, APlayerPlaysFromTheMenuThroughTheBossLevelToLevel4LosesThereAndTriesAgain) {
   const Screen screen = GetParam();
   WindowPlayer player(screen.device, ShotsFolder(screen.name));
   ASSERT_EQ(Run(60 * 60 * 4, {&player}, screen.width, screen.height), 0);
