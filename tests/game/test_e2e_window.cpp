@@ -91,9 +91,7 @@ class WindowPlayer : public platform::RunExtension {
   }
 
   void AfterFrame(platform::Engine& engine, long) override {
-    if (bot_->Observe()) {
-      // An attempt closed; the next one's level is noted when it opens.
-    }
+    bot_->Observe();  // the bot's own attempt bookkeeping (its retries on the lose screen)
     GameplayManager* gm = GameplayManager::Existing();
     if (!gm) return;
     if (gm->InstanceId() != manager_) {
@@ -166,12 +164,13 @@ class WindowPlayer : public platform::RunExtension {
     const platform::Display* d = engine.System<platform::RenderSystem>().AttachedDisplay();
     const glm::vec2 screen(d->Width(), d->Height());
     const float z = ball.GetTransform().Position().z;
+    bool near = false;
     for (game::DeadlyTrap* t : engine.FindObjectsOfType<game::DeadlyTrap>())
       if (t->IsActiveAndEnabled()) {
         const float dz = t->GetTransform().Position().z - z;
-        if (dz > 6 && dz < 14 && !e2e::HazardsAhead(engine, screen).empty()) return true;
+        near |= dz > 6 && dz < 14;
       }
-    return false;
+    return near && !e2e::HazardsAhead(engine, screen).empty();
   }
 
   void Decide(platform::Engine& engine, std::vector<platform::InputEvent>& out) {
