@@ -279,7 +279,7 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   // accelerates: the bot keeps it in line with the piñata.
   const bool steerable = ball && ball->IsActiveAndEnabled() &&
                          (!ball->finished || ball->finishAccelerateTimer < ball->finishAccelerateTime);
-  if (!steerable || !cam || ball->sensitivity == 0) return Lift(out);
+  if (!steerable || !cam || ball->sensitivity == 0 || !skill_.Skill().steers) return Lift(out);
 
   const glm::vec3 pos = ball->GetTransform().Position();
   const Obstacle self = Footprint(ball->Object());
@@ -291,19 +291,25 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
       if (DeadlyTrap* t = ref.Get(); Shown(t))
         hazards.push_back(Sweep(Footprint(t->Object()), t->GetComponent<platform::Rigidbody>()));
     for (const auto& ref : pickups_)
-      if (SizeIncrease* s = ref.Get(); Shown(s)) pickups.push_back(Footprint(s->Object()));
+      if (SizeIncrease* s = ref.Get(); Shown(s) && skill_.Notices(s->InstanceId()))
+        pickups.push_back(Footprint(s->Object()));
   }
   std::optional<Goal> goal;
   if (PinjattaScript* pig = gm->piggy.Get()) {
     const glm::vec3 at = pig->GetTransform().Position();
     goal = Goal{at.x, at.z};
   }
-  const float target = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups, 22.f, goal);
+  // A less skilled bot looks at the road now and then, and acts on what it
+  // saw a moment ago.
+  if (skill_.Looks())
+    chosenLane_ = ChooseLane(pos.x, pos.z, std::max(self.halfWidth, 0.3f), hazards, pickups, skill_.Skill().lookAhead, goal);
+  const float target = skill_.Aim(chosenLane_);
 
   // The ball moves by the finger's viewport movement × sensitivity.
   // The body follows a drag a step late, so the drag closes only part of
   // the gap each frame: a full step would overshoot and swing.
-  const float step = std::clamp(kSteerGain * (target - pos.x), -kMaxStepPerFrame, kMaxStepPerFrame);
+  const float step =
+      std::clamp(kSteerGain * skill_.Skill().steerGain * (target - pos.x), -kMaxStepPerFrame, kMaxStepPerFrame);
   const float nextViewportX = fingerViewportX_ + step / ball->sensitivity;
   if (!fingerDown_ || nextViewportX < 0.05f || nextViewportX > 0.95f) {
     if (fingerDown_) return Lift(out);  // put down again at the centre next frame

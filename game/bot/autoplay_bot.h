@@ -32,6 +32,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "game/bot/bot_skill.h"
 #include "platform/input/input.h"
 #include "platform/object/object.h"
 #include "platform/object/scene_object.h"
@@ -100,6 +101,10 @@ class AutoplayBot : public platform::InputSource {
   }
   // How many times the bot has walked the scene for hazards and pickups.
   int LevelScans() const { return levelScans_; }
+  // How well it plays (bot_skill.h); the expert by default. `seed` draws
+  // its errors, so a run plays the same game each time.
+  void SetSkill(const BotSkill& skill, uint64_t seed) { skill_.Reset(skill, seed); }
+  const BotSkill& Skill() const { return skill_.Skill(); }
 
  private:
   static constexpr int kKeyCooldownFrames = 20;  // between presses
@@ -146,6 +151,8 @@ class AutoplayBot : public platform::InputSource {
   uint64_t scannedManager_ = 0;
   int scannedLevel_ = 0;
   int levelScans_ = 0;
+  SkillFilter skill_;
+  float chosenLane_ = 0.f;  // the lane chosen at the last look at the road
 };
 
 }  // namespace game

@@ -32,16 +32,35 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
     ++i;
     return 1;
   }
+  if (a == "--bot-skill") {
+    if (i + 1 >= args.size() || !BotSkill::Named(args[i + 1], skill))
+      return error = "--bot-skill needs expert, human, novice or idle", -1;
+    ++i;
+    return 1;
+  }
+  if (a == "--max-tries") {
+    if (i + 1 >= args.size() || !ParseCount(args[i + 1], maxTries)) return error = "--max-tries needs a count of at least 1", -1;
+    ++i;
+    return 1;
+  }
+  if (a == "--until-level") {
+    if (i + 1 >= args.size() || !ParseCount(args[i + 1], untilLevel)) return error = "--until-level needs a level of at least 1", -1;
+    ++i;
+    return 1;
+  }
   if (a != "--levels") return 0;
   if (i + 1 >= args.size() || !ParseCount(args[i + 1], levels)) return error = "--levels needs a count of at least 1", -1;
   ++i;
   return 1;
 }
 
-std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--autoplay-input touch|mouse|keys]]"; }
+std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N] [--autoplay-input touch|mouse|keys]]"; }
 std::string AutoplayOptions::Help() const {
   return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
          "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
+         "  --bot-skill SKILL       with --autoplay: expert (the default), human, novice or idle (never steers)\n"
+         "  --max-tries N           with --autoplay: stop after N lost attempts in a row at one level\n"
+         "  --until-level N         with --autoplay: stop once level N is won\n"
          "  --autoplay-input D      with --autoplay: how the bot presses the controls and steers: touch (taps and a\n"
          "                          finger's drag, the default), mouse (clicks and a drag) or keys (Space and Return)\n";
 }
@@ -51,8 +70,12 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
   if (!enabled) {
     if (levels > 0) return error = "--levels needs --autoplay", false;
     if (pointerGiven) return error = "--autoplay-input needs --autoplay", false;
+    if (skill.name != "expert") return error = "--bot-skill needs --autoplay", false;
+    if (maxTries > 0) return error = "--max-tries needs --autoplay", false;
+    if (untilLevel > 0) return error = "--until-level needs --autoplay", false;
     return true;
   }
+  skillSeed = options.seed;
   if (replay && replay->Replaying()) return error = "--autoplay and --replay cannot be used together", false;
   if (options.frames < 0 && options.seconds < 0) options.frames = kFramesPerLevelCap * (levels > 0 ? levels : 12);
   return true;
@@ -61,6 +84,8 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
 bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
   if (!enabled) return true;
   bot_ = std::make_unique<AutoplayBot>(engine, pointer);
+  bot_->SetSkill(skill, skillSeed);
+  lostInARow_ = 0;
   replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
   source = replaced_.get();
   return true;
@@ -68,9 +93,15 @@ bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& so
 
 void AutoplayOptions::AfterFrame(platform::Engine& engine, long) {
   if (!bot_ || !bot_->Observe()) return;
-  std::printf("%s\n", AutoplayBot::Describe(bot_->Results().back()).c_str());
+  const AutoplayBot::LevelResult& last = bot_->Results().back();
+  std::printf("%s\n", AutoplayBot::Describe(last).c_str());
   std::fflush(stdout);
-  if (bot_->Stuck() || (levels > 0 && static_cast<long>(bot_->Results().size()) >= levels)) engine.Quit();
+  const auto& all = bot_->Results();
+  const bool again = all.size() >= 2 && all[all.size() - 2].level == last.level && all[all.size() - 2].outcome != AutoplayBot::Outcome::Won;
+  lostInARow_ = last.outcome == AutoplayBot::Outcome::Won ? 0 : again ? lostInARow_ + 1 : 1;
+  if (bot_->Stuck() || (levels > 0 && static_cast<long>(all.size()) >= levels) || (maxTries > 0 && lostInARow_ >= maxTries) ||
+      (untilLevel > 0 && last.level >= untilLevel && last.outcome == AutoplayBot::Outcome::Won))
+    engine.Quit();
 }
 
 int AutoplayOptions::End(platform::Engine& engine) {
@@ -116,6 +147,8 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&recordReplay);
   platform::AddRunExtension(&digest);
   platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
+  platform::AddRunExtension(&attempts);  // likewise
+  platform::AddRunExtension(&start);
   platform::AddRunExtension(&controlTrace);
 }
 

@@ -4,6 +4,11 @@
 //                  prints one line, the run ends with a summary line
 //   --levels N     with --autoplay: stop after N levels (attempts, won or
 //                  lost); the run exits 3 when it stops before that
+//   --bot-skill S  with --autoplay: expert (the default), human or novice
+//                  (bot_skill.h)
+//   --max-tries N  with --autoplay: stop once N attempts in a row at one
+//                  level are lost (the balance report moves on to the next)
+//   --until-level N  with --autoplay: stop once level N is won
 //   --autoplay-input touch|mouse|keys
 //                  how the bot presses the controls and steers: taps and a
 //                  finger's drag (the default), clicks and a mouse drag, or
@@ -17,10 +22,12 @@
 #include <memory>
 #include <string>
 
+#include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/control_trace.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
+#include "game/bot/start_options.h"
 #include "platform/app/record_replay.h"
 #include "platform/app/runner.h"
 
@@ -38,6 +45,10 @@ class AutoplayOptions : public platform::RunExtension {
 
   bool enabled = false;
   long levels = -1;
+  BotSkill skill;         // --bot-skill NAME
+  long maxTries = -1;     // --max-tries N: stop after N lost attempts in a row at one level
+  long untilLevel = -1;   // --until-level N: stop once level N is won
+  uint64_t skillSeed = 0;  // the run's seed, for the skill's errors
   AutoplayBot::Pointer pointer = AutoplayBot::Pointer::Touch;
   bool pointerGiven = false;
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
@@ -45,11 +56,13 @@ class AutoplayOptions : public platform::RunExtension {
   std::vector<AutoplayBot::LevelResult> results;
   // Levels finished so far in the current run, and the last one's number (0: none).
   size_t LevelsDone() const { return bot_ ? bot_->Results().size() : 0; }
+  const std::vector<AutoplayBot::LevelResult>& CurrentResults() const { return bot_ ? bot_->Results() : results; }
   int LastLevel() const { return bot_ && !bot_->Results().empty() ? bot_->Results().back().level : 0; }
 
  private:
   std::unique_ptr<AutoplayBot> bot_;
   std::unique_ptr<platform::ReplacedInput> replaced_;
+  int lostInARow_ = 0;
 };
 
 class DigestOption : public platform::RunExtension {
@@ -66,6 +79,8 @@ struct GameRunOptions {
   platform::RecordReplayOptions recordReplay;
   DigestOption digest;
   SoakStatsOption soak{autoplay};
+  AttemptLog attempts{autoplay};
+  StartOptions start;
   ControlTrace controlTrace;
   void Register();
 };

@@ -2,6 +2,8 @@
 // retries and the play and try-again handlers.
 #include "game/flow/gameplay_manager.h"
 
+#include <utility>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/camera/camera_third_person.h"
@@ -335,7 +337,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
     attemptStarted_ = false;
     ClearCoinLabels();
     playedLvlN += 1;
-    levelTry.SetValue(0);
+    levelTry.SetValue(std::exchange(FirstRunTry(), 0));  // 0 but for a designer's --variant
     PrepareLevel();
     money.SetValue(0);
     coinsAmount.SetValue(0);

@@ -253,6 +253,13 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   static int32_t ContentIndex(int32_t level, int32_t contentCount) {
     return contentCount > 0 ? RuleLevel(level) % contentCount : -1;
   }
+  // The try the first level of the run starts at (0 normally; a designer's
+  // --variant N starts at N - 1, so the level shows its N-th variant).
+  // Taken by the first start-up of the run only.
+  static int32_t& FirstRunTry() {
+    static int32_t t = 0;
+    return t;
+  }
   static int32_t VarianceIndex(int32_t tries, int32_t varianceCount) {
     if (tries < 0) tries = 0;
     return varianceCount > 0 ? tries % varianceCount : tries;

@@ -293,6 +293,7 @@ std::string PreferenceStore::SetAside(bool move) {
 }
 
 bool PreferenceStore::Save() {
+  if (inMemory_) return true;
   if (path_.empty()) {
     Log::Error("Preferences: no file location; not saved");
     return false;

@@ -51,7 +51,12 @@ class PreferenceStore {
   void DeleteAll();  // in memory; Save() makes it last
 
   // Writes the whole store to its file atomically; false (and logged) on failure.
+  // A store kept in memory writes nothing and returns true.
   bool Save();
+  // From now on saves stay in memory: a run that starts somewhere other
+  // than the saved progress (a designer's --level) leaves the file as it was.
+  void KeepInMemory() { inMemory_ = true; }
+  bool InMemory() const { return inMemory_; }
 
   const std::string& Path() const { return path_; }
   // True when the file could not be read and may not be saved over.
@@ -69,6 +74,7 @@ class PreferenceStore {
   std::string path_;
   std::map<std::string, Value> entries_;
   bool guarded_ = false;  // the file on disk could not be read or set aside: never replace it
+  bool inMemory_ = false;
 };
 
 }  // namespace platform
