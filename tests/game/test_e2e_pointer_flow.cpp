@@ -49,7 +49,35 @@ const char* Name(Pointer p) { return p == Pointer::Mouse ? "mouse" : "finger"; }
 
 class PointerFlowTest : public e2e::AppStartTest {
  protected:
-  PointerFlowTest() : AppStartTest("rs_e2e_pointer_") {}
+  // The preferences, and with them the analytics file, in a folder of the
+  // test's own.
+  PointerFlowTest() : AppStartTest("rs_e2e_pointer_") {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("rs_e2e_pointer_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    prefs_ = folder_ / "prefs.json";
+  }
+  void SetUp() override {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    AppStartTest::SetUp();
+  }
+  void TearDown() override {
+    AppStartTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+  // The analytics events written so far, in order.
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    std::ifstream in(folder_ / "analytics.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto at = line.find("\"event\":\"");
+      if (at != std::string::npos) events.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+    }
+    return events;
+  }
+  std::filesystem::path folder_;
 
   // An application start with `level` saved (0: a fresh profile), in a
   // window of `width` x `height`.
@@ -541,10 +569,11 @@ class KeyFlowTest : public PointerFlowTest {
       EXPECT_EQ(Gm()->whitenessState, 0) << moment << ": no retry fade";
     }
   }
+  // PLAY pressed and the camera's move in behind the ball over: the ball rolls.
   void StartRolling(int level) {
     ASSERT_NO_FATAL_FAILURE(Start(level));
     ASSERT_NO_FATAL_FAILURE(Press(kPlay, Pointer::Mouse));
-    ASSERT_TRUE(Until([&] { return Gm()->CurrentPlayerBall() && Gm()->CurrentPlayerBall()->Enabled(); }, 5));
+    ASSERT_TRUE(Until([&] { return !Gm()->camInitial && Gm()->CurrentPlayerBall()->Enabled(); }, 5));
   }
 };
 
@@ -581,6 +610,9 @@ TEST_F(KeyFlowTest, KeysDoNothingWhereNoControlShows) {
   EXPECT_TRUE(Gm()->camInitial);
   EXPECT_EQ(Gm()->levelTry.Value(), 0);
   EXPECT_EQ(Gm()->whitenessState, 0);
+  ASSERT_TRUE(Until([&] { return !Gm()->camInitial; }, 5));
+  // The keys pressed where nothing showed started no attempt of their own.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"level_started", "level_completed", "level_started"}));
 }
 
 TEST_F(KeyFlowTest, ReturnOnTheLoseScreenTriesAgainOnce) {
@@ -598,6 +630,8 @@ TEST_F(KeyFlowTest, ReturnOnTheLoseScreenTriesAgainOnce) {
   EXPECT_FALSE(Shown(kPlay)) << "no menu drawn under the new attempt";
   EXPECT_FALSE(Gm()->endedLost);
   ExpectKeysIgnored("the new attempt");
+  // One attempt lost, one begun by the retry; the keys added none.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"level_started", "level_failed", "level_started"}));
 }
 
 TEST_F(KeyFlowTest, ReturnOnTheEndScreenContinuesOnce) {

@@ -58,8 +58,9 @@ TEST(RunnerOptions, HelpDescribesTheGamesOwnOptionsToo) {
   game::TheGameRunOptions().Register();
   const std::string help = HelpText("./play");
   ClearRunExtensions();
-  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--record", "--replay", "--soak-stats",
-                             "--window", "--verbose"}) {
+  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--bot-skill", "--max-tries", "--until-level",
+                             "--attempts", "--record", "--replay", "--soak-stats", "--level ", "--scheme", "--variant", "--window",
+                             "--verbose"}) {
     const size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own:\n" << help;
     const std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);
