@@ -138,9 +138,47 @@ DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColo
 def write_triggers():
     """The buttons' own signals and the debug panel's triggers, one asset file."""
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
-    ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED]
+    ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
     with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
+
+SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
+
+def wire_settings(menu, path, parent):
+    """The menu's settings control (bottom left, clear of PLAY and the hint)
+    and its panel of three switches, returned to go last under `parent`, over
+    the dimmed menu and read-outs; the SettingsPanel on the menu shows the
+    panel, hides the menu's other controls meanwhile and keeps each switch's
+    label and colour. Keys: Escape opens and closes it, S, M and V flip the
+    switches while it shows."""
+    panel_path = parent + "/SettingsPanel"
+    sw = lambda name, oid, y, trig, key: button(panel_path, name, oid, [0, y], name.upper() + ": ON", trig, "#2E9E44",
+                                                size=(620, 120), anchor=(0.5, 0.5), pivot=(0.5, 0.5), label_size=56,
+                                                keys=[key])
+    panel = {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0.05, 0.04, 0.1, 0.93])], "children": [
+        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 300], [0, 120]), text("SETTINGS", 88)]},
+        sw("Sound", "settingsSound", 150, "settings.sound", "s"),
+        sw("Music", "settingsMusic", 10, "settings.music", "m"),
+        sw("Vibration", "settingsVibration", -130, "settings.vibration", "v"),
+        button(panel_path, "Close", "settingsClose", [0, -290], "CLOSE", "settings.close", "#1E7FCC", size=(420, 110),
+               anchor=(0.5, 0.5), pivot=(0.5, 0.5), label_size=60, keys=["escape"])]}
+    # Above the banner strip along the bottom edge, clear of the hint.
+    menu["children"].append(button(path, "SettingsButton", "settingsButton", [40, 110], "SETTINGS", "settings.open",
+                                   "#5B4B8A", size=(300, 90), anchor=(0, 0), pivot=(0, 0), label_size=44,
+                                   keys=["escape"]))
+    menu["components"] = [c for c in menu.get("components", []) if c["class"] != "SettingsPanel"] + [comp("SettingsPanel", {
+        "panel": {"object": "settingsPanel"},
+        "openTrig": {"asset": "settings.open"}, "closeTrig": {"asset": "settings.close"},
+        "soundTrig": {"asset": "settings.sound"}, "musicTrig": {"asset": "settings.music"},
+        "vibrationTrig": {"asset": "settings.vibration"},
+        "soundLabel": {"object": "settingsSoundLabel", "class": "UIText"},
+        "musicLabel": {"object": "settingsMusicLabel", "class": "UIText"},
+        "vibrationLabel": {"object": "settingsVibrationLabel", "class": "UIText"},
+        "soundFace": {"object": panel_path + "/Sound/SoundFace", "class": "UIImage"},
+        "musicFace": {"object": panel_path + "/Music/MusicFace", "class": "UIImage"},
+        "vibrationFace": {"object": panel_path + "/Vibration/VibrationFace", "class": "UIImage"}})]
+    return panel
 
 def wire_services(scene):
     """The scene's services, the camera shake and the flow's non-tuning fields."""
@@ -259,6 +297,7 @@ def main():
         comp("UIDeviceText", {"touchText": "drag to steer\nthe number on the ball is its size",
                               "keyboardText": "drag to steer, or press SPACE to play\nthe number on the ball is its size"}),
         land([0, 0], [1, 0], [0.5, 0], [0, 290], [-120, 130])]})
+    settings_panel = wire_settings(menu, "Canvas/Interface/MainMenu", "Canvas/Interface")
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
     # road and floor of every colour scheme would not read.
     chip = [0.08, 0.06, 0.14, 0.62]
@@ -328,7 +367,7 @@ def main():
     # debug panel can move off screen and back.
     white = hud.pop()
     interface = {"name": "Interface", "id": "interface",
-                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud}
+                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud + [settings_panel]}
     canvas["children"] = [clicker(), interface, white]
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
     if "Host" not in by:

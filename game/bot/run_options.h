@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/sound_board.h"
 #include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/control_trace.h"
@@ -65,6 +66,20 @@ class AutoplayOptions : public platform::RunExtension {
   int lostInARow_ = 0;
 };
 
+// --sound-log FILE: every sound the run started (game/audio/sound_board.h),
+// one "time frame event volume pitch" line each, written when the run ends.
+// The entries are kept for every run, with the option or without.
+class SoundLogOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override;
+  std::string Help() const override;
+  bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
+  int End(platform::Engine& engine) override;
+  std::string path;
+  std::vector<SoundLogEntry> entries;  // of the last run
+};
+
 class DigestOption : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
@@ -81,6 +96,7 @@ struct GameRunOptions {
   SoakStatsOption soak{autoplay};
   AttemptLog attempts{autoplay};
   StartOptions start;
+  SoundLogOption soundLog;
   ControlTrace controlTrace;
   void Register();
 };

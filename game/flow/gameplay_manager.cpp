@@ -1,5 +1,6 @@
 // GameplayManager: its fields, the start-up steps, world building, in-place
 // retries and the play and try-again handlers.
+#include "game/audio/sound_board.h"
 #include "game/flow/gameplay_manager.h"
 
 #include <utility>
@@ -236,6 +237,7 @@ void GameplayManager::ShowTitles(bool bossLevel) {
   platform::Animator* anim = levelTextAnim.Get();
   if (anim) anim->Object().SetActive(!bossLevel);
   SetShown(textFloat, bossLevel);
+  if (bossLevel) SoundBoard::Play("bossTitle");
 }
 
 // --- start-up ------------------------------------------------------------------
@@ -389,6 +391,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
     fov0 = CameraFov();
     flying = true;
     flyTimer = 0;
+    SoundBoard::Play("flyover");
     if (PlayerBall* pb = CurrentPlayerBall()) pb->SetEnabled(false);
     moneyPercentage.SetValue(0);
     moneyPercentageInt.SetValue(0);

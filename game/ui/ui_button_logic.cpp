@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/ui/ui_button_logic.h"
 
 #include <glm/geometric.hpp>
@@ -61,6 +62,7 @@ void UIButtonLogic::OnPressed() {
 
 void UIButtonLogic::OnOutted() {
   if (!pressed) return;
+  SoundBoard::Play("tap");
   if (auto* t = actionTrig.Get()) t->Raise(this);
   pressed = false;
   PressVisual(false);
@@ -81,8 +83,10 @@ bool UIButtonLogic::KeyPressed() const {
 
 void UIButtonLogic::Update() {
   // Update runs only while the button is on screen, so a key acts only then.
-  if (!pressed && KeyPressed())
+  if (!pressed && KeyPressed()) {
+    SoundBoard::Play("tap");
     if (auto* t = actionTrig.Get()) t->Raise(this);
+  }
   if (!ignoreIfSwiped || !pressed) return;
   if (glm::distance(ButtonWorldPosition(), oldPos) > maxSwiped) {
     PressVisual(false);

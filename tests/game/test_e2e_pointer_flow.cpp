@@ -511,9 +511,10 @@ TEST_F(PointerFlowTest, TheHintSpeaksOfTheControlsThePlayerHas) {
   ASSERT_NO_FATAL_FAILURE(Start(1));
   EXPECT_NE(hint().find("SPACE"), std::string::npos) << hint();
   EXPECT_NE(hint().find("number on the ball"), std::string::npos) << hint();
-  // A finger on the screen (away from PLAY) shows it is a touch screen.
-  input_.PushNextFrame({platform::InputEvent::FingerDown(0, {20, 20})});
-  input_.PushNextFrame({platform::InputEvent::FingerUp(0, {20, 20})});
+  // A finger on the screen (away from every control: the settings button
+  // holds the lower left corner) shows it is a touch screen.
+  input_.PushNextFrame({platform::InputEvent::FingerDown(0, {500, 480})});
+  input_.PushNextFrame({platform::InputEvent::FingerUp(0, {500, 480})});
   Frames(3);
   EXPECT_TRUE(Shown(kPlay));
   EXPECT_EQ(hint().find("SPACE"), std::string::npos) << hint();
