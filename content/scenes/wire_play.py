@@ -166,8 +166,9 @@ def wire_settings(menu, path, parent):
         sw("Vibration", "settingsVibration", -130, "settings.vibration", "v"),
         button(panel_path, "Close", "settingsClose", [0, -290], "CLOSE", "settings.close", "#1E7FCC", size=(420, 110),
                anchor=(0.5, 0.5), pivot=(0.5, 0.5), label_size=60, keys=["escape"])]}
-    menu["children"].append(button(path, "SettingsButton", "settingsButton", [40, 40], "SETTINGS", "settings.open",
-                                   "#5B4B8A", size=(300, 110), anchor=(0, 0), pivot=(0, 0), label_size=44,
+    # Above the banner strip along the bottom edge, clear of the hint.
+    menu["children"].append(button(path, "SettingsButton", "settingsButton", [40, 110], "SETTINGS", "settings.open",
+                                   "#5B4B8A", size=(300, 90), anchor=(0, 0), pivot=(0, 0), label_size=44,
                                    keys=["escape"]))
     menu["components"] = [c for c in menu.get("components", []) if c["class"] != "SettingsPanel"] + [comp("SettingsPanel", {
         "panel": {"object": "settingsPanel"},

@@ -13,6 +13,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
+#include "platform/render/rect_transform.h"
 
 namespace game {
 namespace {
@@ -30,6 +31,24 @@ constexpr float kSweepSeconds = 1.5f;
 constexpr float kBesideAhead = 1.5f;  // how far ahead a hazard still counts as beside the ball
 
 bool Shown(const platform::Ref<platform::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+bool Shown(const platform::SceneObject* o) { return o && o->ActiveInHierarchy(); }
+
+// Where a button is drawn: the centre of its face (the child that takes
+// the touch), else of its own rectangle, in screen pixels.
+std::optional<glm::vec2> ButtonCentre(platform::SceneObject& button) {
+  platform::RectTransform* rect = nullptr;
+  for (platform::Transform* child : button.GetTransform().Children())
+    if (child->Object().ActiveInHierarchy())
+      if (auto* r = child->Object().GetComponent<platform::RectTransform>()) {
+        rect = r;
+        break;
+      }
+  if (!rect) rect = button.GetComponent<platform::RectTransform>();
+  if (!rect) return std::nullopt;
+  glm::vec2 c[4];
+  rect->GetScreenCorners(c);
+  return (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+}
 // A kept component that is live this frame: destroyed ones read as null,
 // those asked to go at the end of the frame no longer count.
 bool Shown(const platform::Component* c) { return c && c->IsActiveAndEnabled() && !c->DestroyPending(); }
@@ -123,6 +142,60 @@ std::string AutoplayBot::Describe(const LevelResult& r) {
   return text;
 }
 
+bool AutoplayBot::ParsePointer(const std::string& name, Pointer& out) {
+  for (Pointer p : {Pointer::Touch, Pointer::Mouse, Pointer::Keys})
+    if (name == PointerName(p)) return out = p, true;
+  return false;
+}
+
+const char* AutoplayBot::PointerName(Pointer p) {
+  return p == Pointer::Touch ? "touch" : p == Pointer::Mouse ? "mouse" : "keys";
+}
+
+// The finger of the drag; a tap on a control uses another, so a drag
+// lifted in the same frame never turns into the tap.
+constexpr int kSteerFinger = 0, kTapFinger = 1;
+
+void AutoplayBot::PointerDown(glm::vec2 at, std::vector<platform::InputEvent>& out) {
+  if (pointer_ == Pointer::Mouse) {
+    out.push_back(platform::InputEvent::MouseMove(at));
+    out.push_back(platform::InputEvent::MouseDown(0, at));
+  } else {
+    out.push_back(platform::InputEvent::FingerDown(kSteerFinger, at));
+  }
+}
+
+void AutoplayBot::PointerMove(glm::vec2 at, std::vector<platform::InputEvent>& out) {
+  out.push_back(pointer_ == Pointer::Mouse ? platform::InputEvent::MouseMove(at)
+                                           : platform::InputEvent::FingerMove(kSteerFinger, at));
+}
+
+void AutoplayBot::PointerUp(glm::vec2 at, std::vector<platform::InputEvent>& out) {
+  out.push_back(pointer_ == Pointer::Mouse ? platform::InputEvent::MouseUp(0, at)
+                                           : platform::InputEvent::FingerUp(kSteerFinger, at));
+}
+
+void AutoplayBot::Press(platform::SceneObject* screen, const char* button, platform::Key key,
+                        std::vector<platform::InputEvent>& out, int cooldown) {
+  if (keyCooldown_ > 0 || !Shown(screen)) return;
+  if (pointer_ == Pointer::Keys) return PressKey(key, out, cooldown);
+  platform::SceneObject* b = screen->FindChild(button);
+  if (!Shown(b)) return;
+  const std::optional<glm::vec2> at = ButtonCentre(*b);
+  if (!at) return;
+  // Down now, up on the next poll: a press and its release in one frame
+  // would show as one press in this frame and a release in the next anyway.
+  tapAt_ = *at;
+  tapHeld_ = true;
+  if (pointer_ == Pointer::Mouse) {
+    out.push_back(platform::InputEvent::MouseMove(tapAt_));
+    out.push_back(platform::InputEvent::MouseDown(0, tapAt_));
+  } else {
+    out.push_back(platform::InputEvent::FingerDown(kTapFinger, tapAt_));
+  }
+  keyCooldown_ = cooldown;
+}
+
 void AutoplayBot::PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown) {
   if (keyCooldown_ > 0) return;
   out.push_back(platform::InputEvent::KeyDown(key));
@@ -132,7 +205,7 @@ void AutoplayBot::PressKey(platform::Key key, std::vector<platform::InputEvent>&
 
 void AutoplayBot::Lift(std::vector<platform::InputEvent>& out) {
   if (!fingerDown_) return;
-  out.push_back(platform::InputEvent::FingerUp(0, fingerPixels_));
+  PointerUp(fingerPixels_, out);
   fingerDown_ = false;
 }
 
@@ -140,6 +213,11 @@ void AutoplayBot::Poll(std::vector<platform::InputEvent>& out) {
   if (keyHeld_ != platform::Key::Unknown) {
     out.push_back(platform::InputEvent::KeyUp(keyHeld_));
     keyHeld_ = platform::Key::Unknown;
+  }
+  if (tapHeld_) {
+    out.push_back(pointer_ == Pointer::Mouse ? platform::InputEvent::MouseUp(0, tapAt_)
+                                             : platform::InputEvent::FingerUp(kTapFinger, tapAt_));
+    tapHeld_ = false;
   }
   if (keyCooldown_ > 0) --keyCooldown_;
   GameplayManager* gm = GameplayManager::Existing();
@@ -155,18 +233,25 @@ void AutoplayBot::Poll(std::vector<platform::InputEvent>& out) {
       gaveUp_ = true;
       return;
     }
-    if (keyCooldown_ == 0) ++retriesWithoutAttempt_;
-    PressKey(platform::Key::Return, out, kRetryCooldownFrames);
+    const int before = keyCooldown_;
+    Press(gm->looseScreen.Get(), "LooseScreenButton", platform::Key::Return, out, kRetryCooldownFrames);
+    if (before == 0 && keyCooldown_ > 0) ++retriesWithoutAttempt_;
     return;
   }
   if (gm->ended) {
     Lift(out);
-    if (Shown(gm->endScreen)) PressKey(platform::Key::Return, out);
+    Press(gm->endScreen.Get(), "EndScreenButton", platform::Key::Return, out);
     return;
   }
   if (Shown(gm->mainMenu)) {
     Lift(out);
-    PressKey(platform::Key::Space, out);
+    Press(gm->mainMenu.Get(), "PlayButton", platform::Key::Space, out);
+    return;
+  }
+  // A struck piñata that can no longer be won shows TRY AGAIN in play.
+  if (Shown(gm->tryAgainUI)) {
+    Lift(out);
+    Press(gm->tryAgainUI.Get(), "TryAgainButton", platform::Key::Return, out, kRetryCooldownFrames);
     return;
   }
   Steer(out);
@@ -238,7 +323,7 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
     fingerViewportX_ = 0.5f;
     const glm::vec3 p = cam->ViewportToScreenPoint(glm::vec3(fingerViewportX_, 0.3f, 0));
     fingerPixels_ = {p.x, p.y};
-    out.push_back(platform::InputEvent::FingerDown(0, fingerPixels_));
+    PointerDown(fingerPixels_, out);
     fingerDown_ = true;
     return;
   }
@@ -246,7 +331,7 @@ void AutoplayBot::Steer(std::vector<platform::InputEvent>& out) {
   fingerViewportX_ = nextViewportX;
   const glm::vec3 p = cam->ViewportToScreenPoint(glm::vec3(fingerViewportX_, 0.3f, 0));
   fingerPixels_ = {p.x, p.y};
-  out.push_back(platform::InputEvent::FingerMove(0, fingerPixels_));
+  PointerMove(fingerPixels_, out);
 }
 
 bool AutoplayBot::Observe() {
@@ -261,16 +346,21 @@ bool AutoplayBot::Observe() {
       attemptLevel_ = gm->levelN.Value();
       attemptStart_ = now;
       attemptFinish_ = -1;
+      attemptManager_ = gm->InstanceId();
+      attemptTry_ = gm->levelTry.Value();
     }
     return false;
   }
   if (attemptFinish_ < 0)
     if (PlayerBall* ball = gm->CurrentPlayerBall(); ball && ball->finished) attemptFinish_ = now;
   const bool stuck = now - attemptStart_ > kStuckSeconds;
-  if (!gm->ended && !gm->endedLost && !stuck) return false;
+  // TRY AGAIN in play rebuilds the level without a loss: the attempt that
+  // could not be won any more ends there, as lost.
+  const bool retried = gm->InstanceId() == attemptManager_ && gm->levelTry.Value() != attemptTry_;
+  if (!gm->ended && !gm->endedLost && !stuck && !retried) return false;
   LevelResult r;
   r.level = attemptLevel_;
-  r.outcome = gm->ended ? Outcome::Won : gm->endedLost ? Outcome::Lost : Outcome::Unfinished;
+  r.outcome = gm->ended ? Outcome::Won : gm->endedLost || retried ? Outcome::Lost : Outcome::Unfinished;
   r.moneyPercentage = gm->moneyPercentage.Value() * 100.f;
   r.coins = gm->coinsAmount.Value();
   r.seconds = now - attemptStart_;

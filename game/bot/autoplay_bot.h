@@ -6,23 +6,36 @@
 // and drags towards the lane that keeps clear of hazards and collects
 // pickups.
 //
-// The shipped play scene starts on Space and retries or continues on Return
-// (its `TriggerOnButton`), so those two presses are keys; steering is touch.
+// The bot presses the on-screen controls (PLAY, TRY AGAIN on the lose screen
+// and in play, CONTINUE) where they are drawn, through the same path as a
+// player's finger or mouse: platform events, the input state, the canvas's
+// ray caster, the clicker host and the button. `Pointer::Touch` taps and
+// drags with a finger, `Pointer::Mouse` clicks and drags with the left
+// button, `Pointer::Keys` presses the controls' keys (Space, Return) and
+// drags with a finger, as the bot did before it could see the buttons.
+// A button acts on release, a frame after it was pressed, where a key acts
+// on its down edge: a pointer run plays a frame later than a key run after
+// each press, so their digests differ.
 //
 // Level results: an attempt opens when a live ball rolls with the level not
 // yet ended, and closes as won when the manager's `ended` turns true
-// (`PinjattaDropped`) or lost when `endedLost` does; one with neither after
-// 90 s of game time closes as unfinished, and the bot stops playing.
+// (`PinjattaDropped`) or lost when `endedLost` does, or when TRY AGAIN in
+// play (a struck piñata that cannot be won any more) retries the level; one
+// with none of these after 90 s of game time closes as unfinished, and the
+// bot stops playing.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "game/bot/bot_skill.h"
 #include "platform/input/input.h"
 #include "platform/object/object.h"
+#include "platform/object/scene_object.h"
 
 namespace platform {
 class Engine;
@@ -50,7 +63,13 @@ class AutoplayBot : public platform::InputSource {
     float x = 0, halfWidth = 0, zMin = 0, zMax = 0;
   };
 
-  explicit AutoplayBot(platform::Engine& engine) : engine_(engine) {}
+  enum class Pointer { Touch, Mouse, Keys };
+  // "touch", "mouse", "keys"; false for anything else.
+  static bool ParsePointer(const std::string& name, Pointer& out);
+  static const char* PointerName(Pointer p);
+
+  explicit AutoplayBot(platform::Engine& engine, Pointer pointer = Pointer::Touch)
+      : engine_(engine), pointer_(pointer) {}
 
   void Poll(std::vector<platform::InputEvent>& out) override;
   // Call after each frame: closes an attempt whose outcome arrived.
@@ -90,6 +109,14 @@ class AutoplayBot : public platform::InputSource {
  private:
   static constexpr int kKeyCooldownFrames = 20;  // between presses
   void PressKey(platform::Key key, std::vector<platform::InputEvent>& out, int cooldown = kKeyCooldownFrames);
+  // Presses the control: a tap or click on `button` (a `UIButtonLogic`
+  // object, found under `screen` by name) at its place on the screen, or
+  // its key in the key mode. Nothing when the button is not shown.
+  void Press(platform::SceneObject* screen, const char* button, platform::Key key,
+             std::vector<platform::InputEvent>& out, int cooldown = kKeyCooldownFrames);
+  void PointerDown(glm::vec2 at, std::vector<platform::InputEvent>& out);
+  void PointerMove(glm::vec2 at, std::vector<platform::InputEvent>& out);
+  void PointerUp(glm::vec2 at, std::vector<platform::InputEvent>& out);
   void Steer(std::vector<platform::InputEvent>& out);
   void Lift(std::vector<platform::InputEvent>& out);
   // Walks the scene for hazards and pickups again when what they were found
@@ -97,12 +124,17 @@ class AutoplayBot : public platform::InputSource {
   void RefreshLevel(const GameplayManager& gm);
 
   platform::Engine& engine_;
+  Pointer pointer_;
   std::vector<LevelResult> results_;
   bool attemptOpen_ = false;
   int attemptLevel_ = 0;
   double attemptStart_ = 0;
   double attemptFinish_ = -1;
+  uint64_t attemptManager_ = 0;  // the run of the play scene and the try the attempt began in
+  int attemptTry_ = 0;
   platform::Key keyHeld_ = platform::Key::Unknown;
+  bool tapHeld_ = false;  // a press of a control lifts on the next poll
+  glm::vec2 tapAt_{0.f};
   int keyCooldown_ = 0;
   int retriesWithoutAttempt_ = 0;
   bool gaveUp_ = false;

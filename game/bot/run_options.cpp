@@ -36,6 +36,13 @@ constexpr long kFramesPerLevelCap = 120 * 60;
 int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
   const std::string& a = args[i];
   if (a == "--autoplay") return enabled = true, 1;
+  if (a == "--autoplay-input") {
+    if (i + 1 >= args.size() || !AutoplayBot::ParsePointer(args[i + 1], pointer))
+      return error = "--autoplay-input needs touch, mouse or keys", -1;
+    pointerGiven = true;
+    ++i;
+    return 1;
+  }
   if (a == "--bot-skill") {
     if (i + 1 >= args.size() || !BotSkill::Named(args[i + 1], skill))
       return error = "--bot-skill needs expert, human, novice or idle", -1;
@@ -58,19 +65,22 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
   return 1;
 }
 
-std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N]]"; }
+std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N] [--autoplay-input touch|mouse|keys]]"; }
 std::string AutoplayOptions::Help() const {
   return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
          "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
          "  --bot-skill SKILL       with --autoplay: expert (the default), human, novice or idle (never steers)\n"
          "  --max-tries N           with --autoplay: stop after N lost attempts in a row at one level\n"
-         "  --until-level N         with --autoplay: stop once level N is won\n";
+         "  --until-level N         with --autoplay: stop once level N is won\n"
+         "  --autoplay-input D      with --autoplay: how the bot presses the controls and steers: touch (taps and a\n"
+         "                          finger's drag, the default), mouse (clicks and a drag) or keys (Space and Return)\n";
 }
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
   results.clear();
   if (!enabled) {
     if (levels > 0) return error = "--levels needs --autoplay", false;
+    if (pointerGiven) return error = "--autoplay-input needs --autoplay", false;
     if (skill.name != "expert") return error = "--bot-skill needs --autoplay", false;
     if (maxTries > 0) return error = "--max-tries needs --autoplay", false;
     if (untilLevel > 0) return error = "--until-level needs --autoplay", false;
@@ -84,7 +94,7 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
 
 bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
   if (!enabled) return true;
-  bot_ = std::make_unique<AutoplayBot>(engine);
+  bot_ = std::make_unique<AutoplayBot>(engine, pointer);
   bot_->SetSkill(skill, skillSeed);
   lostInARow_ = 0;
   replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
@@ -202,6 +212,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&start);
   platform::AddRunExtension(&debugGesture);
   platform::AddRunExtension(&soundLog);
+  platform::AddRunExtension(&controlTrace);
 }
 
 GameRunOptions& TheGameRunOptions() {

@@ -9,12 +9,17 @@
 //   --max-tries N  with --autoplay: stop once N attempts in a row at one
 //                  level are lost (the balance report moves on to the next)
 //   --until-level N  with --autoplay: stop once level N is won
+//   --autoplay-input touch|mouse|keys
+//                  how the bot presses the controls and steers: taps and a
+//                  finger's drag (the default), clicks and a mouse drag, or
+//                  the controls' keys and a finger's drag
 //
 //   --debug-gesture on|off
 //                  whether the debug menu's gesture opens it (on unless
 //                  told; the page players get passes off)
 //
-// and, with them, --strike-times (strike_timer.h), --soak-stats
+// and, with them, --strike-times (strike_timer.h), --trace-controls
+// (control_trace.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
@@ -24,6 +29,7 @@
 #include "game/audio/sound_board.h"
 #include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
+#include "game/bot/control_trace.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
 #include "game/bot/start_options.h"
@@ -48,6 +54,8 @@ class AutoplayOptions : public platform::RunExtension {
   long maxTries = -1;     // --max-tries N: stop after N lost attempts in a row at one level
   long untilLevel = -1;   // --until-level N: stop once level N is won
   uint64_t skillSeed = 0;  // the run's seed, for the skill's errors
+  AutoplayBot::Pointer pointer = AutoplayBot::Pointer::Touch;
+  bool pointerGiven = false;
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
   // Results of the last run (kept after it ends, for tests and benchmarks).
   std::vector<AutoplayBot::LevelResult> results;
@@ -105,6 +113,7 @@ struct GameRunOptions {
   StartOptions start;
   DebugGestureOption debugGesture;
   SoundLogOption soundLog;
+  ControlTrace controlTrace;
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

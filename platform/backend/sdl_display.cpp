@@ -136,6 +136,21 @@ class SdlDisplay final : public Display {
     }
   }
 
+  bool PostEvent(const InputEvent& e) override {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    // Drawable pixels back to window points, the space SDL's events use.
+    InputEvent inWindow = e;
+    if (dw > 0 && dh > 0) {
+      inWindow.position.x *= static_cast<float>(ww) / dw;
+      inWindow.position.y *= static_cast<float>(wh) / dh;
+    }
+    SDL_Event event;
+    if (!MakeSdlEvent(inWindow, ww, wh, SDL_GetWindowID(window_), event)) return false;
+    return SDL_PushEvent(&event) == 1;
+  }
+
   void Present() override { SDL_GL_SwapWindow(window_); }
 
   int Width() const override {

@@ -2,6 +2,9 @@
 // across events (phases, held buttons) is done by Input.
 #include "platform/backend/sdl_input.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 namespace {
 
@@ -39,6 +42,90 @@ Key KeyFromSdl(SDL_Keycode code) {
     case SDLK_LALT: return Key::LeftAlt;
     case SDLK_RALT: return Key::RightAlt;
     default: return Key::Unknown;
+  }
+}
+
+SDL_Keycode SdlFromKey(Key key) {
+  const int k = static_cast<int>(key);
+  if (key >= Key::A && key <= Key::Z) return SDLK_a + (k - static_cast<int>(Key::A));
+  if (key >= Key::Num0 && key <= Key::Num9) return SDLK_0 + (k - static_cast<int>(Key::Num0));
+  if (key >= Key::F1 && key <= Key::F12) return SDLK_F1 + (k - static_cast<int>(Key::F1));
+  switch (key) {
+    case Key::Space: return SDLK_SPACE;
+    case Key::Return: return SDLK_RETURN;
+    case Key::Escape: return SDLK_ESCAPE;
+    case Key::Backspace: return SDLK_BACKSPACE;
+    case Key::Tab: return SDLK_TAB;
+    case Key::Left: return SDLK_LEFT;
+    case Key::Right: return SDLK_RIGHT;
+    case Key::Up: return SDLK_UP;
+    case Key::Down: return SDLK_DOWN;
+    case Key::LeftShift: return SDLK_LSHIFT;
+    case Key::RightShift: return SDLK_RSHIFT;
+    case Key::LeftCtrl: return SDLK_LCTRL;
+    case Key::RightCtrl: return SDLK_RCTRL;
+    case Key::LeftAlt: return SDLK_LALT;
+    case Key::RightAlt: return SDLK_RALT;
+    default: return SDLK_UNKNOWN;
+  }
+}
+
+bool MakeSdlEvent(const InputEvent& e, int windowWidth, int windowHeight, uint32_t windowId, SDL_Event& out) {
+  SDL_zero(out);
+  const float w = static_cast<float>(std::max(1, windowWidth)), h = static_cast<float>(std::max(1, windowHeight));
+  // The inverses of MousePixel and FingerPixel.
+  const int mx = static_cast<int>(std::lround(e.position.x));
+  const int my = static_cast<int>(std::lround(h - 1 - e.position.y));
+  switch (e.type) {
+    case InputEventType::FingerDown:
+    case InputEventType::FingerMove:
+    case InputEventType::FingerUp:
+      out.type = e.type == InputEventType::FingerDown   ? SDL_FINGERDOWN
+                 : e.type == InputEventType::FingerMove ? SDL_FINGERMOTION
+                                                        : SDL_FINGERUP;
+      out.tfinger.touchId = 1;  // a touch screen of its own, not the mouse's
+      out.tfinger.fingerId = e.id;
+      out.tfinger.x = e.position.x / w;
+      out.tfinger.y = 1.f - e.position.y / h;
+      out.tfinger.pressure = 1.f;
+      out.tfinger.windowID = windowId;
+      return true;
+    case InputEventType::MouseDown:
+    case InputEventType::MouseUp: {
+      static constexpr Uint8 kButtons[kMouseButtons] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+      if (e.id < 0 || e.id >= kMouseButtons) return false;
+      const bool down = e.type == InputEventType::MouseDown;
+      out.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      out.button.windowID = windowId;
+      out.button.which = 0;
+      out.button.button = kButtons[e.id];
+      out.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      out.button.clicks = 1;
+      out.button.x = mx;
+      out.button.y = my;
+      return true;
+    }
+    case InputEventType::MouseMove:
+      out.type = SDL_MOUSEMOTION;
+      out.motion.windowID = windowId;
+      out.motion.which = 0;
+      out.motion.x = mx;
+      out.motion.y = my;
+      return true;
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp: {
+      const SDL_Keycode code = SdlFromKey(e.key);
+      if (code == SDLK_UNKNOWN) return false;
+      const bool down = e.type == InputEventType::KeyDown;
+      out.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      out.key.windowID = windowId;
+      out.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      out.key.keysym.sym = code;
+      out.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+      return true;
+    }
+    default:
+      return false;
   }
 }
 

@@ -26,5 +26,15 @@ bool TranslateSdlEvent(const SDL_Event& e, int windowWidth, int windowHeight,
 
 // The engine key of an SDL key code; Key::Unknown for keys not in the set.
 Key KeyFromSdl(SDL_Keycode code);
+// The SDL key code TranslateSdlEvent turns into `key`; SDLK_UNKNOWN for Unknown.
+SDL_Keycode SdlFromKey(Key key);
+
+// The SDL event a window system would deliver for `e` (window pixels,
+// bottom-left origin, as TranslateSdlEvent gives them), so that the event
+// translates back to `e`: the inverse of TranslateSdlEvent for touches
+// (down, move, up), mouse buttons and moves, and keys. False for the other
+// kinds (a cancelled touch, resize, focus), which only the window system
+// makes.
+bool MakeSdlEvent(const InputEvent& e, int windowWidth, int windowHeight, uint32_t windowId, SDL_Event& out);
 
 }  // namespace platform

@@ -54,6 +54,12 @@ class Display {
   virtual int Height() const = 0;
   // Writes the last rendered frame as a PNG; false (logged) on failure.
   virtual bool SaveScreenshot(const std::string& path) = 0;
+  // Puts a touch, mouse or key event (drawable pixels, bottom-left origin)
+  // into the window system's queue, as a user's would arrive: the next
+  // PumpEvents delivers it through the same translation. For tests that
+  // play in a real window. False when the event cannot be posted (its kind,
+  // or a backend without such a queue).
+  virtual bool PostEvent(const InputEvent& e) { (void)e; return false; }
 };
 
 }  // namespace platform

@@ -36,6 +36,7 @@ var rsPageOptions = (function() {
     variant: {check: count(1), value: true},
     autoplay: {check: flag, toggle: true},
     'strike-times': {check: flag, toggle: true},
+    'trace-controls': {check: flag, toggle: true},
     trace: {check: function(v) { return v === 'input' ? null : '"input"'; }, page: 'traceInput'},
     step: {check: function(v) { return v === 'fixed' ? null : '"fixed"'; }, page: 'fixedStep'},
     nosw: {check: flag, page: 'noServiceWorker', toggle: true},

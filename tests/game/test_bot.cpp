@@ -73,6 +73,8 @@ class BotRunTest : public e2e::BotRunFixture {
   // A fresh application start on a profile folder of its own.
   int Run(const std::string& profile, uint32_t seed = 4, const std::string& content = kFixture, long frames = -1) {
     FreshProfile(profile);
+    // The fixture draws no buttons: the bot presses their keys there.
+    options_.autoplay.pointer = content == kFixture ? game::AutoplayBot::Pointer::Keys : game::AutoplayBot::Pointer::Touch;
     game::QuentaApp::init(content);
     return platform::RunApplication(Headless(content, seed, frames));
   }
@@ -226,7 +228,7 @@ TEST_F(BotLevelTest, PlayingStraightRunsIntoTheHazardAndTryingAgainShowsTheNextV
 
   // The bot takes over on the lose screen and tries again: the level is
   // rebuilt with the next variant.
-  game::AutoplayBot bot(*engine_);
+  game::AutoplayBot bot(*engine_, game::AutoplayBot::Pointer::Keys);
   engine_->SetInputSource(&bot);
   for (int k = 0; k < 60 * 4 && Gm()->levelTry.Value() == tryBefore; ++k) Frames(1);
   EXPECT_EQ(Gm()->levelTry.Value(), tryBefore + 1);
@@ -236,7 +238,7 @@ TEST_F(BotLevelTest, PlayingStraightRunsIntoTheHazardAndTryingAgainShowsTheNextV
 }
 
 TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinuesAfterTheBossLevel) {
-  game::AutoplayBot bot(*engine_);
+  game::AutoplayBot bot(*engine_, game::AutoplayBot::Pointer::Keys);
   engine_->SetInputSource(&bot);
   std::map<int, float> startZ;  // level -> the ball's z when it first rolls
   bool endScreenAtLevel3 = false;
@@ -270,7 +272,7 @@ TEST_F(BotLevelTest, FromAFreshProfileTheBotReachesLevel2ByTheFlyOverAndContinue
 // level (as a shot is) must still be seen and avoided, and hazards destroyed
 // under it must be let go of, not read.
 TEST_F(BotLevelTest, AHazardMadeDuringTheLevelIsAvoidedAndDestroyedOnesAreForgotten) {
-  game::AutoplayBot bot(*engine_);
+  game::AutoplayBot bot(*engine_, game::AutoplayBot::Pointer::Keys);
   engine_->SetInputSource(&bot);
   auto ball = [&] { return Gm() ? Gm()->CurrentPlayerBall() : nullptr; };
   for (int k = 0; k < 60 * 10 && !(ball() && ball()->IsActiveAndEnabled() && ball()->GetTransform().Position().z > 22);

@@ -84,7 +84,7 @@ TEST(RunnerOptions, HelpDescribesTheGamesOwnOptionsToo) {
   ClearRunExtensions();
   for (const char* option : {"--strike-times", "--autoplay", "--levels", "--bot-skill", "--max-tries", "--until-level",
                              "--attempts", "--record", "--replay", "--soak-stats", "--sound-log", "--level ", "--scheme", "--variant",
-                             "--window", "--verbose"}) {
+                             "--window", "--verbose", "--autoplay-input", "--trace-controls"}) {
     const size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own:\n" << help;
     const std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);

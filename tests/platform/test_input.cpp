@@ -2,9 +2,13 @@
 // translation of SDL events into raw input events.
 #include "platform/input/input.h"
 
+#include <iterator>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/backend/sdl_input.h"
+#include "platform/render/display.h"
 
 using platform::Input;
 using platform::InputEvent;
@@ -367,4 +371,68 @@ TEST_F(InputTest, SdlTouchSequenceReachesInput) {
     EXPECT_EQ(input.GetTouch(0).phase, phases[i]);
   }
   EXPECT_EQ(input.GetTouch(0).position, glm::vec2(150, 50));
+}
+
+// Events posted into a real (offscreen) window's queue come back out of its
+// pump as the same events: a test that plays through the window reaches the
+// game exactly as a user's finger, mouse and keys would.
+TEST(SdlInput, EventsPostedToTheWindowComeBackFromItsPump) {
+  platform::DisplayOptions o;
+  o.visible = false;
+  o.width = 360;
+  o.height = 640;
+  std::unique_ptr<platform::Display> display = platform::Display::Open(o);
+  if (!display) GTEST_SKIP() << "no window can be opened here";
+  std::vector<InputEvent> drain;
+  bool quit = false;
+  display->PumpEvents(drain, quit);
+  const float w = static_cast<float>(display->Width()), h = static_cast<float>(display->Height());
+  const InputEvent posted[] = {
+      InputEvent::FingerDown(0, {w * 0.5f, h * 0.25f}),
+      InputEvent::FingerMove(0, {w * 0.75f, h * 0.25f}),
+      InputEvent::FingerUp(0, {w * 0.75f, h * 0.3f}),
+      InputEvent::FingerDown(3, {1, h - 1}),
+      InputEvent::MouseMove({w * 0.2f, h * 0.9f}),
+      InputEvent::MouseDown(0, {w * 0.2f, h * 0.9f}),
+      InputEvent::MouseUp(0, {w * 0.2f, h * 0.9f}),
+      InputEvent::MouseDown(1, {0, 0}),
+      InputEvent::MouseUp(2, {w - 1, h - 1}),
+      InputEvent::KeyDown(Key::Space),
+      InputEvent::KeyUp(Key::Space),
+      InputEvent::KeyDown(Key::Return),
+      InputEvent::KeyDown(Key::Q),
+      InputEvent::KeyUp(Key::F7),
+  };
+  for (const InputEvent& e : posted) ASSERT_TRUE(display->PostEvent(e)) << static_cast<int>(e.type);
+  // Kinds only the window system makes are refused.
+  EXPECT_FALSE(display->PostEvent(InputEvent::Resize(10, 10)));
+  EXPECT_FALSE(display->PostEvent(InputEvent::FocusLost()));
+  EXPECT_FALSE(display->PostEvent(InputEvent::FingerCancel(0, {1, 1})));
+  EXPECT_FALSE(display->PostEvent(InputEvent::KeyDown(Key::Unknown)));
+
+  std::vector<InputEvent> out;
+  display->PumpEvents(out, quit);
+  EXPECT_FALSE(quit);
+  std::vector<InputEvent> got;  // the window may add events of its own (focus, size)
+  for (const InputEvent& e : out)
+    if (e.type != InputEventType::Resize && e.type != InputEventType::FocusLost) got.push_back(e);
+  ASSERT_EQ(got.size(), std::size(posted));
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].type, posted[i].type);
+    EXPECT_EQ(got[i].id, posted[i].id);
+    EXPECT_EQ(got[i].key, posted[i].key);
+    EXPECT_NEAR(got[i].position.x, posted[i].position.x, 1.f);
+    EXPECT_NEAR(got[i].position.y, posted[i].position.y, 1.f);
+  }
+}
+
+TEST(SdlInput, EveryKeyMakesTheSdlCodeThatTranslatesBackToIt) {
+  for (int k = static_cast<int>(Key::Unknown) + 1; k < static_cast<int>(Key::Count); ++k) {
+    const Key key = static_cast<Key>(k);
+    const SDL_Keycode code = platform::SdlFromKey(key);
+    EXPECT_NE(code, SDLK_UNKNOWN) << platform::KeyName(key);
+    EXPECT_EQ(platform::KeyFromSdl(code), key) << platform::KeyName(key);
+  }
+  EXPECT_EQ(platform::SdlFromKey(Key::Unknown), SDLK_UNKNOWN);
 }
