@@ -298,13 +298,21 @@ def main():
     # it would hardly show. Chip and text are the logo's children, so the
     # flow still shows and hides the logo whole.
     logo = next(c for c in menu["children"] if c["name"] == "Logo")
-    words = [c for c in logo["components"] if c["class"] == "UIText"] or \
-            [c for k in logo.get("children", []) if k["name"] == "Text" for c in k["components"] if c["class"] == "UIText"]
+
+    def texts(node):
+        found = [c for c in node.get("components", []) if c["class"] == "UIText"]
+        for k in node.get("children", []):
+            found += texts(k)
+        return found
+
+    words = texts(logo)
     logo["components"] = [c for c in logo["components"] if c["class"] != "UIText"]
+    # The text is the chip's child, so the two read as one element, and the
+    # chip is as tall as the logo's box, clear of the line beneath it.
     logo["children"] = [
-        {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 150]),
-                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")]},
-        {"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]
+        {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 116]),
+                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")],
+         "children": [{"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]}]
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))
     # The hint says what the device offers: touch wording on a touch
