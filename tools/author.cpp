@@ -4,10 +4,12 @@
 //   rollsmash_author --generate RECIPE --out FILE [--seed N]
 //   rollsmash_author --generate-schemes RECIPE --out FILE
 //
-// --check validates every scene and template of the content folder (default:
-// content/ of the sources) against what the game relies on (see
-// game/authoring/content_check.h), prints one line per problem (file, object
-// path, field) and exits 1 when there is any, 0 when there is none.
+// --check loads the content folder (default: content/ of the sources) with
+// the game's own loaders, going on past each problem, then validates every
+// scene and template against what the game relies on (see
+// game/authoring/content_check.h); it prints one line per problem (file,
+// line where known, object path, field) and exits 1 when there is any, 0
+// when there is none.
 //
 // --generate writes the level content of a recipe (see
 // game/authoring/level_recipe.h) as a template file; the same recipe and

@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
+
 namespace game {
 namespace {
 
@@ -58,7 +62,7 @@ class FileCheck {
     std::ifstream in(root_ / file_, std::ios::binary);
     if (!in) return Problem(nullptr, "", "cannot be read"), false;
     doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded()) return Problem(nullptr, "", "is not valid JSON"), false;
+    if (doc.is_discarded()) return false;  // the loaders report it, with its line
     return true;
   }
 
@@ -214,7 +218,9 @@ class FileCheck {
       const json empty = json::object();
       const json& f = shooter->contains("fields") && (*shooter)["fields"].is_object() ? (*shooter)["fields"] : empty;
       const std::string key = f.contains("ballTemplate") && f["ballTemplate"].is_object() ? Str(f["ballTemplate"], "object") : "";
+      // By path from the content (as its template file names it) or by id.
       Node* shot = key.empty() ? nullptr : ChildPath(content, key);
+      if (!key.empty() && !shot) Walk(content, [&](Node& c) { shot = shot ? shot : (c.id == key ? &c : nullptr); });
       if (!shot) return Problem(&n, "ballTemplate", key.empty() ? "not set" : "names no object '" + key + "' in its level content");
       if (!shot->Component("Rigidbody")) Problem(&n, "ballTemplate", "'" + key + "' has no Rigidbody; a shot could not be fired");
     });
@@ -308,10 +314,84 @@ std::vector<std::string> JsonFiles(const fs::path& dir) {
   return files;
 }
 
+// A loader's message ("<root>/scenes/a.json: object ...") as a problem of
+// the file it starts with, relative to the content folder.
+ContentProblem FromLoader(const std::string& root, std::string text, int line) {
+  const std::string prefix = root + "/";
+  for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) text.erase(at, prefix.size());
+  ContentProblem p;
+  const size_t colon = text.find(": ");
+  p.file = colon == std::string::npos ? text : text.substr(0, colon);
+  p.message = colon == std::string::npos ? "" : text.substr(colon + 2);
+  p.line = line;
+  // A file that does not parse names its own line.
+  if (const size_t at = p.message.find("at line "); line == 0 && at != std::string::npos)
+    p.line = std::atoi(p.message.c_str() + at + 8);
+  return p;
+}
+
+std::vector<std::string> JsonFilesUnder(const fs::path& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (std::error_code typeError; it->is_regular_file(typeError) && it->path().extension() == ".json")
+      files.push_back(fs::relative(it->path(), dir, typeError).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The engine's own loading of the folder, collecting instead of stopping.
+void RunLoaders(const std::string& root, std::vector<ContentProblem>& out) {
+  std::vector<std::string> logged;
+  platform::LogCapture capture;
+  platform::EngineConfig config;
+  config.contentRoot = root;
+  config.headless = true;
+  platform::Engine engine(config);
+  for (const platform::LogEntry& e : capture.Entries())
+    if (e.kind == platform::LogKind::Error) out.push_back(FromLoader(root, e.message, 0));
+
+  // Templates alone first: their problems do not depend on where they are
+  // used, so the scenes' instances of a broken one are not listed again.
+  std::vector<platform::LoadProblem> problems;
+  std::vector<std::string> broken;
+  for (const std::string& t : JsonFilesUnder(fs::path(root) / "templates")) {
+    const std::string path = root + "/templates/" + t;
+    const size_t before = problems.size();
+    platform::SceneLoader loader(engine);
+    loader.CollectProblems(&problems);
+    platform::Scene scene;
+    if (!loader.BuildTemplate(path, scene) && problems.size() == before) problems.push_back({path, 0, loader.Error()});
+    engine.DestroySceneObjects(scene);
+    if (problems.size() > before) broken.push_back(path);
+  }
+  for (const std::string& f : JsonFiles(fs::path(root) / "scenes")) {
+    const std::string path = root + "/scenes/" + f;
+    std::vector<platform::LoadProblem> found;
+    platform::SceneLoader loader(engine);
+    loader.CollectProblems(&found);
+    platform::Scene scene;
+    if (!loader.Parse(path)) {
+      found.push_back({path, 0, loader.Error()});
+    } else if (!loader.Build(scene) && found.empty()) {
+      found.push_back({path, 0, loader.Error()});
+    }
+    engine.DestroySceneObjects(scene);
+    for (auto& p : found)
+      if (std::find(broken.begin(), broken.end(), p.file) == broken.end()) problems.push_back(std::move(p));
+  }
+  std::vector<std::string> seen;
+  for (const platform::LoadProblem& p : problems) {
+    if (std::find(seen.begin(), seen.end(), p.text) != seen.end()) continue;
+    seen.push_back(p.text);
+    out.push_back(FromLoader(root, p.text, p.line));
+  }
+}
+
 }  // namespace
 
 std::string ContentProblem::Text() const {
-  std::string s = file + ":";
+  std::string s = file + (line > 0 ? ":" + std::to_string(line) : "") + ":";
   if (!objectPath.empty()) s += " object '" + objectPath + "':";
   if (!field.empty()) s += " field '" + field + "':";
   return s + " " + message;
@@ -328,6 +408,7 @@ std::vector<ContentProblem> ContentCheck::Run() {
   std::vector<ContentProblem> out;
   const fs::path root(root_);
   if (!fs::is_directory(root / "scenes")) out.push_back({"scenes", "", "", "no scenes folder in " + root_});
+  RunLoaders(root_, out);
   for (const std::string& f : JsonFiles(root / "scenes")) FileCheck(root, "scenes/" + f, out).CheckScene();
   for (const std::string& f : JsonFiles(root / "templates")) FileCheck(root, "templates/" + f, out).CheckTemplate();
   return out;

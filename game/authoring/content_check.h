@@ -18,7 +18,14 @@
 //     (the number handed to it as radians: odd multiples of pi, 53.41, 59.69,
 //     65.97, 72.26, ...).
 // Template instances ({"template": name}) are checked as they are expanded.
-// Every problem names the file, the object path and the field.
+// Before these rules, the game's own loaders run over the folder without
+// starting the game: project.json and every asset file as the engine reads
+// them at start-up, every scene and every template (templates/, sub-folders
+// too) as the scene loader builds them, going on past each problem so that
+// all of them come out in one run (a misspelt field, a wrong type, an
+// unknown class, a reference to a missing object or asset, a missing
+// template). Every problem names the file, the object path and the field;
+// the loaders' ones the line as well.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,7 +37,8 @@ struct ContentProblem {
   std::string objectPath;  // "Contents/Difficulty1/Content1", empty for the file itself
   std::string field;       // field, child or key concerned
   std::string message;
-  std::string Text() const;  // "file: object 'path': field 'f': message"
+  int line = 0;              // 1-based; 0 when not known
+  std::string Text() const;  // "file(:line): object 'path': field 'f': message"
 };
 
 class ContentCheck {

@@ -14,6 +14,7 @@
 #include "platform/object/scene_object.h"
 #include "platform/scene/scene_host.h"
 #include "platform/scene/json_fields.h"
+#include "platform/scene/json_lines.h"
 
 namespace platform {
 using nlohmann::json;
@@ -54,15 +55,48 @@ struct SceneLoader::Impl {
   std::vector<std::string> includeStack;
   std::vector<SceneObject*> roots;
   size_t made = 0;
+  std::vector<LoadProblem>* collect = nullptr;
+  size_t collectedAtStart = 0;
+  std::map<std::string, std::string> texts;  // collecting: each file's text, for its lines
+  std::map<std::string, JsonLineIndex> lines;
 
   explicit Impl(SceneHost& e) : engine(e) {}
 
   [[noreturn]] void Fail(const std::string& msg) { throw LoadFailure{msg}; }
 
+  void Note(const std::string& file, const std::string& pointer, const std::string& msg) {
+    int line = 0;
+    if (auto t = texts.find(file); t != texts.end()) {
+      auto l = lines.find(file);
+      if (l == lines.end()) l = lines.emplace(file, JsonLineIndex(t->second)).first;
+      line = l->second.Line(pointer);
+    }
+    collect->push_back({file, line, msg});
+  }
+  // A problem after which loading can go on: noted when collecting, the
+  // end of the load otherwise.
+  void Report(const std::string& file, const std::string& pointer, const std::string& msg) {
+    if (!collect) Fail(msg);
+    Note(file, pointer, msg);
+  }
+  // Runs one step; when collecting, a failure in it is noted and the load
+  // goes on with the next step.
+  template <class Fn>
+  void Step(const std::string& file, const std::string& pointer, Fn&& fn) {
+    if (!collect) return fn();
+    try {
+      fn();
+    } catch (const LoadFailure& f) {
+      Note(file, pointer, f.message);
+    }
+  }
+  bool Collected() const { return collect && collect->size() > collectedAtStart; }
+
   Scope& NewScope(const std::string& file) {
     scopes.push_back(std::make_unique<Scope>());
     scopes.back()->file = file;
     scopes.back()->reader = std::make_unique<JsonFieldReader>(engine.Settings());
+    scopes.back()->reader->KeepGoing(collect != nullptr);
     return *scopes.back();
   }
 
@@ -125,17 +159,17 @@ struct SceneLoader::Impl {
   }
 
   SceneObject* BuildNode(const json& node, Scene& scene, Transform* parent, Scope& scope, const std::string& path,
-                         int depth) {
+                         int depth, const std::string& pointer) {
     std::string where = scope.file + ": object '" + path + "'";
     if (depth > kMaxSceneDepth)
       Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
            " levels (children and template instances)");
     if (!node.is_object()) Fail(where + ": expected an object");
-    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where, depth);
+    if (node.contains("template")) return BuildInstance(node, scene, parent, scope, path, where, depth, pointer);
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
-        Fail(where + ": unknown key '" + it.key() + "'");
+        Report(scope.file, pointer + "/" + JsonLineIndex::Token(it.key()), where + ": unknown key '" + it.key() + "'");
 
     SceneObject* o = engine.NewObject(scene, "GameObject");
     ++made;
@@ -144,31 +178,44 @@ struct SceneLoader::Impl {
     } else {
       roots.push_back(o);
     }
-    ApplyCommon(node, *o, where);
-    RegisterId(scope, node, *o, where);
+    Step(scope.file, pointer, [&] { ApplyCommon(node, *o, where); });
+    Step(scope.file, pointer + "/id", [&] { RegisterId(scope, node, *o, where); });
 
     if (auto it = node.find("components"); it != node.end()) {
-      if (!it->is_array()) Fail(where + ": field 'components': expected an array");
-      for (auto& cj : *it) BuildComponent(cj, *o, scope, where);
+      if (!it->is_array()) {
+        Report(scope.file, pointer + "/components", where + ": field 'components': expected an array");
+      } else {
+        for (size_t i = 0; i < it->size(); ++i) {
+          const std::string at = pointer + "/components/" + std::to_string(i);
+          Step(scope.file, at, [&] { BuildComponent((*it)[i], *o, scope, where, at); });
+        }
+      }
     }
     if (auto it = node.find("children"); it != node.end()) {
-      if (!it->is_array()) Fail(where + ": field 'children': expected an array");
-      for (size_t i = 0; i < it->size(); ++i) {
-        const json& child = (*it)[i];
-        BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + NodeName(child, i), depth + 1);
+      if (!it->is_array()) {
+        Report(scope.file, pointer + "/children", where + ": field 'children': expected an array");
+      } else {
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& child = (*it)[i];
+          const std::string at = pointer + "/children/" + std::to_string(i);
+          Step(scope.file, at, [&] {
+            BuildNode(child, scene, &o->GetTransform(), scope, path + "/" + NodeName(child, i), depth + 1, at);
+          });
+        }
       }
     }
     return o;
   }
 
-  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
+  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere,
+                      const std::string& pointer) {
     if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string())
       Fail(objWhere + ": component: expected {\"class\": name, ...}");
     std::string cls = cj["class"];
     std::string where = objWhere + ": component '" + cls + "'";
     for (auto it = cj.begin(); it != cj.end(); ++it)
       if (it.key() != "class" && it.key() != "id" && it.key() != "enabled" && it.key() != "fields")
-        Fail(where + ": unknown key '" + it.key() + "'");
+        Report(scope.file, pointer + "/" + JsonLineIndex::Token(it.key()), where + ": unknown key '" + it.key() + "'");
     const TypeInfo* type = TypeRegistry::Find(cls);
     if (!type) Fail(where + ": unknown class '" + cls + "'");
     if (!type->IsA(Component::StaticType()) || !type->create) Fail(where + ": '" + cls + "' is not a concrete component class");
@@ -184,16 +231,21 @@ struct SceneLoader::Impl {
       if (!scope.components.emplace(it->get<std::string>(), c).second)
         Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another component of " + scope.file);
     }
-    if (auto it = cj.find("fields"); it != cj.end())
-      if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
+    if (auto it = cj.find("fields"); it != cj.end()) {
+      if (!scope.reader->ReadFields(*it, *c, where, pointer + "/fields")) {
+        if (!collect) Fail(scope.reader->Error());
+        for (FieldProblem& p : scope.reader->TakeProblems()) Note(scope.file, p.pointer, p.message);
+      }
+    }
   }
 
   SceneObject* BuildInstance(const json& node, Scene& scene, Transform* parent, Scope& outer, const std::string& path,
-                             const std::string& where, int depth) {
+                             const std::string& where, int depth, const std::string& pointer) {
     static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
-        Fail(where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
+        Report(outer.file, pointer + "/" + JsonLineIndex::Token(it.key()),
+               where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
     if (!node["template"].is_string()) Fail(where + ": field 'template': expected a template name");
     std::string name = node["template"];
     if (name.find("..") != std::string::npos) Fail(where + ": field 'template': '" + name + "' leaves the templates folder");
@@ -204,8 +256,8 @@ struct SceneLoader::Impl {
       Fail(where + ": template '" + name + "' includes itself (a cycle in the hierarchy: " + chain + " > " + file + ")");
     }
     SceneObject* o = BuildTemplateFile(file, scene, parent, path, where, depth + 1);
-    ApplyCommon(node, *o, where);
-    RegisterId(outer, node, *o, where);
+    Step(outer.file, pointer, [&] { ApplyCommon(node, *o, where); });
+    Step(outer.file, pointer + "/id", [&] { RegisterId(outer, node, *o, where); });
     return o;
   }
 
@@ -216,11 +268,16 @@ struct SceneLoader::Impl {
     json tj;
     if (!ParseContentJson(text, file, tj, error)) Fail(error);
     if (!tj.is_object() || !tj.contains("object") || tj.size() != 1) Fail(file + ": expected {\"object\": {...}}");
+    if (collect) texts.emplace(file, std::move(text));
     includeStack.push_back(file);
+    // Popped however the build ends: a checker goes on after a failure.
+    struct Pop {
+      std::vector<std::string>& stack;
+      ~Pop() { stack.pop_back(); }
+    } pop{includeStack};
     Scope& scope = NewScope(file);
-    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path, depth);
+    SceneObject* o = BuildNode(tj["object"], scene, parent, scope, path, depth, "/object");
     scope.root = o;
-    includeStack.pop_back();
     return o;
   }
 
@@ -245,39 +302,41 @@ struct SceneLoader::Impl {
 
   void ResolveRefs() {
     for (auto& scope : scopes)
-      for (PendingRef& p : scope->reader->Pending()) {
-        const json& v = p.value;
-        EngineObject* target = nullptr;
-        if (v.contains("asset")) {
-          if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
-          target = engine.Assets().Find(v["asset"].get<std::string>());
-          if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
-        } else if (v.contains("component")) {
-          if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
-          auto it = scope->components.find(v["component"].get<std::string>());
-          if (it == scope->components.end())
-            Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope->file);
-          target = it->second;
-        } else {
-          for (auto it = v.begin(); it != v.end(); ++it)
-            if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
-          SceneObject* o = ResolveObject(*scope, v["object"], p.where);
-          target = o;
-          if (v.contains("class") || p.type->IsA(Component::StaticType())) {
-            const TypeInfo* cls = p.type;
-            if (v.contains("class")) {
-              if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
-                Fail(p.where + ": unknown class " + v["class"].dump());
-            }
-            Component* c = o->GetComponent(*cls);
-            if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
-            target = c;
-          }
+      for (PendingRef& p : scope->reader->Pending()) Step(scope->file, p.pointer, [&] { ResolveRef(*scope, p); });
+  }
+
+  void ResolveRef(Scope& scope, PendingRef& p) {
+    const json& v = p.value;
+    EngineObject* target = nullptr;
+    if (v.contains("asset")) {
+      if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
+      target = engine.Assets().Find(v["asset"].get<std::string>());
+      if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
+    } else if (v.contains("component")) {
+      if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
+      auto it = scope.components.find(v["component"].get<std::string>());
+      if (it == scope.components.end())
+        Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope.file);
+      target = it->second;
+    } else {
+      for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
+      SceneObject* o = ResolveObject(scope, v["object"], p.where);
+      target = o;
+      if (v.contains("class") || p.type->IsA(Component::StaticType())) {
+        const TypeInfo* cls = p.type;
+        if (v.contains("class")) {
+          if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
+            Fail(p.where + ": unknown class " + v["class"].dump());
         }
-        if (!target->IsA(*p.type))
-          Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
-        p.slot->Reset(target);
+        Component* c = o->GetComponent(*cls);
+        if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
+        target = c;
       }
+    }
+    if (!target->IsA(*p.type))
+      Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
+    p.slot->Reset(target);
   }
 
   void Undo() {
@@ -289,11 +348,17 @@ struct SceneLoader::Impl {
 SceneLoader::SceneLoader(SceneHost& engine) : impl_(std::make_unique<Impl>(engine)) {}
 SceneLoader::~SceneLoader() = default;
 
+void SceneLoader::CollectProblems(std::vector<LoadProblem>* out) {
+  impl_->collect = out;
+  impl_->collectedAtStart = out ? out->size() : 0;
+}
+
 bool SceneLoader::Parse(const std::string& path) {
   impl_->path = path;
   std::string text;
   if (!ReadContentFile(path, text, error_)) return false;
   if (!ParseContentJson(text, path, impl_->doc, error_)) return false;
+  if (impl_->collect) impl_->texts[path] = std::move(text);
   if (!impl_->doc.is_object() || !impl_->doc.contains("objects") || !impl_->doc["objects"].is_array()) {
     error_ = path + ": expected {\"objects\": [...]}";
     return false;
@@ -311,8 +376,12 @@ bool SceneLoader::Build(Scene& scene) {
   try {
     Scope& scope = m.NewScope(m.path);
     const json& objects = m.doc["objects"];
-    for (size_t i = 0; i < objects.size(); ++i) m.BuildNode(objects[i], scene, nullptr, scope, NodeName(objects[i], i), 1);
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const std::string at = "/objects/" + std::to_string(i);
+      m.Step(m.path, at, [&] { m.BuildNode(objects[i], scene, nullptr, scope, NodeName(objects[i], i), 1, at); });
+    }
     m.ResolveRefs();
+    if (m.Collected()) throw LoadFailure{(*m.collect)[m.collectedAtStart].text};
   } catch (const LoadFailure& f) {
     error_ = f.message;
     m.Undo();
@@ -332,6 +401,7 @@ SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
     SceneObject* o = m.BuildTemplateFile(path, scene, nullptr, std::filesystem::path(path).stem().string(), path, 1);
     if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
     m.ResolveRefs();
+    if (m.Collected()) throw LoadFailure{(*m.collect)[m.collectedAtStart].text};
     made_ = m.made;
     return o;
   } catch (const LoadFailure& f) {

@@ -116,7 +116,7 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        "no solid collider for a broken ball's pieces to ignore"},
       {"a shot without a body",
        scene([](json& s) { Obj(s, 3)["children"][1]["children"][0]["children"][5]["children"][1]["components"] = json::array(); }),
-       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'Shooter1/Shot' has "
+       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'shot1' has "
        "no Rigidbody; a shot could not be fired"},
       {"a shooter aimed at no ball",
        scene([](json& s) {
@@ -166,7 +166,8 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
       {"a missing template", scene([](json& s) { Obj(s, 2)["children"][0]["template"] = "nope"; }),
        "scenes/Play.json: object 'Levels/Pinata1': field 'template': template 'nope' not found"},
       {"a scene that is no JSON", [](BrokenContent& t) { std::ofstream(t.dir_ / "scenes/Play.json") << "{\"objects\": ["; },
-       "scenes/Play.json: is not valid JSON"},
+       "scenes/Play.json:1: malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 14: syntax "
+       "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
   };
   for (const Row& r : rows) {
     fs::remove_all(dir_);
@@ -177,6 +178,33 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
     for (auto& p : problems) found |= p.Text() == r.expected;
     EXPECT_TRUE(found) << r.what << "; reported:\n" << All(problems);
   }
+}
+
+// Several mistakes of several kinds in one folder (a misspelt field, a
+// wrong type, an unknown class, a reference to a missing object and to a
+// missing asset, an unknown key in a template, an asset of no class): one
+// run names each, with its line where the loader can tell it, and nothing
+// else. A broken template used by the scene is not listed again through
+// its instance.
+TEST(ContentCheck, EveryMistakeOfAFolderComesOutInOneRun) {
+  const fs::path dir = fs::path(RS_TEST_DATA) / "game/data/content_check/mistakes";
+  const std::vector<std::string> expected = {
+      "assets/extra.json: asset 'x1': field 'class': unknown class 'Sprit'",
+      "templates/pinata_a.json:6: object 'pinata_a/Rope': unknown key 'actve'",
+      "scenes/Play.json:2: object 'Rig': component 'CameraThirdPerson': field 'fov': expected a number",
+      "scenes/Play.json:4: object 'Ball': component 'PlayerBall': unknown field 'fov00' for class PlayerBall",
+      "scenes/Play.json:9: object 'Levels/Pinata2/Form/Shards/B0': component 'BrikScript': unknown class 'BrikScript'",
+      "scenes/Play.json:21: object 'Contents/Group2/Content1/Shooter1/Muzzle': component 'Shooter': field "
+      "'ballTemplate': no object 'shot2' in scenes/Play.json",
+      "scenes/Play.json:26: object 'Flow': component 'GameplayManager': field 'smilesWin'[5]: no asset with id 's6'",
+      "scenes/Play.json: object 'Levels/Pinata2/Form/Shards/B0': field 'BrickScript': a child of \"Shards\" without a "
+      "BrickScript",
+      "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': names no object "
+      "'shot2' in its level content",
+  };
+  std::vector<std::string> reported;
+  for (auto& p : game::ContentCheck(dir.string()).Run()) reported.push_back(p.Text());
+  EXPECT_EQ(reported, expected);
 }
 
 // The shipped content passes every rule, the six smiley faces included.
