@@ -11,7 +11,7 @@
 # to its template; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the ball's rolling tuning, the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
-import glob, json, math, os, subprocess, sys
+import glob, json, math, os, shutil, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -70,29 +70,44 @@ def find_author(argv):
 
 
 def generate(author):
+    """Generates every recipe into a scratch folder; the level templates are
+    replaced only once all of them have generated and their roads agree, so
+    a refused recipe leaves every file as it was."""
     os.makedirs(TEMPLATES, exist_ok=True)
-    for recipe in sorted(glob.glob(os.path.join(RECIPES, "*.json"))):
-        out = os.path.join(TEMPLATES, os.path.basename(recipe))
-        r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
-        if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+    scratch = tempfile.mkdtemp(prefix=".wire_levels_", dir=os.path.dirname(TEMPLATES))
+    try:
+        made = []
+        for recipe in sorted(glob.glob(os.path.join(RECIPES, "*.json"))):
+            out = os.path.join(scratch, os.path.basename(recipe))
+            r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
+            if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+            made.append(out)
+        contents(scratch)
+        for out in made: os.replace(out, os.path.join(TEMPLATES, os.path.basename(out)))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
-def road_end(name):
+def road_end(name, folder):
     """The finish line's z in the template: the length of its road."""
-    with open(os.path.join(TEMPLATES, name + ".json")) as f: t = json.load(f)
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path): path = os.path.join(TEMPLATES, name + ".json")
+    with open(path) as f: t = json.load(f)
     for c in t["object"]["children"]:
         if c["name"] == "Finish": return c["position"][2]
-    sys.exit("template %s has no Finish" % name)
+    sys.exit("templates/levels/%s.json: no child \"Finish\"" % name)
 
 
-def contents():
-    groups, length = [], None
+def contents(folder=TEMPLATES):
+    groups, length, first = [], None, None
     for g in range(1, GROUPS + 1):
         names = ["d%d_c%d" % (g, i) for i in range(1, PER_GROUP + 1)]
         for n in names:
-            end = road_end(n)
-            if length is None: length = end
-            if end != length: sys.exit("%s: its road is %g long, the others %g: the level span is shared" % (n, end, length))
+            end = road_end(n, folder)
+            if length is None: length, first = end, n
+            if end != length:
+                sys.exit("templates/levels/%s.json: object 'Finish': field 'position': its road is %g long, %s's %g: "
+                         "every level shares one span (nothing was written)" % (n, end, first, length))
         # Level n plays content n mod 5: the group's first content is met at
         # level 1, so the last one stands first.
         order = names[-1:] + names[:-1]

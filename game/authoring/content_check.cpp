@@ -28,6 +28,7 @@ constexpr float kPoleClearance = 1.f;
 struct Node {
   std::string name, id, path;
   const json* components = nullptr;  // array or null
+  float z = 0;                       // local position along the road
   std::vector<std::unique_ptr<Node>> children;
   Node* parent = nullptr;
 
@@ -43,6 +44,20 @@ struct Node {
     return nullptr;
   }
 };
+
+// A component's fields, or an empty object.
+const json& Fields(const json* component) {
+  static const json empty = json::object();
+  if (!component) return empty;
+  auto it = component->find("fields");
+  return it != component->end() && it->is_object() ? *it : empty;
+}
+
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
 
 std::string Str(const json& j, const char* key) {
   auto it = j.find(key);
@@ -85,6 +100,9 @@ class FileCheck {
     if (!body->is_object()) return n;
     n->name = Str(j, "name").empty() ? Str(*body, "name") : Str(j, "name");
     n->id = Str(j, "id").empty() ? Str(*body, "id") : Str(j, "id");
+    const json& placed = j.contains("position") ? j : *body;
+    if (auto it = placed.find("position"); it != placed.end() && it->is_array() && it->size() == 3 && (*it)[2].is_number())
+      n->z = (*it)[2].get<float>();
     n->path = parent ? parent->path + "/" + n->name : n->name;
     if (auto it = body->find("components"); it != body->end()) n->components = &*it;
     if (auto it = body->find("children"); it != body->end() && it->is_array())
@@ -144,6 +162,16 @@ class FileCheck {
     check("CameraThirdPerson", "fov");
   }
 
+  // The ball rolls forward at a speed between these two along the level; at
+  // zero or below it stands or rolls back and the level never ends.
+  void CheckBallSpeeds(Node& n) {
+    const json& f = Fields(n.Component("PlayerBall"));
+    for (const char* field : {"speedForward0", "speedForward1"})
+      if (auto it = f.find(field); it != f.end() && it->is_number() && it->get<double>() <= 0)
+        Problem(&n, field, "the ball's forward speed is " + Num(it->get<double>()) +
+                               "; it must be above 0, or the ball never reaches the finish line");
+  }
+
   void CheckShards(Node& n) {
     if (n.name != "Shards") return;
     for (auto& c : n.children)
@@ -154,6 +182,21 @@ class FileCheck {
     Node* form = pinata.Child("Form");
     if (!form) return Problem(&pinata, "Form", "a piñata template without a \"Form\" child");
     if (!form->Component("PinjattaScript")) Problem(form, "PinjattaScript", "\"Form\" has no PinjattaScript");
+    // The support walk holds a brick through its neighbours: bricks that
+    // name none all fall at the first hit.
+    Node* shards = form->Child("Shards");
+    if (!shards) return;
+    size_t bricks = 0, links = 0;
+    for (auto& b : shards->children)
+      if (const json* brick = b->Component("BrickScript")) {
+        ++bricks;
+        const json& f = Fields(brick);
+        if (auto it = f.find("sideBricks"); it != f.end() && it->is_array()) links += it->size();
+      }
+    if (bricks > 1 && links == 0)
+      Problem(shards, "sideBricks", "none of its " + std::to_string(bricks) +
+                                        " bricks names a neighbour: the piñata would fall apart at the first hit "
+                                        "(pinata_tool connect-shards stores the links)");
   }
 
   void CheckManager(const std::vector<std::unique_ptr<Node>>& roots, Node& owner, const json& gm) {
@@ -185,6 +228,7 @@ class FileCheck {
             Problem(content.get(), "Var", "a level content with " + std::to_string(variants) + " variants (children named with \"Var\"); at least " +
                                               std::to_string(kMinVariants) + " are needed");
           CheckContentPlay(*content);
+          CheckRoadLength(roots, *content);
         }
     }
     if (Node* la = Resolve(roots, f.value("levelsArray", json())); !la) {
@@ -224,6 +268,29 @@ class FileCheck {
       if (!shot) return Problem(&n, "ballTemplate", key.empty() ? "not set" : "names no object '" + key + "' in its level content");
       if (!shot->Component("Rigidbody")) Problem(&n, "ballTemplate", "'" + key + "' has no Rigidbody; a shot could not be fired");
     });
+  }
+
+  // Every content is placed so that its finish line lies where the level's
+  // span ends (LevelManager z1): the progress bar, the ball's speed curve and
+  // the piñata beyond assume it. A road of another length ends elsewhere.
+  void CheckRoadLength(const std::vector<std::unique_ptr<Node>>& roots, Node& content) {
+    const json* lm = nullptr;
+    for (auto& r : roots) Walk(*r, [&](Node& n) { lm = lm ? lm : n.Component("LevelManager"); });
+    const json& f = Fields(lm);
+    auto z1 = f.find("z1");
+    if (z1 == f.end() || !z1->is_number()) return;
+    Node* finish = nullptr;
+    for (auto& c : content.children)
+      if (!finish && c->Component("FinishTrigger")) finish = c.get();
+    if (!finish) return;
+    float placed = 0;
+    for (Node* n = &content; n; n = n->parent) placed += n->z;
+    const double end = z1->get<double>();
+    if (std::abs(placed + finish->z - end) <= 0.01) return;
+    Problem(&content, "position", "its finish line lies at z " + Num(placed + finish->z) +
+                                      " but the level's span ends at z " + Num(end) +
+                                      " (LevelManager z1): its road is " + Num(finish->z) +
+                                      " long where the level is laid out for " + Num(end - placed));
   }
 
   static const json* SolidCollider(const Node& n) {
@@ -281,6 +348,7 @@ class FileCheck {
     for (auto& r : roots)
       Walk(*r, [&](Node& n) {
         CheckFieldsOfView(n);
+        CheckBallSpeeds(n);
         CheckShards(n);
         if (const json* gm = n.Component("GameplayManager")) CheckManager(roots, n, *gm);
       });
@@ -294,6 +362,7 @@ class FileCheck {
     if (root->Child("Form") || root->Child("Shards")) CheckPinata(*root);
     Walk(*root, [&](Node& n) {
       CheckFieldsOfView(n);
+      CheckBallSpeeds(n);
       CheckShards(n);
     });
   }

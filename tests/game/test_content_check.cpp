@@ -125,7 +125,7 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        }),
        "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': names no object "
        "'Shooter1/Nope' in its level content"},
-      {"five faces", scene([](json& s) { Obj(s, 4)["components"][0]["fields"]["smilesWin"].erase(5); }),
+      {"five faces", scene([](json& s) { Obj(s, 4)["components"][1]["fields"]["smilesWin"].erase(5); }),
        "scenes/Play.json: object 'Flow': field 'smilesWin': lists 5 smiley faces; the game needs 6"},
       {"a Form without its script",
        scene([](json& s) { Obj(s, 2)["children"][1]["children"][0]["components"] = json::array(); }),
@@ -163,6 +163,30 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        scene([](json& s) { Obj(s, 0)["components"][0]["fields"]["fov"] = 66.5; }),
        "scenes/Play.json: object 'Rig': field 'fov': CameraThirdPerson field of view 66.50 is 0.53 from a pole of "
        "the follow camera's tangent; keep it at least 1 away"},
+      {"a ball that rolls backwards",
+       scene([](json& s) { Obj(s, 1)["components"][0]["fields"]["speedForward0"] = -8; }),
+       "scenes/Play.json: object 'Ball': field 'speedForward0': the ball's forward speed is -8; it must be above 0, or "
+       "the ball never reaches the finish line"},
+      {"a ball that stands still at the end",
+       scene([](json& s) { Obj(s, 1)["components"][0]["fields"]["speedForward1"] = 0; }),
+       "scenes/Play.json: object 'Ball': field 'speedForward1': the ball's forward speed is 0; it must be above 0, or "
+       "the ball never reaches the finish line"},
+      {"a road longer than the level's span",
+       scene([](json& s) { Content1(s)["children"][4]["position"] = {0, 1, 25}; }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'position': its finish line lies at z 5 but the "
+       "level's span ends at z 0 (LevelManager z1): its road is 25 long where the level is laid out for 20"},
+      {"a content placed off the level's span",
+       scene([](json& s) { Content1(s)["position"] = {0, 0, -30}; }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'position': its finish line lies at z -10 but the "
+       "level's span ends at z 0 (LevelManager z1): its road is 20 long where the level is laid out for 30"},
+      {"a piñata whose bricks name no neighbours",
+       [](BrokenContent& t) {
+         json p = t.Read("templates/pinata_a.json");
+         for (json& b : p["object"]["children"][0]["children"][0]["children"]) b["components"][0].erase("fields");
+         t.Write("templates/pinata_a.json", p);
+       },
+       "templates/pinata_a.json: object 'PinataA/Form/Shards': field 'sideBricks': none of its 2 bricks names a "
+       "neighbour: the piñata would fall apart at the first hit (pinata_tool connect-shards stores the links)"},
       {"a missing template", scene([](json& s) { Obj(s, 2)["children"][0]["template"] = "nope"; }),
        "scenes/Play.json: object 'Levels/Pinata1': field 'template': template 'nope' not found"},
       {"a scene that is no JSON", [](BrokenContent& t) { std::ofstream(t.dir_ / "scenes/Play.json") << "{\"objects\": ["; },
