@@ -81,6 +81,7 @@ def generate(author):
             out = os.path.join(scratch, os.path.basename(recipe))
             r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
             if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+            if r.stderr.strip(): print(r.stderr.strip(), file=sys.stderr)  # the generator's warnings
             made.append(out)
         contents(scratch)
         for out in made: os.replace(out, os.path.join(TEMPLATES, os.path.basename(out)))
