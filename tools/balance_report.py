@@ -24,8 +24,9 @@ the expert and the idle bot (the sweep, two seeds), lost or not.
 Flags, per content and variant:
   unwinnable  the expert bot never wins it
   trivial     the idle bot (no steering at all) wins it
-  spike       the human-like bot's win rate drops by more than --spike from
-              one level to the next (flagged on the later level's content)
+  spike       the human-like bot's win rate (all its attempts at a level, all
+              seeds) drops by more than --spike from one level to the next
+              (flagged on the variant met first at the later level)
   dull        for most of the road (share of rolling time --dull) no hazard
               is within reach ahead
 """
@@ -250,24 +251,35 @@ def analyse(attempts, groups, content_dir, args):
             flags.append("dull")
         r["flags"] = flags
 
-    # Spikes along the levels of a run, on the human-like bot's first tries.
+    # Spikes along the levels of a run: the human-like bot's win rate over
+    # all its attempts at a level (all seeds pooled, so one unlucky seed is
+    # no spike), against the level before. The variant flagged is the one
+    # a player meets first there.
     spikes = []
     if "human" in skills:
-        for g in sorted({k[0] for k in curve}):
+        pooled = defaultdict(lambda: [0, 0])
+        first = {}
+        for a in attempts:
+            if a.get("mode") == "run" and a["skill"] == "human":
+                k = (a["hardness"], a["level"])
+                pooled[k][0] += a["outcome"] == "won"
+                pooled[k][1] += 1
+                if a["try"] == 0:
+                    first[k] = (a["content"], a["variant"])
+        for g in sorted({k[0] for k in pooled}):
             prev = None
             for level in range(1, args.levels + 1):
-                shares = curve.get((g, level), {}).get("human")
-                if not shares:
+                won, tried = pooled.get((g, level), (0, 0))
+                if not tried:
                     continue
-                now = mean(shares)
-                if prev is not None and prev - now > args.spike:
-                    name, _ = content_at(groups, g, level) or ("", "")
-                    spikes.append((g, level, prev, now, name))
+                now = won / tried
+                if prev is not None and prev - now > args.spike and (g, level) in first:
+                    spikes.append((g, level, prev, now) + first[(g, level)])
                 prev = now
-        for g, level, prev, now, name in spikes:
-            for r in rows.values():
-                if r["group"] == g and r["content"] == name and level in r["levels"] and "spike" not in r["flags"]:
-                    r["flags"].append("spike")
+        for g, level, prev, now, name, variant in spikes:
+            r = rows.get((g, name, variant))
+            if r and "spike" not in r["flags"]:
+                r["flags"].append("spike")
     return curve, rows, spikes
 
 
@@ -359,9 +371,9 @@ def write_html(path, curve, rows, spikes, args, count):
         out.append('</table>')
     if spikes:
         out.append('<h2>Spikes</h2><ul>')
-        for g, level, prev, now, name in spikes:
-            out.append('<li>group %d, level %d (%s): the human-like bot wins %s, down from %s</li>' %
-                       (g, level, esc(name), percent(now), percent(prev)))
+        for g, level, prev, now, name, variant in spikes:
+            out.append('<li>group %d, level %d (%s, variant %d first): the human-like bot wins %s of its attempts, '
+                       'down from %s</li>' % (g, level, esc(name), variant + 1, percent(now), percent(prev)))
         out.append('</ul>')
     out.append('</body></html>')
     tmp = path + ".tmp"

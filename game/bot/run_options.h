@@ -21,7 +21,7 @@
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
-#include "game/persistence/start_options.h"
+#include "game/bot/start_options.h"
 #include "platform/app/record_replay.h"
 #include "platform/app/runner.h"
 

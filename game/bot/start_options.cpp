@@ -1,4 +1,4 @@
-#include "game/persistence/start_options.h"
+#include "game/bot/start_options.h"
 
 #include <cerrno>
 #include <cstdlib>
