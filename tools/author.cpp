@@ -3,6 +3,7 @@
 //   rollsmash_author --check [--content DIR]
 //   rollsmash_author --generate RECIPE --out FILE [--seed N]
 //   rollsmash_author --generate-schemes RECIPE --out FILE
+//   rollsmash_author --render-sounds RECIPE --out DIR
 //
 // --check loads the content folder (default: content/ of the sources) with
 // the game's own loaders, going on past each problem, then validates every
@@ -18,6 +19,9 @@
 // warning on standard error.
 // --generate-schemes does the same for a colour-scheme asset file (see
 // game/authoring/scheme_recipe.h).
+// --render-sounds renders every sound recipe of a file (see
+// game/authoring/sound_recipe.h) into DIR as <name>.ogg or <name>.wav, the
+// same bytes on every run; a recipe file with any error writes nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,11 +31,12 @@
 #include "game/authoring/content_check.h"
 #include "game/authoring/level_recipe.h"
 #include "game/authoring/scheme_recipe.h"
+#include "tools/sound_files.h"
 
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s --check [--content DIR]\n       %s --generate RECIPE --out FILE [--seed N]\n       %s --generate-schemes RECIPE --out FILE\n", self, self, self);
+  std::fprintf(stderr, "usage: %s --check [--content DIR]\n       %s --generate RECIPE --out FILE [--seed N]\n       %s --generate-schemes RECIPE --out FILE\n       %s --render-sounds RECIPE --out DIR\n", self, self, self, self);
   return 2;
 }
 
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string content = std::string(RS_SOURCE_DIR) + "/content";
   bool check = false;
-  std::string recipe, schemes, out;
+  std::string recipe, schemes, sounds, out;
   std::optional<uint32_t> seed;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--check") {
@@ -52,6 +57,8 @@ int main(int argc, char** argv) {
       recipe = args[++i];
     } else if (args[i] == "--generate-schemes" && i + 1 < args.size()) {
       schemes = args[++i];
+    } else if (args[i] == "--render-sounds" && i + 1 < args.size()) {
+      sounds = args[++i];
     } else if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
     } else if (args[i] == "--seed" && i + 1 < args.size()) {
@@ -70,6 +77,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "unknown option %s\n", args[i].c_str());
       return Usage(argv[0]);
     }
+  }
+  if (!sounds.empty()) {
+    if (out.empty() || !recipe.empty() || !schemes.empty()) return Usage(argv[0]);
+    std::vector<std::string> written, errors;
+    const bool ok = tools::RenderSoundRecipes(sounds, out, written, errors);
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    for (const std::string& w : written) std::printf("wrote %s/%s\n", out.c_str(), w.c_str());
+    return ok ? 0 : 1;
   }
   if (!recipe.empty() || !schemes.empty()) {
     if (out.empty() || (!recipe.empty() && !schemes.empty())) return Usage(argv[0]);

@@ -17,13 +17,16 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
-BUTTON_TRIGGERS = []  # every button's own press and release signals, written to ui/buttons.json
+BUTTON_TRIGGERS = []
+# The keys that press the one main control on screen (PLAY, TRY AGAIN,
+# CONTINUE); with no such control shown they do nothing.
+KEYS = ["space", "return"]  # every button's own press and release signals, written to ui/buttons.json
 
 def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(0.5, 0), pivot=(0.5, 0),
-           label_size=72, missed="ui.missed"):
+           label_size=72, missed="ui.missed", keys=None):
     """A pressable button: the face sinks while held, `trig` fires on release.
     Each button has its own press and release signals: shared ones would
-    press every button shown at once."""
+    press every button shown at once. `keys` press it too, while it shows."""
     face = name + "Face"
     press, release = "ui.%s.press" % oid, "ui.%s.release" % oid
     BUTTON_TRIGGERS.extend([press, release])
@@ -31,7 +34,8 @@ def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(
         rect(list(anchor), list(anchor), list(pivot), pos, list(size)),
         comp("UIButtonLogic", {"buttonTop": {"object": parent + "/" + name + "/" + face, "class": "UIImage"}, "pressDepth": 16,
                                "pressedTrig": {"asset": press}, "outtedTrig": {"asset": release},
-                               "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig}})],
+                               "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig},
+                               **({"keys": keys} if keys else {})})],
         "children": [{"name": face, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image(color),
             comp("UIClickerReciever", {"reactOnPress": {"asset": press}, "reactOnOut": {"asset": release}})],
@@ -47,7 +51,8 @@ def screen(oid, name, title, sub, face, control, trig):
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
                                                              image("#FFFFFF", face)]},
-        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC")]}
+        button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC",
+               keys=KEYS)]}
 
 def caption(name, pos, s, size=48, oid=None, width=300):
     o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
@@ -124,9 +129,46 @@ DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColo
 def write_triggers():
     """The buttons' own signals and the debug panel's triggers, one asset file."""
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
-    ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED]
+    ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
     with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
+
+SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
+
+def wire_settings(menu, path, parent):
+    """The menu's settings control (bottom left, clear of PLAY and the hint)
+    and its panel of three switches, returned to go last under `parent`, over
+    the dimmed menu and read-outs; the SettingsPanel on the menu shows the
+    panel, hides the menu's other controls meanwhile and keeps each switch's
+    label and colour. Keys: Escape opens and closes it, S, M and V flip the
+    switches while it shows."""
+    panel_path = parent + "/SettingsPanel"
+    sw = lambda name, oid, y, trig, key: button(panel_path, name, oid, [0, y], name.upper() + ": ON", trig, "#2E9E44",
+                                                size=(620, 120), anchor=(0.5, 0.5), pivot=(0.5, 0.5), label_size=56,
+                                                keys=[key])
+    panel = {"name": "SettingsPanel", "id": "settingsPanel", "active": False, "components": [
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0.05, 0.04, 0.1, 0.93])], "children": [
+        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 300], [0, 120]), text("SETTINGS", 88)]},
+        sw("Sound", "settingsSound", 150, "settings.sound", "s"),
+        sw("Music", "settingsMusic", 10, "settings.music", "m"),
+        sw("Vibration", "settingsVibration", -130, "settings.vibration", "v"),
+        button(panel_path, "Close", "settingsClose", [0, -290], "CLOSE", "settings.close", "#1E7FCC", size=(420, 110),
+               anchor=(0.5, 0.5), pivot=(0.5, 0.5), label_size=60, keys=["escape"])]}
+    menu["children"].append(button(path, "SettingsButton", "settingsButton", [40, 40], "SETTINGS", "settings.open",
+                                   "#5B4B8A", size=(300, 110), anchor=(0, 0), pivot=(0, 0), label_size=44,
+                                   keys=["escape"]))
+    menu["components"] = [c for c in menu.get("components", []) if c["class"] != "SettingsPanel"] + [comp("SettingsPanel", {
+        "panel": {"object": "settingsPanel"},
+        "openTrig": {"asset": "settings.open"}, "closeTrig": {"asset": "settings.close"},
+        "soundTrig": {"asset": "settings.sound"}, "musicTrig": {"asset": "settings.music"},
+        "vibrationTrig": {"asset": "settings.vibration"},
+        "soundLabel": {"object": "settingsSoundLabel", "class": "UIText"},
+        "musicLabel": {"object": "settingsMusicLabel", "class": "UIText"},
+        "vibrationLabel": {"object": "settingsVibrationLabel", "class": "UIText"},
+        "soundFace": {"object": panel_path + "/Sound/SoundFace", "class": "UIImage"},
+        "musicFace": {"object": panel_path + "/Music/MusicFace", "class": "UIImage"},
+        "vibrationFace": {"object": panel_path + "/Vibration/VibrationFace", "class": "UIImage"}})]
+    return panel
 
 def wire_services(scene):
     """The scene's services, the camera shake and the flow's non-tuning fields."""
@@ -156,9 +198,13 @@ def wire_services(scene):
                "fogDensityPerfect": const(0.02), "colorPerfectFog": const("#E8C8F0"),
                "smileyBack": {"object": "smileyBack", "class": "UIImage"}, "UIcoloredMat": {"asset": "game.smileyBack"},
                "coinMaterials": [{"asset": "game.coinSilver"}, {"asset": "pinata.coin"}]})
+    # Keys press the control on screen (KEYS); none acts on the flow directly.
+    flow["components"] = [c for c in flow["components"] if c["class"] != "TriggerOnButton"]
     for c in flow["components"]:
         if c["class"] == "SingletonPreferences":
-            c["fields"] = {"loadOnStart": True, "intToPersist": [{"asset": "levelN"}, {"asset": "schemeTaken"}],
+            # The gem count is progress too: it is kept with the level.
+            c["fields"] = {"loadOnStart": True,
+                           "intToPersist": [{"asset": "levelN"}, {"asset": "schemeTaken"}, {"asset": "gem"}],
                            "boolToPersist": [{"asset": a} for a in SWITCHES]}
 
 
@@ -222,9 +268,11 @@ def main():
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
         c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
-    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44"))
+    menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
+                                     keys=KEYS))
     menu["children"].append({"name": "HintText", "components": [
         rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48, "#3A3F4A")]})
+    settings_panel = wire_settings(menu, "Canvas/Interface/MainMenu", "Canvas/Interface")
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
     # road and floor of every colour scheme would not read.
     chip = [0.08, 0.06, 0.14, 0.62]
@@ -266,7 +314,8 @@ def main():
             comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
-            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E")]},
+            button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E",
+                   keys=KEYS)]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),
@@ -278,7 +327,7 @@ def main():
     # debug panel can move off screen and back.
     white = hud.pop()
     interface = {"name": "Interface", "id": "interface",
-                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud}
+                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud + [settings_panel]}
     canvas["children"] = [clicker(), interface, white]
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
     if "Host" not in by:

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/audio/sound_board.h"
+#include "platform/audio/audio.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/scene/scene_loader.h"
@@ -323,6 +325,39 @@ class FileCheck {
     return n;
   }
 
+  // Every cue of a SoundBoard names a sound under the content folder that
+  // the game can read.
+  void CheckSounds(Node& n) {
+    const json* board = n.Component("SoundBoard");
+    if (!board || !board->contains("fields") || !(*board)["fields"].is_object()) return;
+    const json& f = (*board)["fields"];
+    if (!f.contains("cues")) return;
+    if (!f["cues"].is_array()) return Problem(&n, "cues", "must be a list of cues");
+    for (size_t i = 0; i < f["cues"].size(); ++i) {
+      const json& cue = f["cues"][i];
+      const std::string field = "cues[" + std::to_string(i) + "].clip";
+      const std::string clip = cue.is_object() ? Str(cue, "clip") : "";
+      const std::string event = cue.is_object() ? Str(cue, "event") : "";
+      const std::string what = "the sound of \"" + event + "\" ";
+      if (clip.empty()) {
+        Problem(&n, field, what + "names no file");
+        continue;
+      }
+      if (!SoundBoard::ClipPathIsSafe(clip)) {
+        Problem(&n, field, what + "\"" + clip + "\" is not a path under the content folder");
+        continue;
+      }
+      std::error_code ec;
+      if (!fs::is_regular_file(root_ / clip, ec)) {
+        Problem(&n, field, what + "\"" + clip + "\" is missing");
+        continue;
+      }
+      platform::LogCapture quiet;
+      if (platform::AudioClip::Load((root_ / clip).string()).Empty())
+        Problem(&n, field, what + "\"" + clip + "\" cannot be read as WAV or Ogg Vorbis");
+    }
+  }
+
   void CheckHardness(int groups) {
     const std::string file = "publisher/remote_defaults.json";
     std::ifstream in(root_ / file, std::ios::binary);
@@ -350,6 +385,7 @@ class FileCheck {
         CheckFieldsOfView(n);
         CheckBallSpeeds(n);
         CheckShards(n);
+        CheckSounds(n);
         if (const json* gm = n.Component("GameplayManager")) CheckManager(roots, n, *gm);
       });
   }

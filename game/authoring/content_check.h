@@ -16,7 +16,9 @@
 //   - camera fields of view (PlayerBall fov0 / fov1, CameraThirdPerson fov)
 //     stay at least a degree from the poles of the follow camera's tangent
 //     (the number handed to it as radians: odd multiples of pi, 53.41, 59.69,
-//     65.97, 72.26, ...).
+//     65.97, 72.26, ...);
+//   - every cue of a SoundBoard names a sound file under the content folder
+//     that reads as WAV or Ogg Vorbis.
 // Template instances ({"template": name}) are checked as they are expanded.
 // Before these rules, the game's own loaders run over the folder without
 // starting the game: project.json and every asset file as the engine reads

@@ -185,11 +185,12 @@ struct ShotLane {
   float x, z;  // the turret's lane and place; its shots fly towards smaller z
 };
 // The index of the first lane whose shots would hit a hazard at (x, z); -1: none.
-int InShotLane(const std::vector<ShotLane>& lanes, float x, float z) {
+int ShotLaneAt(const std::vector<ShotLane>& lanes, float x, float z) {
   for (size_t i = 0; i < lanes.size(); ++i)
     if (z < lanes[i].z && std::abs(x - lanes[i].x) < kShotLaneClear) return static_cast<int>(i);
   return -1;
 }
+bool InShotLane(const std::vector<ShotLane>& lanes, float x, float z) { return ShotLaneAt(lanes, x, z) >= 0; }
 
 // The road laid so far: each piece's span and width, for placing things
 // within the lanes of the piece they stand on.
@@ -453,7 +454,7 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       const std::string name = c.value("name", "");
       const float x = c.contains("position") ? c["position"][0].get<float>() : 0;
       const float hz = c.contains("position") ? c["position"][2].get<float>() : 0;
-      const int lane = name.rfind("Trap", 0) == 0 ? InShotLane(shotLanes, x, hz) : -1;
+      const int lane = name.rfind("Trap", 0) == 0 ? ShotLaneAt(shotLanes, x, hz) : -1;
       if (lane < 0) {
         kept.push_back(std::move(c));
         continue;
@@ -503,23 +504,34 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     return error = "road: the pieces add up to " + Num(roadEnd) + " long; a road is at least " + Num(kMinRoad),
            std::nullopt;
   int variants = 3, variantHazards = 1;
+  std::optional<float> middle;  // a hazard in the middle of the road in every variant
   if (recipe.contains("variants")) {
     const json& v = recipe["variants"];
     if (!v.is_object()) return error = "variants: an object with 'count' and 'hazards'", std::nullopt;
-    if (!rd.Known(v, "variants", {"count", "hazards"})) return std::nullopt;
+    if (!rd.Known(v, "variants", {"count", "hazards", "middle"})) return std::nullopt;
     if (!rd.Count(v, "variants", "count", variants, 3, false) || !rd.Count(v, "variants", "hazards", variantHazards, 0, false))
       return std::nullopt;
+    if (v.contains("middle")) {
+      const json& m = v["middle"];
+      if (!m.is_number()) return error = "variants.middle: a distance along the road", std::nullopt;
+      const float z = m.get<float>();
+      if (!(z >= std::min(10.f, roadEnd) && z <= roadEnd - 8))
+        return error = "variants.middle: " + Num(z) + " is off the stretch variants use (10 to " + Num(roadEnd - 8) + ")",
+               std::nullopt;
+      if (InShotLane(shotLanes, 0, z)) return error = "variants.middle: " + Num(z) + " lies in a shooter's lane", std::nullopt;
+      middle = z;
+    }
   }
   for (int k = 0; k < variants; ++k) {
     json inside = json::array();
     for (int n = 0; n < variantHazards; ++n) {
       float x = 0, vz = 0;
-      for (int tries = 0; tries < 8 && (tries == 0 || InShotLane(shotLanes, x, vz) >= 0); ++tries) {
+      for (int tries = 0; tries < 8 && (tries == 0 || InShotLane(shotLanes, x, vz)); ++tries) {
         x = rng.Range(-1.f, 1.f);
         vz = rng.Range(std::min(10.f, roadEnd), std::max(std::min(10.f, roadEnd), roadEnd - 8));
         x *= LaneHalfAt(spans, vz);
       }
-      if (InShotLane(shotLanes, x, vz) >= 0) {
+      if (InShotLane(shotLanes, x, vz)) {
         if (warnings)
           warnings->push_back("variants: Var" + std::to_string(k + 1) + " gets no hazard VarTrap" + std::to_string(n + 1) +
                               ": 8 seeded places all lay in a shooter's lane");
@@ -527,6 +539,9 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
       }
       inside.push_back(Hazard("VarTrap" + std::to_string(n + 1), x, vz));
     }
+    // Where a ball left alone rolls: a level with only its variant's hazards
+    // live still asks the player to steer once, round a wide lane.
+    if (middle) inside.push_back(Hazard("VarMiddle", 0, *middle));
     children.push_back({{"name", "Var" + std::to_string(k + 1)}, {"active", false}, {"children", inside}});
   }
 

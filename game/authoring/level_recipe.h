@@ -34,7 +34,9 @@
 // aims at "levels.aimBack" (content/assets/levels/). Scenery puts a seeded
 // thing of the listed kinds on each side of the road every `every` units.
 // Each of the `variants` (at least 3, named Var1..) holds `hazards` seeded
-// hazards of its own. Every place is seeded by the recipe's seed (or the one
+// hazards of its own, and with `"middle": z` one more in the middle of the
+// road at z (where a ball that is never steered rolls: on the first levels,
+// where only a variant's hazards are live, it makes the player steer). Every place is seeded by the recipe's seed (or the one
 // given), so the same recipe and seed always give the same content, byte
 // for byte.
 #pragma once

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "game/bot/state_digest.h"
+#include "platform/base/file_replace.h"
+#include "platform/base/log.h"
 #include "platform/core/engine.h"
 
 namespace game {
@@ -48,6 +50,13 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
 }
 
 std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N]]"; }
+std::string AutoplayOptions::Help() const {
+  return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
+         "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
+         "  --bot-skill S           with --autoplay: the bot's skill, expert (the default), human, novice or idle\n"
+         "  --max-tries N           with --autoplay: stop once N attempts in a row at one level are lost\n"
+         "  --until-level N         with --autoplay: stop once level N is won\n";
+}
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
   results.clear();
@@ -117,6 +126,42 @@ int DigestOption::End(platform::Engine& engine) {
   return 0;
 }
 
+int SoundLogOption::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
+  if (args[i] != "--sound-log") return 0;
+  if (i + 1 >= args.size() || args[i + 1].empty()) {
+    error = "--sound-log needs a file";
+    return -1;
+  }
+  path = args[++i];
+  return 1;
+}
+
+std::string SoundLogOption::Usage() const {
+  return "          [--sound-log FILE]";
+}
+
+std::string SoundLogOption::Help() const {
+  return "  --sound-log FILE        write every sound the run started (time, frame, event, volume, pitch) to FILE\n";
+}
+
+bool SoundLogOption::Begin(platform::Engine&, platform::InputSource*&, std::string&) {
+  entries.clear();
+  SoundBoard::SetRunLog(&entries);
+  return true;
+}
+
+int SoundLogOption::End(platform::Engine&) {
+  SoundBoard::SetRunLog(nullptr);
+  if (path.empty()) return 0;
+  std::string error;
+  const std::string text = SoundBoard::Text(entries);
+  if (!platform::ReplaceFile(path, [&](std::ostream& o) { o << text; }, error)) {
+    platform::Log::Error("--sound-log: cannot write " + path + ": " + error);
+    return 1;
+  }
+  return 0;
+}
+
 void GameRunOptions::Register() {
   static bool done = false;
   if (done) return;
@@ -132,6 +177,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
   platform::AddRunExtension(&attempts);  // likewise
   platform::AddRunExtension(&start);
+  platform::AddRunExtension(&soundLog);
 }
 
 GameRunOptions& TheGameRunOptions() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "game/audio/sound_board.h"
 #include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/strike_timer.h"
@@ -31,6 +32,7 @@ class AutoplayOptions : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Prepare(platform::RunOptions& options, std::string& error) override;
   bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
   void AfterFrame(platform::Engine& engine, long frame) override;
@@ -56,6 +58,20 @@ class AutoplayOptions : public platform::RunExtension {
   int lostInARow_ = 0;
 };
 
+// --sound-log FILE: every sound the run started (game/audio/sound_board.h),
+// one "time frame event volume pitch" line each, written when the run ends.
+// The entries are kept for every run, with the option or without.
+class SoundLogOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override;
+  std::string Help() const override;
+  bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
+  int End(platform::Engine& engine) override;
+  std::string path;
+  std::vector<SoundLogEntry> entries;  // of the last run
+};
+
 class DigestOption : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
@@ -72,6 +88,7 @@ struct GameRunOptions {
   SoakStatsOption soak{autoplay};
   AttemptLog attempts{autoplay};
   StartOptions start;
+  SoundLogOption soundLog;
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

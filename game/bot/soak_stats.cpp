@@ -50,6 +50,10 @@ int SoakStatsOption::ParseOption(const std::vector<std::string>& args, size_t& i
 }
 
 std::string SoakStatsOption::Usage() const { return "          [--soak-stats]"; }
+std::string SoakStatsOption::Help() const {
+  return "  --soak-stats            with --autoplay: the resident memory at the start and, after each level,\n"
+         "                          that level's frame times (p50, p99, max) and the resident memory\n";
+}
 
 bool SoakStatsOption::Prepare(platform::RunOptions&, std::string& error) {
   frames_.Clear();

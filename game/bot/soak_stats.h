@@ -50,6 +50,7 @@ class SoakStatsOption : public platform::RunExtension {
   explicit SoakStatsOption(const AutoplayOptions& autoplay) : autoplay_(autoplay) {}
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Prepare(platform::RunOptions& options, std::string& error) override;
   void BeforeFrame(platform::Engine& engine, long frame, float& dt) override;
   void AfterFrame(platform::Engine& engine, long frame) override;

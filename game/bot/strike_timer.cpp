@@ -37,6 +37,10 @@ int StrikeTimer::ParseOption(const std::vector<std::string>& args, size_t& i, st
 }
 
 std::string StrikeTimer::Usage() const { return "          [--strike-times]"; }
+std::string StrikeTimer::Help() const {
+  return "  --strike-times          print each strike's frames (logic and physics time: mean, p99, max) and a\n"
+         "                          summary at the end\n";
+}
 
 StrikeTimer::Level StrikeTimer::Observe(platform::Engine& engine) {
   // A scene walk costs more than a strike frame in a big level: the

@@ -40,6 +40,7 @@ class StrikeTimer : public platform::RunExtension {
 
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   void BeforeFrame(platform::Engine& engine, long frame, float& dt) override;
   void AfterFrame(platform::Engine& engine, long frame) override;
   int End(platform::Engine& engine) override;

@@ -1,5 +1,6 @@
 // GameplayManager: its fields, the start-up steps, world building, in-place
 // retries and the play and try-again handlers.
+#include "game/audio/sound_board.h"
 #include "game/flow/gameplay_manager.h"
 
 #include <utility>
@@ -236,6 +237,7 @@ void GameplayManager::ShowTitles(bool bossLevel) {
   platform::Animator* anim = levelTextAnim.Get();
   if (anim) anim->Object().SetActive(!bossLevel);
   SetShown(textFloat, bossLevel);
+  if (bossLevel) SoundBoard::Play("bossTitle");
 }
 
 // --- start-up ------------------------------------------------------------------
@@ -388,6 +390,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
     fov0 = CameraFov();
     flying = true;
     flyTimer = 0;
+    SoundBoard::Play("flyover");
     if (PlayerBall* pb = CurrentPlayerBall()) pb->SetEnabled(false);
     moneyPercentage.SetValue(0);
     moneyPercentageInt.SetValue(0);
@@ -491,7 +494,12 @@ void GameplayManager::OnTryAgain() {
     if (platform::UIImage* cover = whiteCover.Get()) cover->Object().SetActive(true);
     return;
   }
-  if (endTimer < endDelayControls) return;
+  if (endTimer < endDelayControls || continued_) return;
+  // The end sequence stops here: it would otherwise read the next level's
+  // number in this frame's tick, take it for a won ordinary level and move
+  // on once more (a press handled before the tick, as a click is, skipped
+  // a level).
+  continued_ = true;
   if (havrik::SimpleTrigger* t = onRestart.Get()) t->Raise(this);
   if (UIDynamicLabel* label = levelText1.Get()) label->SetEnabled(false);
   if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);

@@ -297,6 +297,7 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   // This level's first attempt has begun (its level_started was sent).
   bool attemptStarted_ = false;
   bool smileMissingReported_ = false;
+  bool continued_ = false;  // CONTINUE taken on the end screen; the scene restarts
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/audio/sound_board.h"
 #include "game/camera/camera_third_person.h"
 #include "game/camera/shake_transform.h"
 #include "game/camera/singleton_haptic.h"
@@ -71,6 +72,7 @@ void GameplayManager::AddCoin(CoinScript* cs) {
     lastGemTime = Now(engine);
   }
   lastCoinSuckedTime = Now(engine);
+  SoundBoard::Play("count");
   SmileyUpdate();
 }
 
@@ -118,7 +120,10 @@ void GameplayManager::PinjattaDropped() {
   money.SetValue(static_cast<int32_t>(std::trunc(threshold)));
   moneyPercentage.SetValue(1);
   SmileyUpdate();
+  SoundBoard::Play("drop");
+  SoundBoard::Play("win");
   if (platform::SceneObject* c = confetti.Get()) {
+    SoundBoard::Play("confetti");
     platform::SceneObject* clone = GetEngine().Instantiate(*c);
     clone->GetTransform().SetParent(nullptr, false);
     clone->SetActive(true);
@@ -144,6 +149,7 @@ void GameplayManager::SetToLoose(platform::SceneObject* killer) {
   }
   DestroyBall(killer, false);
   SingletonHaptic::ForceHaptic(platform::HapticPattern::Failure);
+  SoundBoard::Play("hazard");
   endLooseTimer = 0;
   endedLost = true;
   // The follow rig's late tick would pin the camera to the frozen ball;
@@ -211,6 +217,7 @@ void GameplayManager::DoHit(BallScript* ballScript, BrickScript* bs, int32_t hit
                             glm::vec3 pos) {
   if (fogChangeTime > 0 && fogTimer / fogChangeTime < smackF) fogTimer = fogChangeTime * smackF;
   if (PinjattaScript* pig = piggy.Get()) pig->DoHit(ballScript, bs, hitPower, hitImpulse, pos);
+  SoundBoard::Play("brickLoose");
   if (PlayerBall* pb = CurrentPlayerBall(); pb && pb->perfect) slowDown = true;
 }
 

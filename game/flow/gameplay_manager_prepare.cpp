@@ -96,6 +96,7 @@ void GameplayManager::PrepareLevel() {
     if (old) {  // 4
       SetShown(endScreen, false);
       ended = false;
+      continued_ = false;
       if (LevelManager* lm = LevelManager::Existing()) {
         lm->z0 += zedShift;
         lm->z1 += zedShift;

@@ -2,6 +2,7 @@
 // effects that follow it. Every clock runs on scaled game time.
 #include <algorithm>
 
+#include "game/audio/sound_board.h"
 #include "game/camera/camera_third_person.h"
 #include "game/flow/flow_helpers.h"
 #include "game/flow/gameplay_manager.h"
@@ -152,6 +153,7 @@ void GameplayManager::TickIntroMove(float dt) {
 }
 
 void GameplayManager::TickEndSequence(float dt) {
+  if (continued_) return;
   endTimer += dt;
   if (endTimer > 0.7f * endDelayEndScreen) {
     if (IsRatePromptLevel(levelN.Value()))
@@ -162,12 +164,15 @@ void GameplayManager::TickEndSequence(float dt) {
   platform::SceneObject* titleAnim = levelTextAnim ? &levelTextAnim->Object() : nullptr;
   if (endTimer > endDelayEndScreen) {
     if (IsBossLevel(levelN.Value())) {
+      if (platform::SceneObject* screen = endScreen.Get(); screen && !screen->ActiveSelf())
+        SoundBoard::Play("endScreen");
       SetShown(endScreen, true);
       return;
     }
     const bool nextBoss = IsNextBossLevel(levelN.Value());
     if (titleAnim) titleAnim->SetActive(!nextBoss);
     SetShown(textFloat, nextBoss);
+    if (nextBoss) SoundBoard::Play("bossTitle");
     SuckAllCoins();
     if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);
     InitiateWorld(true);
@@ -191,6 +196,7 @@ void GameplayManager::TickLossSequence(float dt) {
             platform::Random::Global().Range(0, static_cast<int>(smilesLoose.size())))];
       lossFacePicked_ = true;
     }
+    if (screen && !screen->ActiveSelf()) SoundBoard::Play("lose");
     SetShown(looseScreen, true);
     PlayWind(false);
     GetEngine().GetTime().SetTimeScale(1);

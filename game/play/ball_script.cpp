@@ -1,5 +1,7 @@
+#include "game/audio/sound_board.h"
 #include "game/play/ball_script.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/camera/shake_transform.h"
@@ -156,6 +158,11 @@ void BallScript::Check() {
       if (!once) {
         SingletonHaptic::ForceHaptic(Perfect() ? SingletonHaptic::HapticTypes::Warning
                                                : SingletonHaptic::HapticTypes::HeavyImpact);
+        // As loud as the strike is strong: the speed it arrives at, against
+        // the speed a ball reaches at the end of a road.
+        SoundBoard::Play(Perfect() ? "strikePerfect" : "strike", std::clamp(glm::length(prevVel) / 25.0f, 0.45f, 1.0f));
+        SoundBoard::Play("coinSpill");
+        SoundBoard::Duck();
         if (gm) gm->DestroyBall(nullptr, true);
       }
     }

@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/play/brick_script.h"
 
 #include <algorithm>
@@ -115,6 +116,7 @@ void BrickScript::OnContact(int otherLayer) {
     // Gone shortly before the shrink would end.
     GetEngine().Destroy(&Object(), wakeable ? 0.5f : 1.0f);
     fallen = true;
+    if (onGround) SoundBoard::Play("brickLand");
     return;
   }
   if (!wakeable || !onGround) return;  // a shell brick ignores contacts

@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/play/coin_script.h"
 
 #include "game/flow/gameplay_manager.h"
@@ -51,6 +52,7 @@ void CoinScript::OnContact(const platform::SceneObject& other) {
 
 void CoinScript::Fall() {
   fallen = true;
+  SoundBoard::Play("coinLand");
   timeOfFall = static_cast<float>(GetEngine().GetTime().TimeSinceLevelLoad());
   if (GameplayManager* gm = GameplayManager::Existing()) gm->AnotherCoinFalls(this);
 }

@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/play/pinjatta_script.h"
 
 #include <algorithm>
@@ -263,6 +264,12 @@ void PinjattaScript::SuckCoin(CoinScript* coin) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!coin || !gm) return;
   gm->AddCoin(coin);
+  // Each coin of a run a semitone above the last, up to an octave; a pause
+  // starts the run again from the bottom.
+  const double now = GetEngine().GetTime().RealtimeSinceStartup();
+  suckRun_ = now - lastSuck_ < 0.6 ? std::min(suckRun_ + 1, 12) : 0;
+  lastSuck_ = now;
+  SoundBoard::Play("suck", 1.0f, std::pow(2.0f, static_cast<float>(suckRun_) / 12.0f));
   suckedCoin += 1;
   const int32_t n = std::max<int32_t>(1, gm->increaseAfterNCoins);
   if (suckedCoin % (n * coinDestrAmount * coinDestrAmount) == 0) {

@@ -94,6 +94,8 @@ class PinjattaScript : public platform::Component {
   template <class F>
   void WithBodyOutOfTheWorld(F&& change);
   int shapeChangeDepth_ = 0;
+  int suckRun_ = 0;        // coins sucked in the current run, for the rising pitch
+  double lastSuck_ = -1;
   bool bodyTakenOut_ = false;
   platform::Rigidbody* CoinBody(const CoinScript& coin) const;
 };

@@ -1,3 +1,4 @@
+#include "game/audio/sound_board.h"
 #include "game/play/player_ball.h"
 
 #include <algorithm>
@@ -278,6 +279,8 @@ void PlayerBall::SizeIncrease(bool instant) {
   else
     platform::Tweens::Of(engine).ScaleTo(Object(), glm::vec3(scale), scaleTime);
   if (platform::Rigidbody* rb = _rb.Get()) rb->SetMass(rb->Mass() * sizeMassIncrease);
+  SoundBoard::Play("pickup");
+  if (!instant) SoundBoard::Play("grow");
   if (engine.FindObjectsOfType<game::SizeIncrease>().size() == 1)
     GoPerfect();
   else
@@ -314,6 +317,7 @@ void PlayerBall::GoPerfect() {
     }
   if (platform::SceneObject* o = perfectText.Get()) o->SetActive(true);
   SingletonHaptic::ForceHaptic(platform::HapticPattern::HeavyImpact);
+  SoundBoard::Play("perfect");
   platform::Material* mat = perfectMaterial.Get();
   if (!mat) return;
   if (platform::SceneObject* visual = ballVisual.Get())
@@ -328,6 +332,8 @@ void PlayerBall::GoPerfect() {
 // at the rolling speed, towards the piñata.
 void PlayerBall::GoFinish() {
   finished = true;
+  SoundBoard::Play("finish");
+  SoundBoard::Play("release");
   if (platform::Rigidbody* rb = _rb.Get()) {
     rb->SetConstraints(platform::kConstraintsNone);
     rb->SetVelocity(kForward * speedForward);

@@ -1,7 +1,9 @@
+#include "game/audio/sound_board.h"
 #include "game/ui/ui_button_logic.h"
 
 #include <glm/geometric.hpp>
 
+#include "havrik/core/dlog.h"
 #include "platform/render/rect_transform.h"
 #include "platform/object/scene_object.h"
 #include "platform/object/transform.h"
@@ -22,9 +24,20 @@ void UIButtonLogic::VisitFields(platform::FieldVisitor& v) {
   v.Field("actionTrig", actionTrig);
   v.Field("ignoreIfSwiped", ignoreIfSwiped);
   v.Field("maxSwiped", maxSwiped);
+  v.Field("keys", keys);
 }
 
 void UIButtonLogic::Start() {
+  parsedKeys_.clear();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    platform::Key k = platform::Key::Unknown;
+    if (platform::ParseKey(keys[i], k))
+      parsedKeys_.push_back(k);
+    else
+      havrik::DLog::Error(Object().Name() + ": UIButtonLogic: keys [" + std::to_string(i) + "]: unknown key '" +
+                              keys[i] + "'",
+                          havrik::DLog::Level::Normal, this);
+  }
   if (platform::UIImage* top = buttonTop.Get()) topRect_.Reset(&top->Rect());
   if (platform::UIImage* side = buttonSide.Get()) sideRect_.Reset(&side->Rect());
   if (auto* t = pressedTrig.Get()) t->AddCallback(this, havrik::Action::Bind<&UIButtonLogic::OnPressed>(this));
@@ -49,6 +62,7 @@ void UIButtonLogic::OnPressed() {
 
 void UIButtonLogic::OnOutted() {
   if (!pressed) return;
+  SoundBoard::Play("tap");
   if (auto* t = actionTrig.Get()) t->Raise(this);
   pressed = false;
   PressVisual(false);
@@ -60,7 +74,19 @@ void UIButtonLogic::OnOuttedMissed() {
   pressed = false;
 }
 
+bool UIButtonLogic::KeyPressed() const {
+  const platform::Input& input = platform::Input::Current();
+  for (platform::Key k : parsedKeys_)
+    if (input.GetKeyDown(k)) return true;
+  return false;
+}
+
 void UIButtonLogic::Update() {
+  // Update runs only while the button is on screen, so a key acts only then.
+  if (!pressed && KeyPressed()) {
+    SoundBoard::Play("tap");
+    if (auto* t = actionTrig.Get()) t->Raise(this);
+  }
   if (!ignoreIfSwiped || !pressed) return;
   if (glm::distance(ButtonWorldPosition(), oldPos) > maxSwiped) {
     PressVisual(false);

@@ -9,8 +9,16 @@
 // Every way out of the press undoes the visual offset exactly once; a
 // second press signal during a press is ignored, so the face never goes in
 // twice.
+//
+// `keys` name keyboard keys (see platform/input.h) that act as a click on the
+// button, but only while it is on screen (active in the hierarchy): a key
+// never acts for a control the player cannot see.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "havrik/blocks/simple_trigger.h"
+#include "platform/input/input.h"
 #include "platform/object/component.h"
 #include "platform/render/ui_image.h"
 
@@ -32,6 +40,7 @@ class UIButtonLogic : public platform::Component {
   platform::Ref<havrik::SimpleTrigger> actionTrig;
   bool ignoreIfSwiped = false;
   float maxSwiped = 0;
+  std::vector<std::string> keys;
 
   void VisitFields(platform::FieldVisitor& v) override;
   void Start() override;
@@ -45,11 +54,13 @@ class UIButtonLogic : public platform::Component {
 
  private:
   glm::vec3 ButtonWorldPosition() const;
+  bool KeyPressed() const;
 
   bool pressed = false;
   platform::Ref<platform::RectTransform> topRect_;
   platform::Ref<platform::RectTransform> sideRect_;
   glm::vec3 oldPos{0.f};
+  std::vector<platform::Key> parsedKeys_;
 };
 
 }  // namespace game

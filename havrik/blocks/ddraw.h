@@ -202,19 +202,12 @@ class DDraw : public SingletonMono<DDraw> {
   static void DrawCast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                        std::optional<float> firstHit, const std::vector<glm::vec3>& points, bool markPoints,
                        const CastColors& colors, std::optional<float> existTime);
-  template <class Hit>
-  static void DrawHits(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, const std::vector<Hit>& hits,
-                       bool markPoints, const CastColors& colors, std::optional<float> existTime);
-  // Every ray-cast form: the first hit (as a list of none or one) or all
-  // hits, drawn, the hits marked when `markPoints`.
-  static std::vector<platform::RaycastHit> Cast3(const glm::vec3& origin, const glm::vec3& direction,
-                                                 float maxDistance, platform::LayerMask mask, bool all,
-                                                 bool markPoints, const CastColors& colors,
-                                                 std::optional<float> existTime);
-  static std::vector<platform::RaycastHit2D> Cast2(const glm::vec2& origin, const glm::vec2& direction,
-                                                   float maxDistance, platform::LayerMask mask, bool all,
-                                                   bool markPoints, const CastColors& colors,
-                                                   std::optional<float> existTime);
+  // Every ray-cast form: casts in the current engine's world (`Vec` picks
+  // 3D or 2D), the first hit (as a list of none or one) or all hits, and
+  // draws the ray, the hits marked when `markPoints`.
+  template <class Vec, class Hit>
+  static std::vector<Hit> Cast(const Vec& origin, const Vec& direction, float maxDistance, platform::LayerMask mask,
+                               bool all, bool markPoints, const CastColors& colors, std::optional<float> existTime);
 };
 
 }  // namespace havrik

@@ -29,6 +29,10 @@ int RecordReplayOptions::ParseOption(const std::vector<std::string>& args, size_
 }
 
 std::string RecordReplayOptions::Usage() const { return "          [--record FILE] [--replay FILE]"; }
+std::string RecordReplayOptions::Help() const {
+  return "  --record FILE           keep every frame's input (and the seed and content identity) in FILE\n"
+         "  --replay FILE           play a recording back: its seed, frame steps and input, then compare digests\n";
+}
 
 void RecordReplayOptions::Reset() {
   auto digest = std::move(stateDigest);

@@ -25,6 +25,7 @@ class RecordReplayOptions : public RunExtension {
  public:
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Prepare(RunOptions& options, std::string& error) override;
   bool Begin(Engine& engine, InputSource*& source, std::string& error) override;
   void BeforeFrame(Engine& engine, long frame, float& dt) override;

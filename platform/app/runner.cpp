@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/base/log.h"
+#include "platform/base/preference_store.h"
 #include "platform/base/random.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
@@ -133,19 +134,31 @@ const char* const kHelpText =
     "  --seed N                seed of the random generator, 0 to 4294967295 (reproducible runs)\n"
     "  --content DIR           content folder to run (default: content/ of the sources)\n"
     "  --scene NAME            start in this scene instead of the loading scene\n"
-    "  --log FILE              also write the log to FILE\n"
+    "  --log FILE              write the log to FILE (default: last-run.log beside the saved progress)\n"
     "  --screenshot FILE       write a PNG of the last frame to FILE\n"
     "  --screenshot-at N:FILE  write a PNG of frame N to FILE (may be repeated)\n"
-    "  --help, -h              show this help\n"
-    "Relative paths are taken from the folder ./play was run in.\n";
+    "  --window WxH            the window's size in pixels (default 540x960, a phone's portrait; a\n"
+    "                          window larger than the screen is scaled down to fit, keeping its shape)\n"
+    "  --verbose               information lines on the terminal too (they always go to the log file;\n"
+    "                          warnings and errors always show)\n"
+    "  --help, -h              show this help\n";
 
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [--headless [--paced]] [--frames N] [--seconds S] [--seed N] [--content DIR] [--scene NAME]\n"
-         "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]...\n";
+         "          [--log FILE] [--screenshot FILE] [--screenshot-at N:FILE]... [--window WxH] [--verbose]\n";
 }
 
-std::string HelpText(const std::string& program) { return UsageText(program) + "\noptions:\n" + kHelpText; }
+std::string HelpText(const std::string& program) {
+  std::string text = UsageText(program);
+  for (RunExtension* x : Extensions())
+    if (!x->Usage().empty()) text += x->Usage() + "\n";
+  text += "\noptions:\n";
+  text += kHelpText;
+  for (RunExtension* x : Extensions()) text += x->Help();
+  text += "Relative paths are taken from the folder ./play was run in.\n";
+  return text;
+}
 
 namespace {
 // The play script changes folder before it builds, and passes the folder
@@ -157,6 +170,37 @@ void ResolveAgainstCaller(std::string& path) {
   if (!caller || caller[0] != '/' || path.empty() || std::filesystem::path(path).is_absolute()) return;
   path = (std::filesystem::path(caller) / path).lexically_normal().string();
 }
+}  // namespace
+
+namespace {
+// The display the environment names for a window ("" when none is set).
+std::string DisplaySet() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return std::string(name) + "=" + v;
+  return {};
+}
+
+// Without --log the information lines of the run go to last-run.log beside
+// the saved progress (emptied at each start), where a bug report finds them.
+bool KeepLogBeside(const std::string& prefsPath) {
+  if (prefsPath.empty()) return false;
+  const std::filesystem::path folder = std::filesystem::path(prefsPath).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return false;
+  Log::SetFile((folder / "last-run.log").string(), false);
+  return true;
+}
+
+// The log as the run set it up is put back as it was when the run ends
+// (a test process runs the application more than once).
+struct RunLog {
+  bool fileOpened = false;
+  ~RunLog() {
+    if (fileOpened) Log::SetFile("");
+    Log::SetConsoleMinimumKind(LogKind::Info);
+  }
+};
 }  // namespace
 
 void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
@@ -214,6 +258,17 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       if (colon == std::string::npos || !ParseLong(v.substr(0, colon), frame) || frame < 1 || colon + 1 >= v.size())
         return error = "--screenshot-at needs FRAME:FILE with FRAME at least 1", false;
       o.screenshots.emplace_back(frame, v.substr(colon + 1));
+    } else if (a == "--window") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !ParseLong(v.substr(0, x), w) || !ParseLong(v.substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 8192 || h > 8192)
+        return error = "--window needs WIDTHxHEIGHT, each from 64 to 8192 pixels", false;
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       error = "help";
       return false;
@@ -248,8 +303,6 @@ int RunApplication(int argc, char** argv) {
   if (!ParseRunOptions(args, options, error)) {
     if (error == "help") {
       std::fputs(HelpText(program).c_str(), stdout);
-      for (RunExtension* x : Extensions())
-        if (!x->Usage().empty()) std::printf("%s\n", x->Usage().c_str());
       return 0;
     }
     std::fprintf(stderr, "%s\n%s", error.c_str(), UsageText(program).c_str());
@@ -275,7 +328,12 @@ int RunApplication(const RunOptions& given) {
       return 1;
     }
   }
-  if (!options.logFile.empty()) Log::SetFile(options.logFile);
+  RunLog runLog;
+  if (!options.logFile.empty()) {
+    Log::SetFile(options.logFile);
+    runLog.fileOpened = true;
+  }
+  Log::SetConsoleMinimumKind(options.verbose ? LogKind::Info : LogKind::Warning);
   Random::Global().Seed(options.seeded ? options.seed : static_cast<uint32_t>(std::random_device{}()));
 
   EngineConfig config;
@@ -289,7 +347,13 @@ int RunApplication(const RunOptions& given) {
   }
   bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty();
   bool headless = options.headless || !Display::Available();
-  if (!options.headless && headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  // A display that is set but cannot be reached is the user's to know about:
+  // running on without a window would look like a game that never opens.
+  if (!options.headless && headless && !DisplaySet().empty()) {
+    Log::Error("cannot open a window on the display set (" + DisplaySet() + "): " + Display::LastFailure() +
+               "; --headless runs without one");
+    return 1;
+  } else if (!options.headless && headless) {
     // A player who ran ./play on a machine with no screen would otherwise
     // wait for a window that never comes.
     Log::Warning(
@@ -309,20 +373,27 @@ int RunApplication(const RunOptions& given) {
       Log::Error("content failed to load from " + config.contentRoot);
       return 1;
     }
+    if (options.logFile.empty()) runLog.fileOpened = KeepLogBeside(engine.Preferences().Path());
     if (!headless || wantPicture) {
       DisplayOptions d;
       d.visible = !headless;
+      d.width = options.windowWidth;
+      d.height = options.windowHeight;
+      d.reportFailure = false;
       display = Display::Open(d);
       if (!display && !headless) {
-        Log::Warning("no window could be opened; running headless");
-        headless = true;
+        Log::Error("cannot open a window: " + Display::LastFailure() + "; --headless runs without one");
+        return 1;
       }
       if (!display && wantPicture) {
-        Log::Error("screenshots need a GL context, and none could be made");
+        Log::Error("screenshots need a GL context, and none could be made: " + Display::LastFailure());
         return 1;
       }
     }
-    if (display) Input::Current().SetScreenSize(display->Width(), display->Height());
+    if (display)
+      Input::Current().SetScreenSize(display->Width(), display->Height());
+    else
+      Input::Current().SetScreenSize(options.windowWidth, options.windowHeight);
     engine.System<RenderSystem>().AttachDisplay(display.get());
 
     std::unique_ptr<DisplayInput> displayInput;

@@ -11,6 +11,8 @@
 //   --log FILE            also write the log to FILE
 //   --screenshot FILE     write a PNG of the last frame (with --frames N: frame N)
 //   --screenshot-at N:FILE  write a PNG of frame N (may be repeated)
+//   --window WxH          the window's size (fitted to the display)
+//   --verbose             information lines on the terminal too
 //
 // Headless runs use a fixed frame step of 1/60 s and are deterministic: the
 // same command gives the same log. Without --frames or --seconds a headless
@@ -40,6 +42,12 @@ struct RunOptions {
   std::string logFile;
   std::vector<std::pair<long, std::string>> screenshots;  // frame (1-based) -> file
   std::string finalScreenshot;
+  // The window's size (or a headless picture's), before it is fitted to the
+  // display; a phone's portrait by default.
+  int windowWidth = 540;
+  int windowHeight = 960;
+  // Information lines on the terminal too (otherwise only in the log file).
+  bool verbose = false;
 };
 
 // A plug-in of the runner, registered by the executable before the run
@@ -52,6 +60,8 @@ class RunExtension {
   // extension's option: 1 taken, 0 not this extension's, -1 bad (error set).
   virtual int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) = 0;
   virtual std::string Usage() const { return ""; }
+  // Lines describing its options for --help, in the runner's layout.
+  virtual std::string Help() const { return ""; }
   // Before the engine exists; may adjust the options (a replay's seed).
   virtual bool Prepare(RunOptions& options, std::string& error) { (void)options, (void)error; return true; }
   // After the engine and display exist, before the first scene. `source` is

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -25,7 +26,27 @@ struct AudioState {
   bool subsystemUp = false;    // we hold a reference on SDL's audio subsystem
   int played = 0;
   detail::AudioMixer mixer{Audio::kMaxVoices};
+  // Latency figures, guarded by the device lock like the mixer.
+  double requestTime = -1;  // steady seconds of the latest play
+  bool requestPending = false;
+  double lastLatency = -1;
 };
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+detail::VoiceSettings Settings(const PlayOptions& o) {
+  detail::VoiceSettings v;
+  v.volume = o.volume;
+  v.pitch = o.pitch;
+  v.sound = o.sound;
+  v.limit = o.limit;
+  v.priority = o.priority;
+  v.loop = o.loop;
+  v.bus = o.music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects;
+  return v;
+}
 
 AudioState& State() {
   static AudioState* state = new AudioState;  // intentionally never freed, see above
@@ -36,6 +57,10 @@ void SDLCALL MixCallback(void* user, Uint8* stream, int len) {
   auto* state = static_cast<AudioState*>(user);
   const int frames = len / static_cast<int>(sizeof(float) * AudioClip::kChannels);
   state->mixer.Mix(reinterpret_cast<float*>(stream), frames);
+  if (state->requestPending && state->mixer.StartedInLastMix() > 0) {
+    state->lastLatency = SteadySeconds() - state->requestTime;
+    state->requestPending = false;
+  }
 }
 
 bool EnsureDevice(AudioState& s) {
@@ -51,7 +76,7 @@ bool EnsureDevice(AudioState& s) {
   want.freq = AudioClip::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = AudioClip::kChannels;
-  want.samples = 1024;
+  want.samples = Audio::kBlockFrames;
   want.callback = MixCallback;
   want.userdata = &s;
   SDL_AudioSpec have{};
@@ -154,14 +179,51 @@ float ClampVolume(float volume) {
 void Audio::PlayOneShot(const AudioClip& clip, float volume) { Play(clip, volume); }
 
 Audio::VoiceId Audio::Play(const AudioClip& clip, float volume) {
+  PlayOptions options;
+  options.volume = volume;
+  return Play(clip, options);
+}
+
+Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   if (clip.Empty()) return 0;  // its load already logged why
   AudioState& s = State();
   ++s.played;
   if (!EnsureDevice(s)) return 0;
+  detail::VoiceSettings settings = Settings(options);
+  settings.volume = ClampVolume(settings.volume);
   SDL_LockAudioDevice(s.device);
-  const VoiceId id = s.mixer.Add(clip.Samples(), ClampVolume(volume));
+  const VoiceId id = s.mixer.Add(clip.Samples(), settings);
+  if (id != 0) {
+    s.requestTime = SteadySeconds();
+    s.requestPending = true;
+  }
   SDL_UnlockAudioDevice(s.device);
   return id;
+}
+
+void Audio::SetPitch(VoiceId voice, float pitch) {
+  AudioState& s = State();
+  if (s.device == 0 || voice == 0) return;
+  SDL_LockAudioDevice(s.device);
+  s.mixer.SetPitch(voice, pitch);
+  SDL_UnlockAudioDevice(s.device);
+}
+
+void Audio::SetBusVolume(bool music, float volume) {
+  AudioState& s = State();
+  // Kept before the device opens too, so a switch set at start-up holds.
+  if (s.device != 0) SDL_LockAudioDevice(s.device);
+  s.mixer.SetBusVolume(music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects, ClampVolume(volume));
+  if (s.device != 0) SDL_UnlockAudioDevice(s.device);
+}
+
+double Audio::LastStartLatency() {
+  AudioState& s = State();
+  if (s.device == 0) return s.lastLatency;
+  SDL_LockAudioDevice(s.device);
+  const double latency = s.lastLatency;
+  SDL_UnlockAudioDevice(s.device);
+  return latency;
 }
 
 void Audio::Stop(VoiceId voice) {

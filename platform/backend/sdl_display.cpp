@@ -41,10 +41,21 @@ void ChooseDriverOrder(bool visible) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, order.c_str());
 }
 
+std::string& Failure() {
+  static std::string failure;
+  return failure;
+}
+
 bool StartVideo(bool visible) {
   ChooseDriverOrder(visible);
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  Failure() = std::string("cannot start video: ") + SDL_GetError();
+  return false;
 }
+
+// Room the window manager's title bar and borders take above the drawable
+// area, which SDL cannot tell before the window exists.
+constexpr int kDecorationRoom = 64;
 
 class SdlDisplay final : public Display {
  public:
@@ -58,10 +69,8 @@ class SdlDisplay final : public Display {
   }
 
   bool Open(const DisplayOptions& o) {
-    if (!StartVideo(o.visible)) {
-      Log::Error(std::string("Display: cannot start video: ") + SDL_GetError());
-      return false;
-    }
+    Failure().clear();
+    if (!StartVideo(o.visible)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     // One extra, never released load of the GL library: SDL unloads it with
     // the last GL window otherwise, and the driver's start-up allocations
@@ -78,15 +87,22 @@ class SdlDisplay final : public Display {
     Uint32 flags = SDL_WINDOW_OPENGL | (o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, o.width), std::max(1, o.height), flags);
+    // A window on screen fits the display it opens on, keeping its aspect:
+    // one taller than the screen opens partly above it, its title bar out of
+    // reach. A hidden one keeps the size asked for (screenshots).
+    WindowSize size{std::max(1, o.width), std::max(1, o.height)};
+    SDL_Rect usable{};
+    if (o.visible && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      size = FitWindow(size.width, size.height, usable.w, usable.h - kDecorationRoom);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                               size.height, flags);
     if (!window_) {
-      Log::Error(std::string("Display: cannot open a window: ") + SDL_GetError());
+      Failure() = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-      Log::Error(std::string("Display: no OpenGL ES 3 context: ") + SDL_GetError());
+      Failure() = std::string("no OpenGL ES 3 context: ") + SDL_GetError();
       return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
@@ -143,17 +159,24 @@ class SdlDisplay final : public Display {
 
 std::unique_ptr<Display> Display::Open(const DisplayOptions& options) {
   auto d = std::make_unique<SdlDisplay>();
-  if (!d->Open(options)) return nullptr;
+  if (!d->Open(options)) {
+    if (options.reportFailure) Log::Error("Display: " + Failure());
+    return nullptr;
+  }
   return d;
 }
+
+std::string Display::LastFailure() { return Failure(); }
 
 bool Display::Available() {
   // Video may already be up (a display open elsewhere in the process), and
   // then its driver is the one to judge.
   bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  Failure().clear();
   if (!wasUp && !StartVideo(true)) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   bool ok = driver && SDL_GetNumVideoDisplays() > 0 && (!IsScreenlessDriver(driver) || DriverChosenByUser());
+  if (!ok) Failure() = std::string("no screen: the video driver ") + (driver ? driver : "(none)") + " has none";
   if (!wasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
 }

@@ -5,9 +5,10 @@
 // of web_wav.h.
 //
 // Browsers keep a new audio context suspended until the player touches the
-// page; the bridge resumes it on the first touch, click or key. Until it
-// runs there is no device: plays are counted and silent, as on a desktop
-// without sound.
+// page; the bridge resumes it on the first touch, click or key, and mixes
+// nothing before that touch even where the browser would allow it. Until
+// then there is no device: plays are counted and silent, as on a desktop
+// without sound. A hidden page suspends the context; shown, it resumes.
 //
 // What the node hands to the context is counted in Module.rsAudioOutput
 // (blocks, blocks with sound in them, the loudest sample), so the page and
@@ -54,18 +55,30 @@ EM_JS(int, rs_audio_open, (int rate, int channels, int frames), {
       if (peak > output.peak) output.peak = peak;
     };
     node.connect(context.destination);
-    var resume = function() { if (context.state !== 'running') context.resume(); };
-    ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
+    // Started by the first touch, click or key (browsers allow no sooner);
+    // suspended while the page is hidden, resumed when it shows again if
+    // the player had started it.
+    // The game's sound starts with that touch in every browser, also in
+    // one that would let it play at once: until then nothing is mixed.
+    var resume = function() {
+      Module.rsAudio.touched = true;
+      if (!document.hidden && context.state !== 'running') context.resume();
+    };
+    ['touchend', 'mousedown', 'keydown', 'pointerup'].forEach(function(type) {
       window.addEventListener(type, resume, {capture: true, passive: true});
     });
-    Module.rsAudio = {context: context, node: node, block: block};
+    document.addEventListener('visibilitychange', function() {
+      if (document.hidden) context.suspend();
+      else if (Module.rsAudio && Module.rsAudio.touched) context.resume();
+    });
+    Module.rsAudio = {context: context, node: node, block: block, touched: false};
     return 1;
   } catch (e) {
     return 0;
   }
 });
 EM_JS(int, rs_audio_running, (), {
-  return Module.rsAudio && Module.rsAudio.context.state === 'running' ? 1 : 0;
+  return Module.rsAudio && Module.rsAudio.touched && Module.rsAudio.context.state === 'running' ? 1 : 0;
 });
 EM_JS(void, rs_audio_close, (), {
   var a = Module.rsAudio;
@@ -81,12 +94,27 @@ EM_JS(void, rs_audio_close, (), {
 namespace platform {
 namespace {
 
-constexpr int kBlockFrames = 1024;
+constexpr int kBlockFrames = 1024;  // the script node's block: browsers take 256 to 16384
+
+detail::VoiceSettings Settings(const PlayOptions& o) {
+  detail::VoiceSettings v;
+  v.volume = o.volume;
+  v.pitch = o.pitch;
+  v.sound = o.sound;
+  v.limit = o.limit;
+  v.priority = o.priority;
+  v.loop = o.loop;
+  v.bus = o.music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects;
+  return v;
+}
 
 struct AudioState {
   bool opened = false;  // the context exists (it may still be suspended)
   int played = 0;
   detail::AudioMixer mixer{Audio::kMaxVoices};
+  double requestTime = -1;  // seconds of the latest play, page clock
+  bool requestPending = false;
+  double lastLatency = -1;
 };
 
 AudioState& State() {
@@ -139,12 +167,33 @@ AudioClip AudioClip::FromSamples(std::vector<float> samples) {
 void Audio::PlayOneShot(const AudioClip& clip, float volume) { Play(clip, volume); }
 
 Audio::VoiceId Audio::Play(const AudioClip& clip, float volume) {
+  PlayOptions options;
+  options.volume = volume;
+  return Play(clip, options);
+}
+
+Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   if (clip.Empty()) return 0;
   AudioState& s = State();
   ++s.played;
   if (!Running(s)) return 0;
-  return s.mixer.Add(clip.Samples(), ClampVolume(volume));
+  detail::VoiceSettings settings = Settings(options);
+  settings.volume = ClampVolume(settings.volume);
+  const VoiceId id = s.mixer.Add(clip.Samples(), settings);
+  if (id != 0) {
+    s.requestTime = emscripten_get_now() / 1000.0;
+    s.requestPending = true;
+  }
+  return id;
 }
+
+void Audio::SetPitch(VoiceId voice, float pitch) { State().mixer.SetPitch(voice, pitch); }
+
+void Audio::SetBusVolume(bool music, float volume) {
+  State().mixer.SetBusVolume(music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects, ClampVolume(volume));
+}
+
+double Audio::LastStartLatency() { return State().lastLatency; }
 
 void Audio::Stop(VoiceId voice) { State().mixer.Stop(voice); }
 
@@ -168,8 +217,22 @@ void Audio::Shutdown() {
 }  // namespace platform
 
 extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_mix(float* out, int frames) {
-  platform::State().mixer.Mix(out, frames);
+  platform::AudioState& s = platform::State();
+  s.mixer.Mix(out, frames);
+  if (s.requestPending && s.mixer.StartedInLastMix() > 0) {
+    s.lastLatency = emscripten_get_now() / 1000.0 - s.requestTime;
+    s.requestPending = false;
+  }
 }
+
+// For the page's tests: the volume of the effects (music 0) or music (1) bus.
+extern "C" EMSCRIPTEN_KEEPALIVE void rs_audio_bus_volume(int music, float volume) {
+  platform::Audio::SetBusVolume(music != 0, volume);
+}
+
+// Seconds from the latest play to the block that first carried it, plus
+// what the context itself reports it holds back; negative before any play.
+extern "C" EMSCRIPTEN_KEEPALIVE double rs_audio_last_latency() { return platform::Audio::LastStartLatency(); }
 
 // For the page and its tests: plays the WAV file at `path` (in the
 // program's file system) as a one-shot, as a clip of the game would play.

@@ -247,5 +247,6 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options) {
 }
 
 bool Display::Available() { return true; }
+std::string Display::LastFailure() { return {}; }
 
 }  // namespace platform

@@ -54,7 +54,22 @@ void DesktopHapticsBackend::Play(HapticPattern pattern) {
   Log::Debug(std::string("Haptics: ") + HapticPatternName(pattern));
 }
 
-Haptics::Haptics() : backend_(std::make_unique<DesktopHapticsBackend>()) {}
+std::vector<HapticPulse> HapticPulses(HapticPattern pattern) {
+  switch (pattern) {
+    case HapticPattern::Selection: return {{8, 0, 0.25f}};
+    case HapticPattern::LightImpact: return {{15, 0, 0.35f}};
+    case HapticPattern::MediumImpact: return {{25, 0, 0.6f}};
+    case HapticPattern::HeavyImpact: return {{40, 0, 1.0f}};
+    case HapticPattern::Success: return {{20, 70, 0.5f}, {30, 0, 0.8f}};
+    case HapticPattern::Warning: return {{35, 60, 0.9f}, {35, 0, 0.9f}};
+    case HapticPattern::Failure: return {{45, 50, 1.0f}, {45, 50, 0.8f}, {60, 0, 0.6f}};
+  }
+  return {};
+}
+
+Haptics::Haptics() : backend_(MakeDeviceHapticsBackend()) {
+  if (!backend_) backend_ = std::make_unique<DesktopHapticsBackend>();
+}
 
 Haptics& Haptics::Global() {
   static Haptics global;

@@ -1,8 +1,9 @@
 // Haptic feedback: game code asks for a named pattern at the moment of an
 // event and it plays at once (no queue, no rate limit).
 //
-// Haptics owns a backend that talks to the device. The desktop backend has
-// no motor: it writes each pattern to the log at debug level. Whatever the
+// Haptics owns a backend that talks to the device: a rumble device on the
+// desktop, the page's vibration in a browser; without a motor each pattern
+// is written to the log at debug level. Whatever the
 // backend, Haptics keeps a record of the patterns played so tests and bots
 // can check what the player would have felt.
 //
@@ -33,6 +34,17 @@ const char* HapticPatternName(HapticPattern pattern);
 // false, leaving `out` unchanged.
 bool ParseHapticPattern(std::string_view name, HapticPattern& out);
 
+// How a pattern feels on a motor: pulses of `onMs` at `strength` (0..1)
+// each followed by `offMs` of rest. Short and distinct: no pattern lasts
+// beyond kMaxPatternMs, so nothing buzzes on and on.
+struct HapticPulse {
+  int onMs;
+  int offMs;
+  float strength;
+};
+constexpr int kMaxPatternMs = 320;
+std::vector<HapticPulse> HapticPulses(HapticPattern pattern);
+
 // Where patterns go on a given platform.
 class HapticsBackend {
  public:
@@ -46,9 +58,15 @@ class DesktopHapticsBackend : public HapticsBackend {
   void Play(HapticPattern pattern) override;
 };
 
+// The device's own backend: on the desktop a rumble device when SDL finds
+// one (a game controller's rumble, else a haptic device), logging as the
+// desktop backend does otherwise; in the browser the page's vibration
+// interface. Defined by the platform's backend files.
+std::unique_ptr<HapticsBackend> MakeDeviceHapticsBackend();
+
 class Haptics {
  public:
-  Haptics();  // starts enabled, with the desktop backend
+  Haptics();  // starts enabled, with the device's backend (MakeDeviceHapticsBackend)
   static Haptics& Global();
 
   // Plays now through the backend and records it; does nothing while disabled.

@@ -11,6 +11,7 @@ namespace {
 
 struct LogState {
   LogKind minimum = LogKind::Info;
+  LogKind consoleMinimum = LogKind::Info;
   bool console = true;
   std::ofstream file;
   std::map<int, Log::Sink> sinks;
@@ -51,7 +52,7 @@ void Log::Write(LogKind kind, std::string_view message, const EngineObject* cont
   std::string line = std::string("[") + KindLabel(kind) + "] ";
   if (!entry.context.empty()) line += "<" + entry.context + "> ";
   line += entry.message;
-  if (s.console) std::fprintf(stderr, "%s\n", line.c_str());
+  if (s.console && kind >= s.consoleMinimum) std::fprintf(stderr, "%s\n", line.c_str());
   if (s.file.is_open()) s.file << line << '\n' << std::flush;
   // Copy so a sink may remove itself while being called.
   auto sinks = s.sinks;
@@ -65,17 +66,18 @@ void Log::Info(std::string_view m, const EngineObject* c) { Write(LogKind::Info,
 void Log::Warning(std::string_view m, const EngineObject* c) { Write(LogKind::Warning, m, c); }
 void Log::Error(std::string_view m, const EngineObject* c) { Write(LogKind::Error, m, c); }
 
-void Log::SetFile(const std::string& path) {
+void Log::SetFile(const std::string& path, bool append) {
   LogState& s = State();
   if (s.file.is_open()) s.file.close();
   if (!path.empty()) {
-    s.file.open(path, std::ios::app);
+    s.file.open(path, append ? std::ios::app : std::ios::trunc);
     if (!s.file) Error("cannot open log file " + path);
   }
 }
 
 void Log::SetMinimumKind(LogKind kind) { State().minimum = kind; }
 void Log::SetConsole(bool on) { State().console = on; }
+void Log::SetConsoleMinimumKind(LogKind kind) { State().consoleMinimum = kind; }
 int Log::ErrorCount() { return State().errors; }
 
 int Log::AddSink(Sink sink) {

@@ -30,12 +30,17 @@ class Log {
   static void Error(std::string_view message, const EngineObject* context = nullptr);
   static void Write(LogKind kind, std::string_view message, const EngineObject* context = nullptr);
 
-  // Also append every entry to this file ("" closes it).
-  static void SetFile(const std::string& path);
+  // Also write every entry to this file ("" closes it): appended, or from
+  // an emptied file when `append` is false.
+  static void SetFile(const std::string& path, bool append = true);
   // Entries of a lower kind than this are dropped (default: Info).
   static void SetMinimumKind(LogKind kind);
   // Standard error on or off (tests turn it off when they capture).
   static void SetConsole(bool on);
+  // Entries of a lower kind than this stay off standard error, but still go
+  // to the file and the sinks (default: Info, all of them). A player's
+  // terminal shows warnings and errors; the runner's --verbose adds the rest.
+  static void SetConsoleMinimumKind(LogKind kind);
   // Extra sink; returns an id for RemoveSink.
   static int AddSink(Sink sink);
   static void RemoveSink(int id);

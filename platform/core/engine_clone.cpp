@@ -51,7 +51,6 @@ SceneObject* Engine::Instantiate(const SceneObject& original, Transform* parent,
     const SceneObject& from = *item.from;
     auto* copy = new SceneObject();
     copy->SetName(from.Name());
-    copy->engine_ = this;
     copy->host_ = this;
     copy->scene_ = &scene;
     copy->tag_ = from.tag_;

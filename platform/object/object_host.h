@@ -6,10 +6,14 @@
 namespace platform {
 
 class Component;
+class Engine;
 class SceneObject;
 
 class ObjectHost {
  public:
+  // The engine behind the host, handed out to objects and components as is
+  // (kept here so that an object holds one pointer, not two).
+  Engine& OwnerEngine() const { return *engine_; }
   // The object's own active flag or its parent changed.
   virtual void NotifyActiveChanged(SceneObject& object) = 0;
   virtual void NotifyComponentEnabledChanged(Component& component) = 0;
@@ -17,7 +21,11 @@ class ObjectHost {
   virtual void AttachComponent(SceneObject& object, Component* component) = 0;
 
  protected:
+  explicit ObjectHost(Engine& engine) : engine_(&engine) {}
   ~ObjectHost() = default;
+
+ private:
+  Engine* engine_;
 };
 
 }  // namespace platform

@@ -28,7 +28,7 @@ class SceneObject : public EngineObject {
 
   Transform& GetTransform() { return transform_; }
   const Transform& GetTransform() const { return transform_; }
-  Engine& GetEngine() const { return *engine_; }
+  Engine& GetEngine() const { return host_->OwnerEngine(); }
   Scene* GetScene() const { return scene_; }
 
   const std::string& Tag() const { return tag_; }
@@ -113,8 +113,7 @@ class SceneObject : public EngineObject {
   friend class SceneLoader;
   friend class Component;
   Transform transform_{*this};
-  Engine* engine_ = nullptr;
-  ObjectHost* host_ = nullptr;  // the engine, as the object model sees it
+  ObjectHost* host_ = nullptr;  // the engine that owns the object
   Scene* scene_ = nullptr;
   std::string tag_ = "Untagged";
   int layer_ = 0;

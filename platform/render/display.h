@@ -18,7 +18,19 @@ struct DisplayOptions {
   bool resizable = true;
   bool highDpi = true;
   bool vsync = true;
+  // false: a failure to open is not logged; the caller reports it
+  // (Display::LastFailure() says why).
+  bool reportFailure = true;
 };
+
+// The size a window of `width` x `height` gets on a display whose usable
+// area is `availableWidth` x `availableHeight`: the same when it fits,
+// otherwise scaled down to fit, keeping its aspect (at least 1 x 1). An
+// unknown area (0 or less) leaves the size alone.
+struct WindowSize {
+  int width, height;
+};
+WindowSize FitWindow(int width, int height, int availableWidth, int availableHeight);
 
 class Display {
  public:
@@ -30,6 +42,8 @@ class Display {
   // True when a window can be opened (a display server or a video driver is
   // configured).
   static bool Available();
+  // Why the last Available() or Open() failed ("" when it did not).
+  static std::string LastFailure();
 
   // Collects this frame's input events; sets quit when the user closed the window.
   virtual void PumpEvents(std::vector<InputEvent>& out, bool& quit) = 0;

@@ -189,6 +189,18 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        "neighbour: the piñata would fall apart at the first hit (pinata_tool connect-shards stores the links)"},
       {"a missing template", scene([](json& s) { Obj(s, 2)["children"][0]["template"] = "nope"; }),
        "scenes/Play.json: object 'Levels/Pinata1': field 'template': template 'nope' not found"},
+      {"a sound that is missing",
+       scene([](json& s) { Obj(s, 5)["components"][0]["fields"]["cues"][0]["clip"] = "sounds/nope.wav"; }),
+       "scenes/Play.json: object 'Sounds': field 'cues[0].clip': the sound of \"tap\" \"sounds/nope.wav\" is missing"},
+      {"a sound that is no sound", [](BrokenContent& t) { std::ofstream(t.dir_ / "sounds/tap.wav") << "RIFF, but no"; },
+       "scenes/Play.json: object 'Sounds': field 'cues[0].clip': the sound of \"tap\" \"sounds/tap.wav\" cannot be "
+       "read as WAV or Ogg Vorbis"},
+      {"a sound outside the content folder",
+       scene([](json& s) { Obj(s, 5)["components"][0]["fields"]["cues"][0]["clip"] = "../good/sounds/tap.wav"; }),
+       "scenes/Play.json: object 'Sounds': field 'cues[0].clip': the sound of \"tap\" \"../good/sounds/tap.wav\" is "
+       "not a path under the content folder"},
+      {"a cue with no sound", scene([](json& s) { Obj(s, 5)["components"][0]["fields"]["cues"][0].erase("clip"); }),
+       "scenes/Play.json: object 'Sounds': field 'cues[0].clip': the sound of \"tap\" names no file"},
       {"a scene that is no JSON", [](BrokenContent& t) { std::ofstream(t.dir_ / "scenes/Play.json") << "{\"objects\": ["; },
        "scenes/Play.json:1: malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 14: syntax "
        "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},

@@ -96,7 +96,7 @@ class DebugMenuTest : public e2e::AppStartTest {
   float InterfaceX() {
     return Find("Canvas/Interface")->GetComponent<platform::RectTransform>()->anchoredPosition.x;
   }
-  bool BackdropShown() { return Find("Backdrop") && Find("Backdrop")->ActiveSelf(); }
+  bool BackdropShown() { return Find("Rig/Backdrop") && Find("Rig/Backdrop")->ActiveSelf(); }
   GameplayManager* Gm() { return GameplayManager::Existing(); }
 
   platform::ScriptedInput input_;

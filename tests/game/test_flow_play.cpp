@@ -731,8 +731,19 @@ TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
   for (int i = 0; i < 1800 && !Ball()->finished; ++i) Frames(1);  // a road of about 20 s
   EXPECT_TRUE(Ball()->finished);
   EXPECT_EQ(AnalyticsEvents(), std::vector<std::string>{"level_started"});
-  // Return retries behind the white fade; the new ball rolls at once.
+  // Past the finish line Return shows no control, so it does nothing: the
+  // strike goes on.
+  script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Return)});
+  script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Return)});
+  Frames(3);
+  EXPECT_EQ(Gm()->levelTry.Value(), 0);
+  EXPECT_EQ(Gm()->whitenessState, 0);
+  // On the lose screen Return is TRY AGAIN: a retry behind the white fade,
+  // and the new ball rolls at once.
   for (int retry = 1; retry <= 3; ++retry) {
+    Gm()->SetToLoose(nullptr);
+    for (int i = 0; i < 600 && !Gm()->looseScreen->ActiveInHierarchy(); ++i) Frames(1);
+    ASSERT_TRUE(Gm()->looseScreen->ActiveInHierarchy());
     script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Return)});
     script.PushNextFrame({platform::InputEvent::KeyUp(platform::Key::Return)});
     Seconds(1);

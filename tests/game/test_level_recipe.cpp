@@ -222,6 +222,37 @@ TEST_F(LevelRecipeTest, HazardsAShootersLaneClearsAreNamedInWarnings) {
   EXPECT_EQ(warnings[0].rfind(file.string() + ": hazards[0]: hazard Trap1 ", 0), 0u) << warnings[0];
 }
 
+// A variant's middle hazard sits where a ball that is never steered rolls,
+// in every variant, and moves nothing else of the layout.
+TEST_F(LevelRecipeTest, AMiddleHazardJoinsEveryVariantAndChangesNothingElse) {
+  const nlohmann::json plain = nlohmann::json::parse(
+      R"({"name": "C", "seed": 4, "road": [{"piece": "straight", "length": 60}], "variants": {"count": 3, "hazards": 1}})");
+  nlohmann::json withMiddle = plain;
+  withMiddle["variants"]["middle"] = 25;
+  std::string error;
+  auto a = game::LevelRecipe::Generate(plain, std::nullopt, error);
+  auto b = game::LevelRecipe::Generate(withMiddle, std::nullopt, error);
+  ASSERT_TRUE(a && b) << error;
+  int variants = 0;
+  auto& ca = (*a)["object"]["children"];
+  auto& cb = (*b)["object"]["children"];
+  ASSERT_EQ(ca.size(), cb.size());
+  for (size_t i = 0; i < ca.size(); ++i) {
+    if (ca[i]["name"].get<std::string>().rfind("Var", 0) != 0) {
+      EXPECT_EQ(ca[i], cb[i]) << "only the variants change";
+      continue;
+    }
+    ++variants;
+    auto& kids = cb[i]["children"];
+    ASSERT_EQ(kids.size(), ca[i]["children"].size() + 1);
+    EXPECT_EQ(kids.back()["name"], "VarMiddle");
+    EXPECT_FLOAT_EQ(kids.back()["position"][0].get<float>(), 0.f);
+    EXPECT_FLOAT_EQ(kids.back()["position"][2].get<float>(), 25.f);
+    for (size_t k = 0; k + 1 < kids.size(); ++k) EXPECT_EQ(kids[k], ca[i]["children"][k]);
+  }
+  EXPECT_EQ(variants, 3);
+}
+
 TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) {
   struct Row {
     std::string recipe;
@@ -275,6 +306,10 @@ TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) 
        "hazards[0]: 'count' 3 leaves no free lane the ball fits through between the rails of the 6 wide road at z 20"},
       {R"({"name": "C", "road": [{"piece": "straight", "length": 8}, {"piece": "narrow", "length": 4}]})",
        "road: the pieces add up to 12 long; a road is at least 20"},
+      {R"({"name": "C", "variants": {"middle": 35}, )" + road + "}", "variants.middle: 35 is off the stretch variants use (10 to 32)"},
+      {R"({"name": "C", "variants": {"middle": "early"}, )" + road + "}", "variants.middle: a distance along the road"},
+      {R"({"name": "C", "shooters": [{"at": 38, "lane": 0}], "variants": {"middle": 20}, )" + road + "}",
+       "variants.middle: 20 lies in a shooter's lane"},
   };
   for (const Row& r : rows) {
     const fs::path file = dir_ / "recipe.json", out = dir_ / "out.json";

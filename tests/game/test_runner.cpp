@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/bot/run_options.h"
 #include "game/publisher/quenta.h"
 #include "game/publisher/quenta_app.h"
 #include "platform/base/log.h"
@@ -49,6 +50,21 @@ TEST(RunnerOptions, ParsesGoodCommandLinesAndRefusesBadOnes) {
   EXPECT_EQ(o.screenshots[0].second, "a.png");
   EXPECT_TRUE(o.seeded);
   EXPECT_EQ(o.seed, 7u);
+}
+
+// --help as the executable prints it, with the game's own options: each
+// option on a line of its own with a description.
+TEST(RunnerOptions, HelpDescribesTheGamesOwnOptionsToo) {
+  game::TheGameRunOptions().Register();
+  const std::string help = HelpText("./play");
+  ClearRunExtensions();
+  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--record", "--replay", "--soak-stats", "--sound-log",
+                             "--window", "--verbose"}) {
+    const size_t line = help.find(std::string("\n  ") + option);
+    ASSERT_NE(line, std::string::npos) << option << " has no line of its own:\n" << help;
+    const std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);
+    EXPECT_GT(text.size(), 40u) << option << " is not described: " << text;
+  }
 }
 
 // A fresh application start: the SDK is started as the executable does.

@@ -3,6 +3,7 @@
 // ends, colours, lifetimes) that become lines in the debug line store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "havrik/blocks/ddraw.h"
@@ -218,6 +219,52 @@ TEST_F(DDrawCastTest, Casts2DMatchTheWorldAndDrawAtZeroZ) {
   EXPECT_FALSE(DDraw::Raycast2D({0, 0}, {0, -1}, 4));
   ASSERT_EQ(Shapes().size(), 1u);
   ExpectLine(Shapes()[0], {0, 0, 0}, {0, -4, 0}, red);
+}
+
+// Each public form casts as its name says: the first hit or all of them,
+// the hit points marked only by the P forms, and an end point casting the
+// same ray as its direction and length.
+TEST_F(DDrawCastTest, EveryFormCastsAndMarksAsItsNameSays) {
+  const glm::vec3 o3{0, 0, 0}, d3{1, 0, 0};
+  const DDraw::EndPoint e3{{20, 0, 0}};
+  const glm::vec2 o2{0, 0}, d2{1, 0};
+  const DDraw::EndPoint2D e2{{10, 0}};
+  auto one = [](bool hit) { return hit ? size_t{1} : size_t{0}; };
+  struct Case {
+    const char* form;
+    std::function<size_t()> cast;  // the number of hits it returns
+    size_t hits;
+    bool marks;
+    bool flat;  // 2D: the ray ends at x = 10, its first hit at 2.5
+  };
+  const Case cases[] = {
+      {"Raycast", [&] { return one(DDraw::Raycast(o3, d3, 20)); }, 1, false, false},
+      {"Raycast to an end", [&] { return one(DDraw::Raycast(o3, e3)); }, 1, false, false},
+      {"RaycastP", [&] { return one(DDraw::RaycastP(o3, d3, 20)); }, 1, true, false},
+      {"RaycastP to an end", [&] { return one(DDraw::RaycastP(o3, e3)); }, 1, true, false},
+      {"RaycastAll", [&] { return DDraw::RaycastAll(o3, d3, 20).size(); }, 2, false, false},
+      {"RaycastAll to an end", [&] { return DDraw::RaycastAll(o3, e3).size(); }, 2, false, false},
+      {"RaycastAllP", [&] { return DDraw::RaycastAllP(o3, d3, 20).size(); }, 2, true, false},
+      {"RaycastAllP to an end", [&] { return DDraw::RaycastAllP(o3, e3).size(); }, 2, true, false},
+      {"Raycast2D", [&] { return one(bool(DDraw::Raycast2D(o2, d2, 10))); }, 1, false, true},
+      {"Raycast2D to an end", [&] { return one(bool(DDraw::Raycast2D(o2, e2))); }, 1, false, true},
+      {"Raycast2DP", [&] { return one(bool(DDraw::Raycast2DP(o2, d2, 10))); }, 1, true, true},
+      {"Raycast2DP to an end", [&] { return one(bool(DDraw::Raycast2DP(o2, e2))); }, 1, true, true},
+      {"RaycastAll2D", [&] { return DDraw::RaycastAll2D(o2, d2, 10).size(); }, 2, false, true},
+      {"RaycastAll2D to an end", [&] { return DDraw::RaycastAll2D(o2, e2).size(); }, 2, false, true},
+      {"RaycastAll2DP", [&] { return DDraw::RaycastAll2DP(o2, d2, 10).size(); }, 2, true, true},
+      {"RaycastAll2DP to an end", [&] { return DDraw::RaycastAll2DP(o2, e2).size(); }, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ddraw_->objects.clear();
+    EXPECT_EQ(c.cast(), c.hits);
+    auto shapes = Shapes();
+    ASSERT_EQ(shapes.size(), 2 + (c.marks ? c.hits : 0));
+    ExpectLine(shapes[0], {0, 0, 0}, {c.flat ? 2.5f : 4.5f, 0, 0}, cyan);
+    ExpectLine(shapes[1], {c.flat ? 2.5f : 4.5f, 0, 0}, {c.flat ? 10.f : 20.f, 0, 0}, redFaint);
+    for (size_t i = 2; i < shapes.size(); ++i) EXPECT_EQ(shapes[i].type, DDraw::DType::Point);
+  }
 }
 
 // Bad input: the world's refusal (no hit, one error) comes back, and

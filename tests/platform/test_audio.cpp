@@ -13,9 +13,8 @@
 #include <thread>
 
 #include "platform/audio/audio_source.h"
-#include "platform/audio/detail/audio_mixer.h"
-#include "platform/core/engine.h"
 #include "platform/base/log.h"
+#include "platform/core/engine.h"
 
 namespace fs = std::filesystem;
 using platform::Audio;
@@ -188,86 +187,6 @@ TEST_F(AudioTest, NoAudioDeviceIsSilentAndHarmless) {
   EXPECT_EQ(log.Count(LogKind::Error), 0);
 }
 
-TEST(AudioMixer, SumsScalesClipsAndRetiresSounds) {
-  auto loud = std::make_shared<const std::vector<float>>(std::vector<float>{0.8f, -0.8f, 0.8f, -0.8f});
-  auto quiet = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.2f});
-  platform::detail::AudioMixer mixer(8);
-  mixer.Add(loud, 1.0f);
-  mixer.Add(quiet, 0.5f);
-  mixer.Add(loud, 0.5f);
-  float out[6] = {9, 9, 9, 9, 9, 9};
-  mixer.Mix(out, 3);
-  // Frame 0: 0.8 + 0.05 + 0.4 clipped to 1; -0.8 + 0.1 - 0.4 = -1.1 clipped to -1.
-  EXPECT_FLOAT_EQ(out[0], 1.0f);
-  EXPECT_FLOAT_EQ(out[1], -1.0f);
-  // Frame 1: only the loud sounds remain.
-  EXPECT_FLOAT_EQ(out[2], 1.0f);
-  EXPECT_FLOAT_EQ(out[3], -1.0f);
-  // Frame 2: all sounds have ended: silence, and they are gone.
-  EXPECT_FLOAT_EQ(out[4], 0.0f);
-  EXPECT_FLOAT_EQ(out[5], 0.0f);
-  EXPECT_EQ(mixer.Voices(), 0);
-}
-
-TEST(AudioMixer, SoundLongerThanOneBufferContinues) {
-  auto ramp = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f});
-  platform::detail::AudioMixer mixer(4);
-  mixer.Add(ramp, 1.0f);
-  float out[4];
-  mixer.Mix(out, 2);
-  EXPECT_EQ(mixer.Voices(), 1);
-  mixer.Mix(out, 2);
-  EXPECT_FLOAT_EQ(out[0], 0.3f);
-  EXPECT_FLOAT_EQ(out[2], 0.0f);
-  EXPECT_EQ(mixer.Voices(), 0);
-}
-
-TEST(AudioMixer, FullMixerCutsTheOldestSound) {
-  auto a = std::make_shared<const std::vector<float>>(std::vector<float>{0.1f, 0.1f});
-  auto b = std::make_shared<const std::vector<float>>(std::vector<float>{0.2f, 0.2f});
-  auto c = std::make_shared<const std::vector<float>>(std::vector<float>{0.4f, 0.4f});
-  platform::detail::AudioMixer mixer(2);
-  mixer.Add(a, 1.0f);
-  mixer.Add(b, 1.0f);
-  mixer.Add(c, 1.0f);
-  EXPECT_EQ(mixer.Voices(), 2);
-  float out[2];
-  mixer.Mix(out, 1);
-  EXPECT_FLOAT_EQ(out[0], 0.6f);
-}
-
-TEST(AudioMixer, VoicesAreAddressedByIdForStopAndVolume) {
-  auto ones = std::make_shared<const std::vector<float>>(std::vector<float>(8, 0.5f));
-  platform::detail::AudioMixer mixer(4);
-  const auto a = mixer.Add(ones, 1.0f);
-  const auto b = mixer.Add(ones, 1.0f);
-  ASSERT_NE(a, 0u);
-  ASSERT_NE(b, 0u);
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(mixer.Contains(a));
-  mixer.SetVolume(b, 0.2f);
-  float out[4];
-  mixer.Mix(out, 1);
-  EXPECT_FLOAT_EQ(out[0], 0.5f + 0.1f);
-  mixer.Stop(a);
-  EXPECT_FALSE(mixer.Contains(a));
-  EXPECT_EQ(mixer.Voices(), 1);
-  mixer.Stop(a);        // already gone: harmless
-  mixer.Stop(12345);    // never existed: harmless
-  mixer.SetVolume(a, 1);
-  mixer.Mix(out, 1);
-  EXPECT_FLOAT_EQ(out[0], 0.1f);
-  mixer.Mix(out, 2);    // b runs out
-  EXPECT_FALSE(mixer.Contains(b));
-  // A sound cut because the mixer is full reads as ended.
-  platform::detail::AudioMixer small(1);
-  const auto first = small.Add(ones, 1);
-  const auto second = small.Add(ones, 1);
-  EXPECT_FALSE(small.Contains(first));
-  EXPECT_TRUE(small.Contains(second));
-  EXPECT_EQ(small.Add(nullptr, 1), 0u) << "nothing to play gets no id";
-}
-
 class AudioSourceTest : public AudioTest {
  protected:
   static platform::EngineConfig Config() {
@@ -349,4 +268,53 @@ TEST_F(AudioSourceTest, WithoutADeviceItIsSilentButKeepsTheClipsTime) {
   src->Stop();
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(log.Count(LogKind::Error), 0);
+}
+
+// Ogg Vorbis clips: decoded to the mixing format at the file's own length;
+// anything else named .ogg is an empty clip and one error naming the file.
+TEST_F(AudioTest, OggClipsDecodeAndBadOnesFailSoftly) {
+  const std::string fixture = std::string(RS_TEST_DATA) + "/platform/data/audio/tap.ogg";  // 0.08 s, mono, 48 kHz
+  {
+    LogCapture log;
+    const AudioClip clip = AudioClip::Load(fixture);
+    ASSERT_FALSE(clip.Empty());
+    EXPECT_EQ(clip.Frames(), 3840);
+    const auto& s = *clip.Samples();
+    float peak = 0;
+    for (size_t i = 0; i < s.size(); i += 2) {
+      EXPECT_EQ(s[i], s[i + 1]) << "mono on both sides";
+      peak = std::max(peak, std::fabs(s[i]));
+    }
+    EXPECT_GT(peak, 0.2f);
+    EXPECT_LE(peak, 0.4f);
+    EXPECT_EQ(log.Count(LogKind::Error), 0);
+  }
+  std::ifstream in(fixture, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"text", "not a sound at all"},
+      {"empty", ""},
+      {"a WAV under the wrong name", MakeWav(48000, 1, 16, 100, 0.5f)},
+      {"only the headers", bytes.substr(0, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("bad.OGG");
+    WriteFile(path, c.content);
+    LogCapture log;
+    EXPECT_TRUE(AudioClip::Load(path).Empty());
+    EXPECT_EQ(log.Count(LogKind::Error), 1);
+    EXPECT_TRUE(log.Contains(path));
+  }
+  // A file cut short keeps what it holds, or is refused; it never reads on.
+  const std::string cut = dir.File("cut.ogg");
+  WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
+  LogCapture log;
+  const AudioClip partial = AudioClip::Load(cut);
+  EXPECT_LT(partial.Frames(), 3840);
+  EXPECT_EQ(AudioClip::Load(dir.File("missing.ogg")).Empty(), true);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/base/log.h"
 
 using platform::Haptics;
@@ -130,4 +133,40 @@ TEST(Haptics, GlobalIsOneInstance) {
   EXPECT_EQ(&Haptics::Global(), &Haptics::Global());
   EXPECT_EQ(Haptics::Global().Played().back(), HapticPattern::Success);
   Haptics::Global().ClearRecord();
+}
+
+// What a motor plays: every pattern short, at a strength a motor takes, and
+// each different from the others; the impacts grow from light to heavy.
+TEST(Haptics, PatternsAreShortDistinctAndGraded) {
+  using platform::HapticPattern;
+  const HapticPattern all[] = {HapticPattern::Selection, HapticPattern::LightImpact, HapticPattern::MediumImpact,
+                               HapticPattern::HeavyImpact, HapticPattern::Success, HapticPattern::Warning,
+                               HapticPattern::Failure};
+  std::vector<std::vector<std::pair<int, float>>> seen;
+  for (HapticPattern p : all) {
+    SCOPED_TRACE(platform::HapticPatternName(p));
+    const auto pulses = platform::HapticPulses(p);
+    ASSERT_FALSE(pulses.empty());
+    int total = 0;
+    std::vector<std::pair<int, float>> shape;
+    for (const auto& pulse : pulses) {
+      EXPECT_GT(pulse.onMs, 0);
+      EXPECT_GE(pulse.offMs, 0);
+      EXPECT_GT(pulse.strength, 0.0f);
+      EXPECT_LE(pulse.strength, 1.0f);
+      total += pulse.onMs + pulse.offMs;
+      shape.emplace_back(pulse.onMs * 1000 + pulse.offMs, pulse.strength);
+    }
+    EXPECT_EQ(pulses.back().offMs, 0) << "no rest after the last pulse";
+    EXPECT_LE(total, platform::kMaxPatternMs) << "never a long buzz";
+    for (const auto& other : seen) EXPECT_NE(shape, other) << "each pattern feels different";
+    seen.push_back(shape);
+  }
+  auto energy = [](HapticPattern p) {
+    float e = 0;
+    for (const auto& pulse : platform::HapticPulses(p)) e += pulse.strength * static_cast<float>(pulse.onMs);
+    return e;
+  };
+  EXPECT_LT(energy(HapticPattern::LightImpact), energy(HapticPattern::MediumImpact));
+  EXPECT_LT(energy(HapticPattern::MediumImpact), energy(HapticPattern::HeavyImpact));
 }

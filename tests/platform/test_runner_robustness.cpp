@@ -83,6 +83,13 @@ TEST(RunnerCommandLine, SlipsOfTheShellAreUsageErrors) {
       {"--scene", ""},
       {"--frames", "10", "--screenshot-at", "11:a.png"},
       {"--screenshot-at", "11:a.png", "--frames", "10"},
+      {"--window", ""},
+      {"--window", "640"},
+      {"--window", "640x"},
+      {"--window", "x480"},
+      {"--window", "12x34"},
+      {"--window", "9000x480"},
+      {"--window", "640x480x2"},
   };
   for (auto& args : bad) {
     RunOptions o;
@@ -93,6 +100,10 @@ TEST(RunnerCommandLine, SlipsOfTheShellAreUsageErrors) {
   RunOptions o;
   std::string error;
   EXPECT_TRUE(ParseRunOptions({"--frames", "10", "--screenshot-at", "10:a.png"}, o, error)) << error;
+  ASSERT_TRUE(ParseRunOptions({"--window", "1280x720", "--verbose"}, o, error)) << error;
+  EXPECT_EQ(o.windowWidth, 1280);
+  EXPECT_EQ(o.windowHeight, 720);
+  EXPECT_TRUE(o.verbose);
   EXPECT_FALSE(ParseRunOptions({"--help"}, o, error));
   EXPECT_EQ(error, "help");
 }
@@ -101,7 +112,7 @@ TEST(RunnerCommandLine, HelpDescribesEveryOptionAndUsageNamesTheProgram) {
   std::string help = HelpText("./play");
   EXPECT_EQ(help.rfind("usage: ./play ", 0), 0u) << help;
   for (const char* option : {"--headless", "--paced", "--frames", "--seconds", "--seed", "--content", "--scene", "--log",
-                             "--screenshot ", "--screenshot-at", "--help"}) {
+                             "--screenshot ", "--screenshot-at", "--window", "--verbose", "--help"}) {
     size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own";
     std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);
@@ -171,6 +182,93 @@ TEST(RunnerRunDeathTest, ProbingForADisplayWithoutARuntimeFolderPrintsNothing) {
       },
       ::testing::ExitedWithCode(0), "");
   fs::remove(errFile);
+}
+
+// A window larger than the display it opens on is scaled down to fit it,
+// keeping its aspect; one that fits keeps its size.
+TEST(RunnerWindow, AWindowFitsTheDisplayKeepingItsAspect) {
+  struct Row {
+    int w, h, availW, availH, wantW, wantH;
+  };
+  const Row rows[] = {
+      {540, 960, 1920, 1016, 540, 960},    // fits
+      {540, 960, 1280, 656, 369, 656},     // a 720-pixel screen less its title bar
+      {1280, 720, 1024, 700, 1024, 576},   // too wide
+      {540, 960, 300, 300, 168, 300},      // both too big: the tighter side rules
+      {540, 960, 0, 0, 540, 960},          // unknown area
+      {10, 10, 1, 1, 1, 1},                // never below one pixel
+  };
+  for (const Row& r : rows) {
+    const WindowSize got = FitWindow(r.w, r.h, r.availW, r.availH);
+    EXPECT_EQ(got.width, r.wantW) << r.w << "x" << r.h << " on " << r.availW << "x" << r.availH;
+    EXPECT_EQ(got.height, r.wantH) << r.w << "x" << r.h << " on " << r.availW << "x" << r.availH;
+    EXPECT_LE(got.width, std::max(r.availW, r.w));
+  }
+}
+
+// A display is set but no window can open on it: one error line that says
+// so, and a failing exit, not a silent headless run.
+TEST(RunnerRun, ADisplaySetButUnreachableIsOneErrorAndAFailingExit) {
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json", R"({"objects": [{"name": "A"}]})");
+  ScopedEnv env;
+  env.Set("DISPLAY", ":4093");
+  env.Set("WAYLAND_DISPLAY", std::nullopt);
+  env.Set("SDL_VIDEODRIVER", std::nullopt);
+  LogCapture log;
+  RunOptions o;
+  o.contentRoot = content.Path();
+  o.frames = 3;
+  EXPECT_EQ(RunApplication(o), 1);
+  EXPECT_EQ(log.Count(LogKind::Error), 1);
+  EXPECT_TRUE(log.Contains("DISPLAY=:4093")) << "names the display";
+  EXPECT_TRUE(log.Contains("--headless")) << "says how to run without one";
+  EXPECT_FALSE(log.Contains("stopped after")) << "no frames were played";
+}
+
+// Two runs of the content in `dir`, quiet and with --verbose, each with
+// stderr in a file; 0 when only the verbose one put information lines on
+// the terminal and both put them in their log files, else a mask of faults.
+int QuietAndVerboseRuns(const std::string& dir) {
+  auto read = [](const std::string& f) {
+    std::ifstream in(f);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  auto run = [&](bool verbose, const std::string& err, const std::string& logFile, int& status) {
+    if (!std::freopen(err.c_str(), "w", stderr)) std::exit(64);
+    RunOptions o;
+    o.headless = true;
+    o.frames = 3;
+    o.contentRoot = dir;
+    o.logFile = logFile;
+    o.verbose = verbose;
+    status = RunApplication(o);
+    Log::Warning("a warning after the run");
+    std::fflush(stderr);
+    return read(err);
+  };
+  int quietStatus = -1, loudStatus = -1;
+  const std::string quiet = run(false, dir + "/err1.txt", dir + "/log1.txt", quietStatus);
+  const std::string loud = run(true, dir + "/err2.txt", dir + "/log2.txt", loudStatus);
+  int code = 0;
+  if (quietStatus != 0 || loudStatus != 0) code |= 1;
+  if (quiet.find("[info]") != std::string::npos) code |= 2;
+  if (read(dir + "/log1.txt").find("[info] stopped after 3 frames") == std::string::npos) code |= 4;
+  if (loud.find("[info] stopped after 3 frames") == std::string::npos) code |= 8;
+  if (quiet.find("[warning] a warning after the run") == std::string::npos) code |= 16;
+  return code;
+}
+
+// The terminal shows warnings and errors; information lines go to the log
+// file, and to the terminal as well with --verbose. (In a fresh process.)
+TEST(RunnerRunDeathTest, InformationLinesStayOffTheTerminalUnlessVerbose) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder content;
+  content.Write("project.json", R"({"scenes": {"loading": "Start"}})");
+  content.Write("scenes/Start.json", R"({"objects": [{"name": "A"}]})");
+  const std::string dir = content.Path();
+  EXPECT_EXIT(std::exit(QuietAndVerboseRuns(dir)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunnerRun, PlainRunWithNoDisplayGoesHeadlessAndStopsAt600Frames) {

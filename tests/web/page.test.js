@@ -425,6 +425,8 @@ describe('sound', () => {
     const {page, log} = await openPage();
     await page.goto(base + '?nosw');
     await waitForScene(page, 'Play', 2);
+    // The game's music would sound through the blocks counted here.
+    await page.evaluate(() => Module.ccall('rs_audio_bus_volume', null, ['number', 'number'], [1, 0]));
     const play = (file, volume) => page.evaluate((f, v) => Module.ccall('rs_audio_play_wav', 'number',
                                                                          ['string', 'number'], [f, v]), file, volume);
     await page.evaluate((bytes) => {
@@ -432,9 +434,11 @@ describe('sound', () => {
       Module.FS.writeFile('/tmp/not-a-clip.wav', new TextEncoder().encode('RIFF but nothing more'));
     }, [...sineWav({amplitude: 0.5})]);
 
-    // The first play opens the context (silently: at no volume); this
-    // browser lets it start without a touch, but on its own time.
+    // The first play opens the context (silently: at no volume); the
+    // game's sound starts with the player's first touch (a click on the
+    // sky, away from every control), on the context's own time.
     await play('/tmp/tone.wav', 0);
+    await page.mouse.click(WIDTH / 2, 5);
     await page.waitForFunction(() => Module.rsAudio && Module.rsAudio.context.state === 'running', {timeout: 10000});
     await page.waitForFunction(() => Module.rsAudioOutput.blocks >= 4, {timeout: 10000});
     assert.equal(await page.evaluate(() => Module.rsAudioOutput.audible), 0, 'silence before a play with a volume');

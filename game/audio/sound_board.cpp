@@ -1,0 +1,205 @@
+#include "game/audio/sound_board.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game/flow/existing_service.h"
+#include "game/persistence/game_settings.h"
+#include "platform/core/engine.h"
+#include "platform/base/log.h"
+
+namespace game {
+
+RS_REGISTER(SoundBoard);
+
+namespace {
+
+}  // namespace
+
+bool SoundBoard::ClipPathIsSafe(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return false;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string part = path.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
+float Clamp(float v, float lo, float hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
+
+std::vector<SoundLogEntry>* runLog = nullptr;
+
+}  // namespace
+
+void SoundBoard::Awake() {
+  random_ = GetEngine().Config().seed * 2654435761u + 12345u;
+  if (random_ == 0) random_ = 1;
+  clips_.assign(cues.size(), platform::AudioClip());
+  const std::string root = GetEngine().Config().contentRoot;
+  for (size_t i = 0; i < cues.size(); ++i) {
+    const std::string where = "SoundBoard on \"" + Object().Name() + "\": cues[" + std::to_string(i) + "] (\"" +
+                              cues[i].event + "\"): field \"clip\": ";
+    if (!ClipPathIsSafe(cues[i].clip)) {
+      platform::Log::Error(where + "\"" + cues[i].clip + "\" is not a path under the content folder");
+      continue;
+    }
+    clips_[i] = platform::AudioClip::Load(root + "/" + cues[i].clip);  // a failure is logged with the path
+    if (clips_[i].Empty()) platform::Log::Error(where + "the sound \"" + cues[i].clip + "\" did not load");
+  }
+  GameSettings::Apply(GetEngine());
+}
+
+void SoundBoard::Start() {
+  begun_ = true;
+  ApplySettings();
+}
+
+void SoundBoard::OnDestroy() {
+  StopMusic();
+}
+
+const SoundCue* SoundBoard::Find(const std::string& event) const {
+  for (const SoundCue& c : cues)
+    if (c.event == event) return &c;
+  return nullptr;
+}
+
+float SoundBoard::Jitter(float spread) {
+  random_ ^= random_ << 13;
+  random_ ^= random_ >> 17;
+  random_ ^= random_ << 5;
+  const float unit = static_cast<float>(random_ >> 8) / 8388608.0f - 1.0f;  // -1..1
+  return 1.0f + Clamp(spread, 0.0f, 0.9f) * unit;
+}
+
+platform::Audio::VoiceId SoundBoard::PlayCue(const std::string& event, float volume, float pitch) {
+  if (!GameSettings::Get(GetEngine(), GameSettings::Switch::Sound)) return 0;
+  size_t index = cues.size();
+  for (size_t i = 0; i < cues.size(); ++i)
+    if (cues[i].event == event) index = i;
+  if (index == cues.size() || index >= clips_.size() || clips_[index].Empty()) return 0;
+  const SoundCue& cue = cues[index];
+  // A cue starts at most `voices` times in one frame: a strike knocks out a
+  // hundred bricks at once, and all but the last few would be cut unheard.
+  const platform::Time& t = GetEngine().GetTime();
+  if (startsFrame_ != t.FrameCount()) {
+    startsFrame_ = t.FrameCount();
+    starts_.assign(cues.size(), 0);
+  }
+  if (starts_.size() != cues.size()) starts_.assign(cues.size(), 0);
+  if (cue.voices > 0 && starts_[index] >= cue.voices) return 0;
+  ++starts_[index];
+  platform::PlayOptions o;
+  o.volume = Clamp(cue.volume * volume * Jitter(cue.volumeJitter), 0.0f, 1.0f);
+  o.pitch = Clamp(pitch * Jitter(cue.pitchJitter), 0.125f, 8.0f);
+  o.sound = static_cast<uint32_t>(index + 1);
+  o.limit = std::max(0, cue.voices);
+  o.priority = cue.priority;
+  o.loop = cue.loop;
+  o.music = event == musicEvent;
+  log_.push_back({event, t.RealtimeSinceStartup(), t.FrameCount(), o.volume, o.pitch});
+  if (log_.size() > kRunLogLimit) log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(kRunLogLimit / 2));
+  if (runLog && runLog->size() < kRunLogLimit) runLog->push_back(log_.back());
+  return platform::Audio::Play(clips_[index], o);
+}
+
+platform::Audio::VoiceId SoundBoard::Play(const std::string& event, float volume, float pitch) {
+  SoundBoard* board = ExistingService<SoundBoard>();
+  return board ? board->PlayCue(event, volume, pitch) : 0;
+}
+
+void SoundBoard::Steer(platform::Audio::VoiceId voice, const std::string& event, float volume, float pitch) {
+  if (voice == 0) return;
+  SoundBoard* board = ExistingService<SoundBoard>();
+  const SoundCue* cue = board ? board->Find(event) : nullptr;
+  const float base = cue ? cue->volume : 1.0f;
+  platform::Audio::SetVolume(voice, Clamp(base * volume, 0.0f, 1.0f));
+  platform::Audio::SetPitch(voice, pitch);
+}
+
+void SoundBoard::Stop(platform::Audio::VoiceId voice) {
+  if (voice != 0) platform::Audio::Stop(voice);
+}
+
+void SoundBoard::Duck() {
+  SoundBoard* board = ExistingService<SoundBoard>();
+  if (!board || !board->musicOn_) return;
+  const SoundCue* cue = board->Find(board->musicEvent);
+  if (board->musicVoice_ && cue) platform::Audio::SetVolume(board->musicVoice_, cue->volume * board->duckVolume);
+  board->duckUntil_ = board->GetEngine().GetTime().RealtimeSinceStartup() + board->duckSeconds;
+}
+
+void SoundBoard::Update() {
+  // A page's audio starts only with the player's first touch: the music
+  // the board started before then (logged, unheard) begins once it can.
+  if (musicOn_ && musicVoice_ == 0 && platform::Audio::DeviceOpen()) {
+    const SoundCue* cue = Find(musicEvent);
+    for (size_t i = 0; cue && i < cues.size(); ++i)
+      if (&cues[i] == cue && i < clips_.size() && !clips_[i].Empty()) {
+        platform::PlayOptions o;
+        o.volume = cue->volume;
+        o.sound = static_cast<uint32_t>(i + 1);
+        o.limit = 1;
+        o.priority = cue->priority;
+        o.loop = true;
+        o.music = true;
+        musicVoice_ = platform::Audio::Play(clips_[i], o);
+        if (musicVoice_ == 0) break;
+      }
+  }
+  if (duckUntil_ < 0 || !musicVoice_) return;
+  const SoundCue* cue = Find(musicEvent);
+  if (!cue) return;
+  // Back up in a straight line over duckRelease once the hold is over.
+  const double now = GetEngine().GetTime().RealtimeSinceStartup();
+  const float back = duckRelease > 0 ? static_cast<float>((now - duckUntil_) / duckRelease) : 1.0f;
+  if (back <= 0) return;
+  const float share = duckVolume + (1.0f - duckVolume) * std::min(back, 1.0f);
+  platform::Audio::SetVolume(musicVoice_, cue->volume * share);
+  if (back >= 1) duckUntil_ = -1;
+}
+
+void SoundBoard::StartMusic() {
+  if (musicOn_ || !Find(musicEvent)) return;
+  musicOn_ = true;
+  musicVoice_ = PlayCue(musicEvent, 1.0f, 1.0f);
+}
+
+void SoundBoard::StopMusic() {
+  if (musicVoice_) platform::Audio::Stop(musicVoice_);
+  musicVoice_ = 0;
+  musicOn_ = false;
+}
+
+void SoundBoard::ApplySettings() {
+  // Only once the board has started: its Awake applies the switches before
+  // the scene's first frame, and the music waits for that frame.
+  if (!begun_) return;
+  const bool sound = GameSettings::Get(GetEngine(), GameSettings::Switch::Sound);
+  const bool music = GameSettings::Get(GetEngine(), GameSettings::Switch::Music);
+  if (sound && music) StartMusic();
+  else StopMusic();
+}
+
+void SoundBoard::SetRunLog(std::vector<SoundLogEntry>* log) { runLog = log; }
+
+std::string SoundBoard::LogText() const { return Text(log_); }
+
+std::string SoundBoard::Text(const std::vector<SoundLogEntry>& log) {
+  std::string text;
+  char line[256];
+  for (const SoundLogEntry& e : log) {
+    std::snprintf(line, sizeof line, "%.4f %lld %s %.3f %.3f\n", e.time, static_cast<long long>(e.frame),
+                  e.event.c_str(), e.volume, e.pitch);
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace game
