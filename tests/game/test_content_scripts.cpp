@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -144,6 +145,30 @@ TEST(WireLevelsScript, RefusesARoadOfAnotherLengthBeforeWritingAnything) {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+}
+
+// The wiring follows the level contents present: a sixth content of a group
+// is wired into that group, and the script says what it wired.
+TEST(WireLevelsScript, WiresEveryContentPresentAndSaysSo) {
+  std::string pattern = (fs::temp_directory_path() / "wire_levels_test_XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  const fs::path content = dir / "content";
+  fs::copy(fs::path(RS_TEST_DATA) / ".." / "content", content, fs::copy_options::recursive);
+  fs::copy_file(content / "templates" / "levels" / "d2_c1.json", content / "templates" / "levels" / "d2_c6.json");
+  const fs::path out = dir / "out.txt";
+  // No authoring tool in the scratch folder's build/: it only rewires.
+  const std::string cmd = "python3 '" + (content / "scenes" / "wire_levels.py").string() + "' > '" + out.string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string printed = ReadAll(out);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+  EXPECT_NE(printed.find("wired Difficulty2: 6 contents (d2_c1, d2_c2, d2_c3, d2_c4, d2_c5, d2_c6)"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("wired Difficulty1: 5 contents"), std::string::npos) << printed;
+  std::ifstream in(content / "scenes" / "Play.json");
+  const std::string play((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(play.find("\"levels/d2_c6\""), std::string::npos) << "the sixth content is in the scene";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
