@@ -7,7 +7,7 @@
 
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
-#include "platform/scene/content_watcher.h"
+#include "platform/core/content_watcher.h"
 
 namespace {
 

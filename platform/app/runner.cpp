@@ -24,7 +24,7 @@
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 #include "platform/object/scene_object.h"
-#include "platform/scene/content_watcher.h"
+#include "platform/core/content_watcher.h"
 
 namespace platform {
 namespace {

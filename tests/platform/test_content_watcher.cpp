@@ -13,7 +13,7 @@
 #include "recorder.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
-#include "platform/scene/content_watcher.h"
+#include "platform/core/content_watcher.h"
 
 using namespace platform;
 using testing_support::TestColorAsset;

@@ -1,6 +1,6 @@
 // Live reload: file times compared a few times a second; a changed file is
 // read whole and checked before anything of the running game changes.
-#include "platform/scene/content_watcher.h"
+#include "platform/core/content_watcher.h"
 
 #include <algorithm>
 
