@@ -5,6 +5,8 @@
 //             between two looks                          (target: not measurable, < 10 us)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/core/content_watcher.h"
@@ -17,13 +19,16 @@ void BM_ContentWatcherLook(benchmark::State& state) {
   config.contentRoot = std::string(RS_SOURCE_DIR) + "/content";
   platform::Engine engine(config);
   platform::ContentWatcher watcher(engine);
-  for (auto _ : state) watcher.CheckNow();
+  double us = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    watcher.CheckNow();
+    us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double look = us / static_cast<double>(state.iterations());
   state.counters["files"] = static_cast<double>(watcher.FileCount());
-  state.counters["look_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["per_frame_us"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6 * 60 * platform::ContentWatcher::kInterval,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["look_us"] = look;
+  state.counters["per_frame_us"] = look / (60 * platform::ContentWatcher::kInterval);
 }
 BENCHMARK(BM_ContentWatcherLook)->Unit(benchmark::kMicrosecond);
 

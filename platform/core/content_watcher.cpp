@@ -72,21 +72,26 @@ ContentWatcher::ContentWatcher(Engine& engine) : engine_(engine), root_(engine.C
 }
 
 std::map<std::string, ContentWatcher::Seen> ContentWatcher::List() const {
+  // One stat per file (the directory entry's), and paths cut from the root
+  // by text: a look is made often and must stay cheap.
   std::map<std::string, Seen> out;
-  auto add = [&](const fs::path& p) {
+  const std::string prefix = fs::path(root_).generic_string() + "/";
+  auto add = [&](const fs::directory_entry& e) {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec) || p.extension() != ".json") return;
+    if (e.path().extension() != ".json" || !e.is_regular_file(ec)) return;
     Seen s;
-    s.time = fs::last_write_time(p, ec);
-    s.size = fs::file_size(p, ec);
-    if (!ec) out[fs::relative(p, root_, ec).generic_string()] = s;
+    s.time = e.last_write_time(ec);
+    if (!ec) s.size = e.file_size(ec);
+    std::string name = e.path().generic_string();
+    if (!ec && StartsWith(name, prefix)) out[name.substr(prefix.size())] = s;
   };
-  add(fs::path(root_) / "project.json");
+  std::error_code ec;
+  add(fs::directory_entry(fs::path(root_) / "project.json", ec));
   for (const char* dir : {"assets", "scenes", "templates"}) {
-    std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(fs::path(root_) / dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-      add(it->path());
+      add(*it);
+    ec.clear();
   }
   return out;
 }
