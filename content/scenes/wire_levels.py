@@ -9,9 +9,14 @@
 # (seeded: the same recipe gives the same bytes). Then Play.json's
 # `Contents` gets one difficulty group for each d<group>_c<n> group of
 # templates present there, holding each of its contents (a reference to its
-# template), and the script says what it wired; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the ball's rolling tuning, the level span and
+# template), and the script says what it wired; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
+# What it writes, and overwrites at every run: Play.json's `Contents` and
+# `Design` children, LevelManager `z0`/`z1`, GameplayManager `zedShift`, and
+# `game_hardness`. The ball's speeds and sensitivity (PlayerBall
+# `speedForward0`, `speedForward1`, `sensitivity`) are the scene's: edit them
+# in Play.json; the script only fills one that is missing.
 import glob, json, math, os, re, shutil, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,7 +31,9 @@ GAME_HARDNESS = 3    # the difficulty group played unless the remote settings sa
 ZED_SHIFT = 260.0    # the next level's road starts past this level's piñata and stand
 ARENA_Z, ARENA_LENGTH = 72, 20  # the landing under the piñata (and its stand)
 ARENA_END = ARENA_Z + ARENA_LENGTH // 2
-BALL = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
+# The ball's rolling tuning belongs to the scene (designers tune it in
+# Play.json): these only fill a field the scene does not have.
+BALL_DEFAULTS = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
 
 
 def comp(cls, fields=None): return {"class": cls, "fields": fields or {}}
@@ -159,7 +166,8 @@ def main():
         borders(by["Rig"])]
 
     for c in by["Ball"]["components"]:
-        if c["class"] == "PlayerBall": c["fields"].update(BALL)
+        if c["class"] == "PlayerBall":
+            for k, v in BALL_DEFAULTS.items(): c["fields"].setdefault(k, v)
     for c in by["Flow"]["components"]:
         if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
         if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})

@@ -148,13 +148,21 @@ TEST(WireLevelsScript, RefusesARoadOfAnotherLengthBeforeWritingAnything) {
 }
 
 // The wiring follows the level contents present: a sixth content of a group
-// is wired into that group, and the script says what it wired.
+// is wired into that group, and the script says what it wired. A designer's
+// value in the scene it does not own (the ball's speed) survives the run.
 TEST(WireLevelsScript, WiresEveryContentPresentAndSaysSo) {
   std::string pattern = (fs::temp_directory_path() / "wire_levels_test_XXXXXX").string();
   const fs::path dir = ::mkdtemp(pattern.data());
   const fs::path content = dir / "content";
   fs::copy(fs::path(RS_TEST_DATA) / ".." / "content", content, fs::copy_options::recursive);
   fs::copy_file(content / "templates" / "levels" / "d2_c1.json", content / "templates" / "levels" / "d2_c6.json");
+  {
+    std::string scene = ReadAll(content / "scenes" / "Play.json");
+    const size_t at = scene.find("\"speedForward0\": 8,");
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, 19, "\"speedForward0\": 9.5,");
+    std::ofstream(content / "scenes" / "Play.json", std::ios::binary | std::ios::trunc) << scene;
+  }
   const fs::path out = dir / "out.txt";
   // No authoring tool in the scratch folder's build/: it only rewires.
   const std::string cmd = "python3 '" + (content / "scenes" / "wire_levels.py").string() + "' > '" + out.string() + "' 2>&1";
@@ -167,6 +175,7 @@ TEST(WireLevelsScript, WiresEveryContentPresentAndSaysSo) {
   std::ifstream in(content / "scenes" / "Play.json");
   const std::string play((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(play.find("\"levels/d2_c6\""), std::string::npos) << "the sixth content is in the scene";
+  EXPECT_NE(play.find("\"speedForward0\": 9.5,"), std::string::npos) << "the hand-edited speed stays";
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
