@@ -10,7 +10,11 @@
 //   - the manager's smilesWin lists six faces;
 //   - every piñata template (child of levelsArray, or a template file with
 //     a "Form" or "Shards" child) has a "Form" child with a PinjattaScript;
-//   - every child of a "Shards" object has a BrickScript;
+//   - every child of a "Shards" object has a BrickScript, and a piñata's
+//     bricks (two or more) name at least one neighbour (sideBricks);
+//   - the ball's forward speeds (PlayerBall speedForward0 / 1) are above 0;
+//   - every level content's finish line lies where the level's span ends
+//     (LevelManager z1), content and parents' positions along z added;
 //   - the release default of game_hardness (publisher/remote_defaults.json)
 //     names an existing difficulty group;
 //   - camera fields of view (PlayerBall fov0 / fov1, CameraThirdPerson fov)
