@@ -5,11 +5,17 @@ import json, os
 
 PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Play.json")
 def var(a): return {"useMode": "useVariable", "variable": {"asset": a}}
+REF = var
 def const(v): return {"constantValue": v}
 def comp(cls, fields=None): return {"class": cls, "fields": fields or {}}
 def rect(amin, amax, pivot, pos, size):
     return comp("RectTransform", {"anchorMin": amin, "anchorMax": amax, "pivot": pivot,
                                   "anchoredPosition": pos, "sizeDelta": size})
+def land(amin, amax, pivot, pos, size):
+    """The element's rectangle on a screen wider than tall (its RectTransform
+    holds the portrait one)."""
+    return comp("UIAspectLayout", {"landscapeAnchorMin": amin, "landscapeAnchorMax": amax, "landscapePivot": pivot,
+                                   "landscapePosition": pos, "landscapeSize": size})
 def text(s, size, color="#FFFFFF", alignment="MiddleCenter"):
     return comp("UIText", {"text": s, "fontSize": size, "color": color, "alignment": alignment})
 def image(color, sprite=None):
@@ -23,7 +29,7 @@ BUTTON_TRIGGERS = []
 KEYS = ["space", "return"]  # every button's own press and release signals, written to ui/buttons.json
 
 def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(0.5, 0), pivot=(0.5, 0),
-           label_size=72, missed="ui.missed", keys=None):
+           label_size=72, missed="ui.missed", keys=None, landscape=None):
     """A pressable button: the face sinks while held, `trig` fires on release.
     Each button has its own press and release signals: shared ones would
     press every button shown at once. `keys` press it too, while it shows."""
@@ -35,7 +41,7 @@ def button(parent, name, oid, pos, label, trig, color, size=(640, 180), anchor=(
         comp("UIButtonLogic", {"buttonTop": {"object": parent + "/" + name + "/" + face, "class": "UIImage"}, "pressDepth": 16,
                                "pressedTrig": {"asset": press}, "outtedTrig": {"asset": release},
                                "outtedGeneralTrig": {"asset": missed}, "actionTrig": {"asset": trig},
-                               **({"keys": keys} if keys else {})})],
+                               **({"keys": keys} if keys else {})})] + ([landscape] if landscape else []),
         "children": [{"name": face, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image(color),
             comp("UIClickerReciever", {"reactOnPress": {"asset": press}, "reactOnOut": {"asset": release}})],
@@ -47,12 +53,15 @@ def screen(oid, name, title, sub, face, control, trig):
     along the top."""
     return {"name": name, "id": oid, "active": False, "components": [
         rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55])], "children": [
-        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 210], [0, 160]), text(title, 110)]},
-        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 90], [0, 100]), text(sub, 56)]},
+        {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 220], [0, 140]), text(title, 110),
+                                          land([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 300], [0, 150])]},
+        {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 95], [0, 100]), text(sub, 56),
+                                        land([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 175], [0, 90])]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
-                                                             image("#FFFFFF", face)]},
+                                                             image("#FFFFFF", face),
+                                                             land([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -30], [220, 220])]},
         button("Canvas/Interface/" + name, name + "Button", oid + "Button", [0, 320], control, trig, "#1E7FCC",
-               keys=KEYS)]}
+               keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160]))]}
 
 def caption(name, pos, s, size=48, oid=None, width=300):
     o = {"name": name, "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, [width, 100]), text(s, size)]}
@@ -79,11 +88,11 @@ def debug_panel():
     rows = [caption("Title", [0, 760], "DEBUG", 96, width=800),
             b("Background", 0, 600, "Background On", "backOnoff", grey, 640),
             b("Interface", 0, 440, "Interface On", "interfOnoff", grey, 640),
-            caption("SchemeCaption", [-380, 260], "SCHEME"),
+            caption("SchemeCaption", [-380, 260], "SCHEME", width=310),
             b("PrevScheme", -130, 260, "PREV", "prevColor", blue, 180),
             b("NextScheme", 70, 260, "NEXT", "nextColor", blue, 180),
             b("FixScheme", 320, 260, "Unfixed", "fixColor", green, 260),
-            caption("LevelCaption", [-380, 100], "LEVEL"),
+            caption("LevelCaption", [-380, 100], "LEVEL", width=310),
             b("PrevLevel", -130, 100, "PREV", "prevPinata", blue, 180),
             b("NextLevel", 70, 100, "NEXT", "nextPinata", blue, 180),
             b("FixLevel", 320, 100, "Unfixed", "fixPinata", green, 260)]
@@ -267,30 +276,47 @@ def main():
     menu = keep[0]
     menu["children"] = [c for c in menu["children"] if c["name"] in ("Logo", "Line")]
     for c in menu["children"]:
-        c["components"][0]["fields"]["anchoredPosition"] = [0, -160 if c["name"] == "Logo" else -380]
+        logo = c["name"] == "Logo"
+        # Over the sky between the gate's beam and the horizon, clear of the
+        # read-outs along the top.
+        c["components"][0]["fields"]["anchoredPosition"] = [0, -290 if logo else -408]
+        if logo:
+            c["components"][0]["fields"]["sizeDelta"] = [0, 116]
+            c["components"][1]["fields"]["fontSize"] = 92
+        c["components"] = [x for x in c["components"] if x["class"] != "UIAspectLayout"]
+        f = c["components"][0]["fields"]
+        c["components"].append(land(f["anchorMin"], f["anchorMax"], f["pivot"], [0, -168 if logo else -288],
+                                    f["sizeDelta"]))
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
-                                     keys=KEYS))
+                                     keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))
+    # The hint says what the device offers: touch wording on a touch
+    # screen, the key where there is a keyboard; and what the ball's number is.
     menu["children"].append({"name": "HintText", "components": [
-        rect([0, 0], [1, 0], [0.5, 0], [0, 220], [-160, 120]), text("or press SPACE; drag to steer", 48, "#3A3F4A")]})
+        rect([0, 0], [1, 0], [0.5, 0], [0, 200], [-120, 150]), text("drag to steer\nthe number on the ball is its size", 44, "#3A3F4A"),
+        comp("UIDeviceText", {"touchText": "drag to steer\nthe number on the ball is its size",
+                              "keyboardText": "drag to steer, or press SPACE to play\nthe number on the ball is its size"}),
+        land([0, 0], [1, 0], [0.5, 0], [0, 290], [-120, 130])]})
     settings_panel = wire_settings(menu, "Canvas/Interface/MainMenu", "Canvas/Interface")
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
     # road and floor of every colour scheme would not read.
     chip = [0.08, 0.06, 0.14, 0.62]
-    def readout(name, oid, anchor, pos, first, color, data, prefix, postfix):
+    def readout(name, oid, anchor, pos, first, color, data, prefix, postfix, landscape, extra=None):
         return {"name": name, "id": oid, "components": [
-            rect(anchor, anchor, anchor, pos, [300, 96]), image(chip, "sprite.chipShort")], "children": [
+            rect(anchor, anchor, anchor, pos, [250, 80]), image(chip, "sprite.chipShort"), landscape] + (extra or []),
+            "children": [
             {"name": "Text", "id": oid + "Text", "components": [
-                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(first, 64, color),
+                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(first, 54, color),
                 comp("UIDynamicLabel", {"data": {"asset": data}, "prefix": const(prefix), "postfix": const(postfix)})]}]}
     def title(name, oid, s, back, clip, active=True):
         """A title on a chip that pops in each time it is shown (its animator's
         one state, which the flow also jumps to its end pose in the menu)."""
         o = {"name": name, "id": oid, "components": [
-            rect([0.5, 1], [0.5, 1], [0.5, 0.5], [0, -100], [460, 128]), image(back, "sprite.chipWide"),
+            rect([0.5, 1], [0.5, 1], [0.5, 0.5], [0, -70], [400, 100]), image(back, "sprite.chipWide"),
+            land([0.5, 1], [0.5, 1], [0.5, 0.5], [0, -65], [400, 96]),
             comp("Animator", {"defaultState": "BossLevelAnim",
                               "states": [{"name": "BossLevelAnim", "clip": {"asset": clip}}]})], "children": [
             {"name": "Text", "id": oid + "Text", "components": [
-                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(s, 76)]}]}
+                rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), text(s, 62)]}]}
         if not active: o["active"] = False
         return o
     level_title = title("LevelLabel", "levelLabel", "LEVEL 1", chip, "ui.levelTitlePop")
@@ -299,29 +325,42 @@ def main():
     boss_title = title("BossTitle", "bossTitle", "BOSS LEVEL", [0.86, 0.2, 0.16, 0.92], "ui.bossTitlePop", False)
     hud = [
         level_title, boss_title,
-        readout("Money", "money", [0, 1], [40, -430], "$0", "#FFD23F", "money", "$", ""),
-        readout("Percent", "percent", [1, 1], [-40, -430], "0%", "#FFD23F", "moneyPercentageInt", "", "%"),
+        # The chips show the counted money and its share (UIMoneyCounter):
+        # the two count up together.
+        readout("Money", "money", [0, 1], [30, -30], "$0", "#FFD23F", "moneyShown", "$", "",
+                land([0, 1], [0, 1], [0, 1], [30, -25], [230, 80]),
+                [comp("UIMoneyCounter", {"money": REF("money"), "shownMoney": REF("moneyShown"),
+                                         "shownPercentage": REF("moneyPercentageShown"), "countTime": 0.6})]),
+        readout("Percent", "percent", [1, 1], [-30, -30], "0%", "#FFD23F", "moneyPercentageShown", "", "%",
+                land([0, 1], [0, 1], [0, 1], [280, -25], [190, 80])),
+        # The smiley sits on a round chip like the other read-outs.
         {"name": "SmileyBack", "id": "smileyBack", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-30, -540], [170, 170]), image("#FFFFFF")]},
+            rect([1, 1], [1, 1], [1, 1], [-30, -125], [110, 110]), image(chip, "sprite.disc"),
+            land([1, 1], [1, 1], [1, 1], [-30, -17], [96, 96])]},
         {"name": "Smiley", "id": "smiley", "components": [
-            rect([1, 1], [1, 1], [1, 1], [-40, -550], [150, 150]), image("#FFFFFF", "sprite.face0")]},
+            rect([1, 1], [1, 1], [1, 1], [-35, -130], [100, 100]), image("#FFFFFF", "sprite.face0"),
+            land([1, 1], [1, 1], [1, 1], [-35, -22], [86, 86])]},
         {"name": "GemIcon", "id": "gemIcon", "components": [
-            rect([0, 1], [0, 1], [0, 1], [40, -550], [90, 90]), image("#FFFFFF", "sprite.gem")]},
-        # A deep blue: the count shows on the pale floor and sky without a
-        # chip, which would stay behind when the flow fades the count out.
+            rect([0, 1], [0, 1], [0, 1], [40, -135], [70, 70]), image("#FFFFFF", "sprite.gem"),
+            land([1, 1], [1, 1], [1, 1], [-330, -30], [64, 64])]},
+        # A near-black blue: the count shows on the sky of every scheme
+        # without a chip, which would stay behind when the flow fades the
+        # count out.
         {"name": "GemCount", "id": "gemCount", "components": [
-            rect([0, 1], [0, 1], [0, 1], [150, -550], [240, 90]), text("0", 64, "#0B5E9C", "MiddleLeft"),
+            rect([0, 1], [0, 1], [0, 1], [120, -130], [220, 80]), text("0", 56, "#0A2440", "MiddleLeft"),
+            land([1, 1], [1, 1], [1, 1], [-140, -22], [180, 80]),
             comp("UIDynamicLabel", {"data": {"asset": "gem"}, "prefix": const(""), "postfix": const("")})]},
         {"name": "TryAgain", "id": "tryAgain", "active": False, "components": [
             rect([0, 1], [0, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": [
             button("Canvas/Interface/TryAgain", "TryAgainButton", "tryAgainButton", [0, 120], "TRY AGAIN", "onTryAgain", "#D9641E",
-                   keys=KEYS)]},
+                   keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160]))]},
         screen("looseScreen", "LooseScreen", "OOPS!", "the ball broke", "sprite.faceLost", "TRY AGAIN", "onTryAgain"),
         screen("endScreen", "EndScreen", "BOSS BEATEN!", "all the coins are yours", "sprite.face5", "CONTINUE",
                "onTryAgain"),
         {"name": "White", "id": "white", "active": False, "components": [
             rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([1, 1, 1, 0])]}]
-    # The in-play try-again control sits at the bottom centre.
+    # The in-play try-again control sits at the bottom centre, above the
+    # banner strip along the bottom edge (90 units).
     next(h for h in hud if h["name"] == "TryAgain")["components"][0] = rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 0], [0, 0])
     # Everything but the white cover sits under one interface root, which the
     # debug panel can move off screen and back.

@@ -6,7 +6,8 @@
 import json, math, os, struct, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIZE = 64
+SIZE = 256  # drawn at up to about 160 px on a phone: no texel shows
+SUB = 3     # samples per pixel along each axis: edges are smoothed
 
 def png(path, pixels):
     height, width = len(pixels), len(pixels[0])
@@ -17,31 +18,45 @@ def png(path, pixels):
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
-def face(color, mouth):
-    """mouth in [-1, 1]: -1 a deep frown, 1 a broad grin."""
-    c = (SIZE - 1) / 2
+def smooth(sample):
+    """A SIZE x SIZE picture of `sample(dx, dy)` (an RGBA list or None for
+    clear, over the square -1..1), each pixel the average of SUB x SUB
+    samples, colours weighted by their cover."""
+    c = SIZE / 2
     img = []
     for y in range(SIZE):
         row = []
         for x in range(SIZE):
-            dx, dy = (x - c) / c, (c - y) / c
-            px = [0, 0, 0, 0]
-            if dx * dx + dy * dy <= 1:
-                px = list(color) + [255]
-                if dx * dx + dy * dy > 0.86: px = [40, 30, 20, 255]
-                for ex in (-0.35, 0.35):
-                    if (dx - ex) ** 2 + (dy - 0.3) ** 2 < 0.012: px = [40, 30, 20, 255]
-                if abs(dx) < 0.5:
-                    curve = -0.3 - mouth * 0.25 * (1 - (dx / 0.5) ** 2)
-                    if abs(dy - curve) < 0.06: px = [40, 30, 20, 255]
-            row.append(px)
+            acc, alpha = [0.0, 0.0, 0.0], 0.0
+            for sy in range(SUB):
+                for sx in range(SUB):
+                    px = sample((x + (sx + 0.5) / SUB - c) / c, (c - y - (sy + 0.5) / SUB) / c)
+                    if px:
+                        a = px[3] / 255
+                        for k in range(3): acc[k] += px[k] * a
+                        alpha += a
+            n = SUB * SUB
+            row.append([int(round(acc[k] / alpha)) if alpha else 0 for k in range(3)] + [int(round(255 * alpha / n))])
         img.append(row)
     return img
 
+def face(color, mouth):
+    """mouth in [-1, 1]: -1 a deep frown, 0 a straight mouth, 1 a broad grin."""
+    ink = [40, 30, 20, 255]
+    def sample(dx, dy):
+        r2 = dx * dx + dy * dy
+        if r2 > 0.97: return None
+        if r2 > 0.80: return ink
+        for ex in (-0.35, 0.35):
+            if (dx - ex) ** 2 + (dy - 0.3) ** 2 < 0.012: return ink
+        if abs(dx) < 0.5:
+            curve = -0.3 - mouth * 0.25 * (1 - (dx / 0.5) ** 2)
+            if abs(dy - curve) < 0.06: return ink
+        return list(color) + [255]
+    return smooth(sample)
+
 def gem():
-    c = (SIZE - 1) / 2
-    return [[[60, 214, 242, 255] if abs(x - c) + abs(y - c) <= c else [0, 0, 0, 0] for x in range(SIZE)]
-            for y in range(SIZE)]
+    return smooth(lambda dx, dy: [60, 214, 242, 255] if abs(dx) + abs(dy) <= 0.98 else None)
 
 def chip(width, height):
     """A white rounded bar (ends of half its height), edges smoothed over a
@@ -67,13 +82,16 @@ def main():
                        "fields": {"path": "textures/" + name + ".png", "filter": "Linear", "wrap": "Clamp"}})
         assets.append({"id": "sprite." + name, "class": "Sprite",
                        "fields": {"texture": {"asset": "tex." + name}, "pixelsPerUnit": 100}})
-    colors = [(230, 90, 70), (240, 140, 70), (245, 190, 70), (240, 220, 80), (180, 220, 80), (110, 210, 110)]
+    # A level starts on a calm, expectant face (no frown: nothing is lost
+    # yet), which smiles wider as the money comes in.
+    colors = [(245, 200, 90), (245, 205, 80), (240, 215, 80), (215, 220, 80), (170, 215, 90), (110, 210, 110)]
     for i, col in enumerate(colors):
-        add("face%d" % i, face(col, -1 + 2 * i / 5))
+        add("face%d" % i, face(col, i / 5))
     add("faceLost", face((150, 150, 170), -1))
     add("gem", gem())
     add("chipWide", chip(200, 56))    # the level label and the boss title (about 3.6 : 1)
     add("chipShort", chip(150, 48))   # the money and percentage read-outs (3.125 : 1)
+    add("disc", chip(128, 128))       # the round chip behind the smiley
     with open(os.path.join(HERE, "..", "assets", "ui", "faces.json"), "w") as f:
         json.dump({"assets": assets}, f, indent=1)
 

@@ -33,6 +33,9 @@ class AttemptLog : public platform::RunExtension {
   explicit AttemptLog(const AutoplayOptions& autoplay) : autoplay_(autoplay) {}
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override { return "          [--attempts FILE]"; }
+  std::string Help() const override {
+    return "  --attempts FILE         with --autoplay: one JSON line per attempt in FILE, for the balance report\n";
+  }
   bool Prepare(platform::RunOptions& options, std::string& error) override;
   bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
   void AfterFrame(platform::Engine& engine, long frame) override;

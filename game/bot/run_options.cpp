@@ -53,8 +53,8 @@ std::string AutoplayOptions::Usage() const { return "          [--autoplay [--le
 std::string AutoplayOptions::Help() const {
   return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
          "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
-         "  --bot-skill S           with --autoplay: the bot's skill, expert (the default), human, novice or idle\n"
-         "  --max-tries N           with --autoplay: stop once N attempts in a row at one level are lost\n"
+         "  --bot-skill SKILL       with --autoplay: expert (the default), human, novice or idle (never steers)\n"
+         "  --max-tries N           with --autoplay: stop after N lost attempts in a row at one level\n"
          "  --until-level N         with --autoplay: stop once level N is won\n";
 }
 

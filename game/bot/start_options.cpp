@@ -41,6 +41,11 @@ int StartOptions::ParseOption(const std::vector<std::string>& args, size_t& i, s
 }
 
 std::string StartOptions::Usage() const { return "          [--level N] [--scheme N] [--variant N]"; }
+std::string StartOptions::Help() const {
+  return "  --level N               start at level N (from 1) instead of the saved progress; nothing is saved\n"
+         "  --scheme N              with the N-th colour scheme (from 1), held fixed\n"
+         "  --variant N             the first level shows its N-th variant (from 1), as its N-th try would\n";
+}
 
 bool StartOptions::Begin(platform::Engine& engine, platform::InputSource*&, std::string&) {
   GameplayManager::FirstRunTry() = variant > 0 ? static_cast<int32_t>(variant - 1) : 0;

@@ -21,6 +21,7 @@ class StartOptions : public platform::RunExtension {
  public:
   int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
   std::string Usage() const override;
+  std::string Help() const override;
   bool Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) override;
 
   // The highest level a run may start at: far past any run, far below the

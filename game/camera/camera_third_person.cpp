@@ -20,6 +20,8 @@ void CameraThirdPerson::VisitFields(platform::FieldVisitor& v) {
   v.Field("xFixed", xFixed);
   v.Field("yFixed", yFixed);
   v.Field("zFixed", zFixed);
+  v.Field("xFollow", xFollow);
+  v.Field("xAnchor", xAnchor);
 }
 
 void CameraThirdPerson::Awake() {
@@ -41,7 +43,8 @@ void CameraThirdPerson::GetPositionAndRotation(glm::vec3& pos, glm::quat& rot) c
   platform::SceneObject* t = target.Get();
   if (!t) return;
   const glm::vec3 tp = t->GetTransform().Position();
-  const glm::vec3 f{xFixed ? pos.x : tp.x, yFixed ? pos.y : tp.y, zFixed ? pos.z : tp.z};
+  const float followX = xAnchor + (tp.x - xAnchor) * xFollow;
+  const glm::vec3 f{xFixed ? pos.x : followX, yFixed ? pos.y : tp.y, zFixed ? pos.z : tp.z};
   platform::Camera* cam = Cam();
   const float h = ShiftTangent(cam ? cam->fieldOfView : fov);
   pos = f + rot * glm::vec3(0, 0, -1) * distance + glm::vec3(0, 2.f * distance * planeShift.y * h, 0);

@@ -33,6 +33,13 @@ class CameraThirdPerson : public CameraMover {
   bool xFixed = false;
   bool yFixed = false;
   bool zFixed = false;
+  // The share of the target's sideways (x) moves the rig follows, about the
+  // line x = xAnchor: 1 follows it fully (the ball stays put on screen and
+  // the road slides under it), less lets the ball move across the screen
+  // under the finger while the rig still keeps the road in view. Not used
+  // while xFixed.
+  float xFollow = 1;
+  float xAnchor = 0;
   platform::Ref<platform::Camera> _camera;
 
   void VisitFields(platform::FieldVisitor& v) override;

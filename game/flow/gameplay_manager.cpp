@@ -336,6 +336,7 @@ void GameplayManager::Start() {
 void GameplayManager::InitiateWorld(bool recreateWorld) {
   platform::Engine& engine = GetEngine();
   if (recreateWorld) {  // 1
+    ClearCoinLabels();
     attemptStarted_ = false;
     playedLvlN += 1;
     levelTry.SetValue(std::exchange(FirstRunTry(), 0));  // 0 but for a designer's --variant

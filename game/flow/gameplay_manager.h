@@ -298,6 +298,13 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   bool attemptStarted_ = false;
   bool smileMissingReported_ = false;
   bool continued_ = false;  // CONTINUE taken on the end screen; the scene restarts
+  // The "+N" labels of collected coins: coins arriving close together add
+  // to one label instead of piling up, and a new level clears them all.
+  void ShowCoinLabel(CoinScript& coin);
+  void ClearCoinLabels();
+  std::vector<platform::Ref<platform::SceneObject>> coinLabels_;
+  int32_t lastLabelValue_ = 0;
+  float lastLabelTime_ = -1000;
 };
 
 }  // namespace game

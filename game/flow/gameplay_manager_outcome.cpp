@@ -41,15 +41,7 @@ void GameplayManager::AddCoin(CoinScript* cs) {
   platform::Engine& engine = GetEngine();
   cs->Object().SetActive(false);
   cs->added = true;
-  if (platform::SceneObject* tpl = plusOneTemplate.Get()) {
-    platform::SceneObject* label =
-        engine.Instantiate(*tpl, cs->GetTransform().Position() + glm::vec3(0, 1.5f, 0), glm::quat(1, 0, 0, 0));
-    label->SetActive(true);
-    engine.Destroy(label, 3.f);
-    if (label->GetTransform().ChildCount() > 0)
-      if (auto* text = label->GetTransform().GetChild(0)->Object().GetComponent<platform::TextMesh>())
-        text->text = std::string(1, '+').append(std::to_string(cs->value));
-  }
+  ShowCoinLabel(*cs);
   PinjattaScript* pig = piggy.Get();
   coinsAmount.SetValue(coinsAmount.Value() + 1);
   const size_t coinCount = pig ? pig->coins.size() : 0;
@@ -74,6 +66,48 @@ void GameplayManager::AddCoin(CoinScript* cs) {
   lastCoinSuckedTime = Now(engine);
   SoundBoard::Play("count");
   SmileyUpdate();
+}
+
+namespace {
+// Coins collected within this much game time of the last label add to it.
+constexpr float kCoinLabelMerge = 0.6f;
+
+void SetLabelText(platform::SceneObject& label, int32_t value) {
+  if (label.GetTransform().ChildCount() > 0)
+    if (auto* text = label.GetTransform().GetChild(0)->Object().GetComponent<platform::TextMesh>())
+      text->text = std::string(1, '+').append(std::to_string(value));
+}
+}  // namespace
+
+void GameplayManager::ShowCoinLabel(CoinScript& coin) {
+  platform::SceneObject* tpl = plusOneTemplate.Get();
+  if (!tpl) return;
+  platform::Engine& engine = GetEngine();
+  const float now = Now(engine);
+  std::erase_if(coinLabels_, [](const platform::Ref<platform::SceneObject>& r) { return !r; });
+  platform::SceneObject* last = coinLabels_.empty() ? nullptr : coinLabels_.back().Get();
+  if (last && now - lastLabelTime_ < kCoinLabelMerge) {
+    lastLabelValue_ += coin.value;
+    SetLabelText(*last, lastLabelValue_);
+    return;
+  }
+  platform::SceneObject* label =
+      engine.Instantiate(*tpl, coin.GetTransform().Position() + glm::vec3(0, 1.5f, 0), glm::quat(1, 0, 0, 0));
+  label->SetActive(true);
+  engine.Destroy(label, 3.f);
+  lastLabelValue_ = coin.value;
+  lastLabelTime_ = now;
+  SetLabelText(*label, lastLabelValue_);
+  coinLabels_.emplace_back(label);
+}
+
+// A label left over from the level behind would float on into the fly-over
+// after the money has reset.
+void GameplayManager::ClearCoinLabels() {
+  for (const auto& r : coinLabels_)
+    if (platform::SceneObject* label = r.Get()) GetEngine().Destroy(label);
+  coinLabels_.clear();
+  lastLabelTime_ = -1000;
 }
 
 void GameplayManager::AnotherCoinFalls(CoinScript* coinScript) {

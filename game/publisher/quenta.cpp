@@ -84,9 +84,43 @@ void ReadSettings() {
   if (ReadFile(path, text) == FileRead::Read) s.remote.game_settings = Quenta::ParseSettings(text, defaults, path);
 }
 
-// A small card at the top of the screen for a few seconds, or a log line
-// without a window. Never blocks the game.
-void ShowPlaceholder(const std::string& what) {
+// How a placeholder stands in for what the SDK would show.
+enum class Placeholder {
+  Banner,        // a strip along the screen's bottom edge, for the scene's life
+  Interstitial,  // a full-screen card that closes itself
+  Prompt,        // a card in the middle that closes itself
+};
+
+// Closes a placeholder card after `seconds` of real time: slow motion or a
+// paused game does not keep an advertisement up longer.
+class PlaceholderCloser : public platform::Component {
+  RS_OBJECT(PlaceholderCloser, platform::Component)
+
+ public:
+  float seconds = 0;
+  void Update() override {
+    seconds -= GetEngine().GetTime().UnscaledDeltaTime();
+    if (seconds <= 0) GetEngine().Destroy(&Object());
+  }
+};
+
+platform::SceneObject* Element(platform::Engine& engine, const char* name, platform::SceneObject* parent,
+                               glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 pivot, glm::vec2 position,
+                               glm::vec2 size) {
+  platform::SceneObject* o = engine.CreateObject(name, &parent->GetTransform());
+  auto* rect = o->AddComponent<platform::RectTransform>();
+  rect->anchorMin = anchorMin;
+  rect->anchorMax = anchorMax;
+  rect->pivot = pivot;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return o;
+}
+
+// The card on a canvas of its own (no ray caster: it takes no touches), or a
+// log line without a window. Never blocks the game. The banner's canvas is
+// drawn under the debug menu's; the cards over everything.
+void ShowPlaceholder(Placeholder kind, const std::string& what) {
   State& s = S();
   ++s.shown;
   platform::Engine* engine = platform::Engine::CurrentOrNull();
@@ -94,29 +128,39 @@ void ShowPlaceholder(const std::string& what) {
     platform::Log::Info("Quenta: " + what + " (placeholder)");
     return;
   }
-  platform::SceneObject* root = engine->CreateObject("QuentaCard");
+  platform::SceneObject* root = engine->CreateObject(kind == Placeholder::Banner ? "QuentaBanner" : "QuentaCard");
   auto* canvas = root->AddComponent<platform::Canvas>();
-  canvas->sortingOrder = 1000;
-  platform::SceneObject* card = engine->CreateObject("Card", &root->GetTransform());
-  auto* rect = card->AddComponent<platform::RectTransform>();
-  rect->anchorMin = rect->anchorMax = {0.5f, 1.f};
-  rect->pivot = {0.5f, 1.f};
-  rect->anchoredPosition = {0, -40};
-  rect->sizeDelta = {640, 110};
+  canvas->referenceResolution = {1080, 1920};
+  canvas->sortingOrder = kind == Placeholder::Banner ? 5 : 1000;
+  platform::SceneObject* card = nullptr;
+  float fontSize = 40;
+  switch (kind) {
+    case Placeholder::Banner:
+      // Where a banner goes: along the bottom edge, below every control.
+      card = Element(*engine, "Card", root, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 90});
+      fontSize = 36;
+      break;
+    case Placeholder::Interstitial:
+      card = Element(*engine, "Card", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+      fontSize = 64;
+      root->AddComponent<PlaceholderCloser>()->seconds = 1.2f;
+      break;
+    case Placeholder::Prompt:
+      card = Element(*engine, "Card", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 260});
+      fontSize = 56;
+      root->AddComponent<PlaceholderCloser>()->seconds = 2.0f;
+      break;
+  }
   auto* image = card->AddComponent<platform::UIImage>();
-  image->color = {0.1f, 0.1f, 0.1f, 0.8f};
+  image->color = kind == Placeholder::Interstitial ? platform::Color(0.08f, 0.08f, 0.1f, 0.94f)
+                                                    : platform::Color(0.1f, 0.1f, 0.1f, 0.8f);
   image->raycastTarget = false;
-  platform::SceneObject* label = engine->CreateObject("Text", &card->GetTransform());
-  auto* lrect = label->AddComponent<platform::RectTransform>();
-  lrect->anchorMin = {0, 0};
-  lrect->anchorMax = {1, 1};
-  lrect->sizeDelta = {0, 0};
+  platform::SceneObject* label = Element(*engine, "Text", card, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, 0});
   auto* text = label->AddComponent<platform::UIText>();
   text->text = what;
-  text->fontSize = 40;
+  text->fontSize = fontSize;
   text->alignment = platform::TextAnchor::MiddleCenter;
   text->raycastTarget = false;
-  engine->Destroy(root, 2.5f);
 }
 
 std::string NowText() {
@@ -204,7 +248,7 @@ bool Quenta::isInitialized() {
   return true;
 }
 
-void Quenta::showBanner() { ShowPlaceholder("Banner"); }
+void Quenta::showBanner() { ShowPlaceholder(Placeholder::Banner, "Banner"); }
 
 const RemoteConfig& Quenta::remoteConfig() {
   ReadSettings();
@@ -225,7 +269,7 @@ void Quenta::showInterstitial(const std::string& place, const std::function<void
   ++s.interstitialRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
-  ShowPlaceholder("Interstitial: " + place);
+  ShowPlaceholder(Placeholder::Interstitial, "Advertisement\n" + place);
   if (onCloseCallback) onCloseCallback();
 }
 
@@ -234,7 +278,7 @@ void Quenta::showRateAppPopup() {
   ++s.ratePromptRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
-  ShowPlaceholder("Rate this game?");
+  ShowPlaceholder(Placeholder::Prompt, "Rate this game?");
 }
 
 void Quenta::Reset() { S() = State{}; }

@@ -172,6 +172,7 @@ void ResolveAgainstCaller(std::string& path) {
 }
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 namespace {
 // The display the environment names for a window ("" when none is set).
 std::string DisplaySet() {
@@ -202,6 +203,7 @@ struct RunLog {
   }
 };
 }  // namespace
+#endif
 
 void AddRunExtension(RunExtension* extension) { Extensions().push_back(extension); }
 void ClearRunExtensions() { Extensions().clear(); }
@@ -353,7 +355,8 @@ int RunApplication(const RunOptions& given) {
     Log::Error("cannot open a window on the display set (" + DisplaySet() + "): " + Display::LastFailure() +
                "; --headless runs without one");
     return 1;
-  } else if (!options.headless && headless) {
+  }
+  if (!options.headless && headless && DisplaySet().empty()) {
     // A player who ran ./play on a machine with no screen would otherwise
     // wait for a window that never comes.
     Log::Warning(

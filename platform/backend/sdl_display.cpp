@@ -107,6 +107,7 @@ class SdlDisplay final : public Display {
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(o.vsync && o.visible ? 1 : 0);
+    if (o.visible) Input::Current().SetTouchScreen(SDL_GetNumTouchDevices() > 0);
     return true;
   }
 

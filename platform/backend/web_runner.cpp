@@ -204,6 +204,8 @@ int RunApplication(const RunOptions& given) {
     return 1;
   }
   Input::Current().SetScreenSize(run->display->Width(), run->display->Height());
+  // A phone's page speaks of touches from the first screen, before any finger.
+  Input::Current().SetTouchScreen(EM_ASM_INT({ return (navigator.maxTouchPoints || 0) > 0 ? 1 : 0; }) != 0);
   engine.System<RenderSystem>().AttachDisplay(run->display.get());
   run->input = std::make_unique<PageInput>(*run->display);
   InputSource* source = run->input.get();

@@ -90,8 +90,10 @@ Input& Input::Current() {
 
 void Input::Reset() {
   const glm::ivec2 size = screenSize_;
+  const bool touch = touchScreen_;
   *this = Input();
   screenSize_ = size;
+  touchScreen_ = touch;
 }
 
 void Input::BeginFrame(InputSource& source) {
@@ -130,6 +132,7 @@ bool Input::ApplyButton(ButtonState& b, bool press) {
 bool Input::Apply(const InputEvent& e) {
   switch (e.type) {
     case InputEventType::FingerDown: {
+      fingerSeen_ = true;
       Finger* f = FindFinger(e.id);
       if (!f) {
         fingers_.push_back(Finger{e.id, e.position, e.position, true, false, false, false});

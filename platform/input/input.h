@@ -162,6 +162,13 @@ class Input {
   int ScreenHeight() const { return screenSize_.y; }
   void SetScreenSize(int width, int height) { screenSize_ = {width, height}; }
 
+  // Whether the player has a touch screen: the display says so when it
+  // opens (SetTouchScreen), and any finger on the screen shows it. Texts
+  // that name a control use it to speak of touches or of keys. Kept by
+  // Reset, like the screen size.
+  bool TouchScreen() const { return touchScreen_ || fingerSeen_; }
+  void SetTouchScreen(bool on) { touchScreen_ = on; }
+
  private:
   struct Finger {
     int id = 0;
@@ -188,6 +195,8 @@ class Input {
   std::vector<InputEvent> carried_;  // events moved to the next frame
   glm::vec2 mousePosition_{0.0f};
   glm::ivec2 screenSize_{0};
+  bool touchScreen_ = false;
+  bool fingerSeen_ = false;
   int frames_ = 0;
 };
 

@@ -30,12 +30,15 @@ inline void ResetAppState() {
 
 // The engine over `content` with its preference store in `prefs`, on a
 // phone screen of `width` x `height` pixels; no scene is loaded yet.
+// `windowed`: as a run in a window is (the publisher's placeholders show
+// on screen).
 inline std::unique_ptr<platform::Engine> MakeEngine(const std::string& content, const std::filesystem::path& prefs,
-                                                    int width = 1080, int height = 1920) {
+                                                    int width = 1080, int height = 1920, bool windowed = false) {
   platform::Input::Current().SetScreenSize(width, height);
   platform::EngineConfig config;
   config.contentRoot = content;
   config.preferencesPath = prefs.string();
+  config.headless = !windowed;
   return std::make_unique<platform::Engine>(config);
 }
 

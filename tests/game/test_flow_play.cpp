@@ -33,6 +33,7 @@
 #include "platform/base/preference_store.h"
 #include "platform/base/random.h"
 #include "platform/render/camera.h"
+#include "platform/render/rect_transform.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/ui_image.h"
 
@@ -624,7 +625,7 @@ TEST_F(PlayFlowTest, GemIconShowsBeforePlayAndFadesAfterAGem) {
   }
 }
 
-TEST_F(PlayFlowTest, AdvertisementCardsShowOnTheCanvasInAWindowedRunAndGoAway) {
+TEST_F(PlayFlowTest, AdvertisementPlaceholdersSitWhereTheirAdsGoInAWindowedRun) {
   NewEngine();
   engine_.reset();
   platform::EngineConfig c;
@@ -632,10 +633,41 @@ TEST_F(PlayFlowTest, AdvertisementCardsShowOnTheCanvasInAWindowedRunAndGoAway) {
   c.preferencesPath = dir_ + "/prefs.json";
   c.headless = false;
   engine_ = std::make_unique<platform::Engine>(c);
+  // The banner sits along the bottom edge, a thin strip, and stays.
   Quenta::showBanner();
-  ASSERT_NE(engine_->Find("QuentaCard"), nullptr);
-  Seconds(2.6f);
-  EXPECT_EQ(engine_->Find("QuentaCard"), nullptr);
+  platform::SceneObject* banner = engine_->Find("QuentaBanner");
+  ASSERT_NE(banner, nullptr);
+  Frames(1);
+  glm::vec2 q[4];
+  banner->FindChild("Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+  EXPECT_NEAR(q[0].y, 0.f, 0.5f) << "on the bottom edge";
+  EXPECT_NEAR(q[0].x, 0.f, 0.5f);
+  EXPECT_NEAR(q[2].x, 1000.f, 0.5f) << "across the screen";
+  EXPECT_LT(q[1].y, 2000.f * 0.06f) << "a thin strip";
+  Seconds(3);
+  EXPECT_NE(engine_->Find("QuentaBanner"), nullptr) << "a banner stays";
+
+  // An interstitial, only when the flow asks for one (after a completed
+  // level): a full-screen card that closes itself, in real time also in
+  // slow motion.
+  Quenta::showInterstitial("ad_test", [] {});
+  platform::SceneObject* card = engine_->Find("QuentaCard");
+  ASSERT_NE(card, nullptr);
+  Frames(1);
+  card->FindChild("Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+  EXPECT_NEAR(q[0].x, 0.f, 0.5f);
+  EXPECT_NEAR(q[0].y, 0.f, 0.5f);
+  EXPECT_NEAR(q[2].x, 1000.f, 0.5f);
+  EXPECT_NEAR(q[2].y, 2000.f, 0.5f) << "the whole screen";
+  engine_->GetTime().SetTimeScale(0.3f);
+  Seconds(1.5f);
+  EXPECT_EQ(engine_->Find("QuentaCard"), nullptr) << "closed by itself";
+  engine_->GetTime().SetTimeScale(1);
+  Quenta::showInterstitial("ad_test", [] {});
+  EXPECT_EQ(engine_->Find("QuentaCard"), nullptr) << "asked again before another completed level: none";
+  Quenta::trackLevelCompleted(1, 100);
+  Quenta::showInterstitial("ad_test", [] {});
+  EXPECT_NE(engine_->Find("QuentaCard"), nullptr);
 }
 
 TEST_F(PlayFlowTest, PerfectFogBlendsToItsEndValuesAndHitsPushItOn) {
@@ -722,6 +754,9 @@ TEST_F(PlayFlowTest, ShippedPlaySceneStartsOnSpaceAndTheBallReachesTheFinish) {
   Frames(2);
   ASSERT_NE(Gm(), nullptr);
   EXPECT_FALSE(Gm()->camInitial);
+  // The first level asks for one dodge, which this test does not steer: it
+  // is about the flow around the road.
+  for (game::DeadlyTrap* trap : engine_->FindObjectsOfType<game::DeadlyTrap>()) trap->Object().SetActive(false);
   platform::ScriptedInput script;
   engine_->SetInputSource(&script);
   script.PushNextFrame({platform::InputEvent::KeyDown(platform::Key::Space)});

@@ -194,6 +194,27 @@ TEST_F(CameraTest, FixedAxesKeepTheRigsOwnCoordinate) {
   }
 }
 
+// A softened x follow: the rig takes a share of the target's sideways
+// offset from the anchor line, so the target moves across the view.
+TEST_F(CameraTest, TheRigFollowsAShareOfTheTargetsSidewaysMoves) {
+  rig_->angX = 0;
+  rig_->distance = 5;
+  struct Row {
+    float follow, anchor, targetX, rigX;
+  };
+  const Row rows[] = {{1, 0, 3, 3}, {0.6f, 0, 3, 1.8f}, {0.6f, 0, -4, -2.4f}, {0, 0, 3, 0}, {0.5f, 2, 4, 3}};
+  for (const Row& r : rows) {
+    rig_->xFollow = r.follow;
+    rig_->xAnchor = r.anchor;
+    target_->GetTransform().SetPosition({r.targetX, 1, 20});
+    glm::vec3 pos;
+    glm::quat rot;
+    rig_->GetPositionAndRotation(pos, rot);
+    EXPECT_NEAR(pos.x, r.rigX, 1e-5f) << "follow " << r.follow << ", target x " << r.targetX;
+    EXPECT_NEAR(pos.z, 15, 1e-5f) << "z follows fully";
+  }
+}
+
 TEST_F(CameraTest, VerticalShiftTakesTheFieldOfViewNumberAsRadians) {
   rig_->angX = 0;
   rig_->distance = 10;

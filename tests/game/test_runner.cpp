@@ -58,7 +58,8 @@ TEST(RunnerOptions, HelpDescribesTheGamesOwnOptionsToo) {
   game::TheGameRunOptions().Register();
   const std::string help = HelpText("./play");
   ClearRunExtensions();
-  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--record", "--replay", "--soak-stats", "--sound-log",
+  for (const char* option : {"--strike-times", "--autoplay", "--levels", "--bot-skill", "--max-tries", "--until-level",
+                             "--attempts", "--record", "--replay", "--soak-stats", "--sound-log", "--level ", "--scheme", "--variant",
                              "--window", "--verbose"}) {
     const size_t line = help.find(std::string("\n  ") + option);
     ASSERT_NE(line, std::string::npos) << option << " has no line of its own:\n" << help;
@@ -119,7 +120,7 @@ TEST(Runner, BadContentExitsNonZeroWithTheError) {
 }  // namespace
 
 // Screenshot of the play scene's menu: a picture with the backdrop's sky
-// colour at the top, the blue ball below the middle and white title text.
+// colour between the read-outs at the top, the blue ball below the middle and white title text.
 #include <stb/stb_image.h>
 
 namespace {
@@ -142,14 +143,14 @@ TEST(Runner, HeadlessScreenshotShowsThePlaySceneMenu) {
     unsigned char* p = px + 3 * (y * w + x);
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  auto sky = at(0.05f, 0.02f);
+  auto sky = at(0.55f, 0.085f);  // between the read-outs along the top
   EXPECT_GT(sky[2], sky[0]) << "backdrop top colour is blue";
   auto ball = at(0.5f, 0.55f);
   EXPECT_GT(ball[2], 200) << "the ball is blue";
   EXPECT_GT(ball[2], ball[0] + 80) << "the ball is blue";
   int whiteTitle = 0;
   for (float fx = 0.15f; fx < 0.85f; fx += 0.005f)
-    for (float fy = 0.08f; fy < 0.15f; fy += 0.005f) {
+    for (float fy = 0.15f; fy < 0.21f; fy += 0.005f) {
       auto c = at(fx, fy);
       whiteTitle += c[0] > 235 && c[1] > 235 && c[2] > 235;
     }
