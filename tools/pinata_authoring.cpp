@@ -1,16 +1,20 @@
 #include "tools/pinata_authoring.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "game/content/transform_array.h"
 #include "game/play/brick_script.h"
 #include "game/play/coin_script.h"
 #include "game/play/pinjatta_script.h"
 #include "havrik/core/singleton_host.h"
+#include "platform/base/content_file.h"
+#include "platform/base/file_replace.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -72,19 +76,27 @@ platform::SceneObject* FormOf(platform::SceneObject* root) { return root ? root-
 std::string ScratchCopy(const std::string& like, const json& j) {
   std::filesystem::path p(like);
   std::string out = (p.parent_path() / (".authoring_" + p.filename().string())).string();
-  std::ofstream(out) << j.dump();
+  std::string error;
+  platform::ReplaceFileText(out, j.dump(), error);  // a failure shows as the copy failing to load
   return out;
 }
 
-bool ReadJson(const std::string& path, json& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  out = json::parse(in, nullptr, false);
-  if (out.is_discarded()) {
-    error = path + ": not valid JSON";
+bool ReadJson(const std::string& path, json& out, std::string& error) { return ReadJsonFile(path, out, error); }
+
+// A whole decimal number, finite, within [lo, hi].
+bool ParseNumber(const std::string& text, const char* name, double lo, double hi, bool integer, double& out,
+                 std::string& error) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(begin, &end);
+  bool whole = !text.empty() && end == begin + text.size() && errno == 0 && std::isfinite(out);
+  if (whole && integer) whole = out == std::floor(out) && text.find_first_not_of("+-0123456789") == std::string::npos;
+  std::ostringstream range;
+  range << lo << " to " << hi;
+  if (!whole || out < lo || out > hi) {
+    error = std::string(name) + " '" + text + "' is not " + (integer ? "a whole number" : "a number") + " from " +
+            range.str();
     return false;
   }
   return true;
@@ -252,7 +264,8 @@ int GetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   (*pigFields)["coinSetMode"] = true;  // frozen shell, coins falling freely into it
   const std::string scratch = ScratchCopy(templatePath, j);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
-  std::filesystem::remove(scratch);
+  std::error_code removed;
+  std::filesystem::remove(scratch, removed);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
   // The coins settle on one another even where the game lets them pass
@@ -308,7 +321,8 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
   }
   const std::string scratch = ScratchCopy(templatePath, probe);
   platform::SceneObject* root = BuildTemplate(engine, scratch, error);
-  std::filesystem::remove(scratch);
+  std::error_code removed;
+  std::filesystem::remove(scratch, removed);
   if (!root) return -1;
   auto* script = FormOf(root)->GetComponent<game::PinjattaScript>();
   platform::SceneObject* coins = script->coinsParent.Get();
@@ -383,6 +397,44 @@ bool ReadPoseStore(const json& asset, game::TransformArray& store, std::string& 
     store.rotations.push_back(r);
   }
   return true;
+}
+
+bool ParseShellArguments(const std::vector<std::string>& args, ShellSpec& spec, std::string& error) {
+  double v = 0;
+  if (args.size() >= 1) {
+    if (!ParseNumber(args[0], "bricksPerEdge", 3, kMaxBricksPerEdge, true, v, error)) return false;
+    spec.bricksPerEdge = static_cast<int>(v);
+  }
+  if (args.size() >= 2) {
+    if (!ParseNumber(args[1], "brickSize", 0, kMaxBrickSize, false, v, error)) return false;
+    if (v <= 0) return error = "brickSize '" + args[1] + "' must be more than 0", false;
+    spec.brickSize = static_cast<float>(v);
+  }
+  if (args.size() >= 3) {
+    if (!ParseNumber(args[2], "coins", 0, kMaxCoins, true, v, error)) return false;
+    spec.coins = static_cast<int>(v);
+  }
+  if (args.size() >= 4) spec.coinMaterial = args[3];
+  if (args.size() > 4) return error = "too many arguments after the template", false;
+  return true;
+}
+
+bool ParseSettleSeconds(const std::string& text, float& seconds, std::string& error) {
+  double v = 0;
+  if (!ParseNumber(text, "seconds", 0, kMaxSettleSeconds, false, v, error)) return false;
+  if (v <= 0) return error = "seconds '" + text + "' must be more than 0", false;
+  seconds = static_cast<float>(v);
+  return true;
+}
+
+bool ReadJsonFile(const std::string& path, json& out, std::string& error) {
+  std::string text;
+  if (!platform::ReadContentFile(path, text, error)) return false;
+  return platform::ParseContentJson(text, path, out, error);
+}
+
+bool WriteJsonFile(const std::string& path, const json& j, std::string& error) {
+  return platform::ReplaceFileText(path, j.dump(1) + "\n", error, platform::Devices::WriteInPlace);
 }
 
 }  // namespace pinata_tools

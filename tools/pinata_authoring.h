@@ -8,6 +8,7 @@
 // template are paths from its root ("Form/Shards/B12").
 #pragma once
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -66,5 +67,22 @@ int SetCoinPositions(platform::Engine& engine, const std::string& templatePath, 
 // different lengths, is refused with `error` naming the entry: a skipped
 // entry would hand every later coin its neighbour's pose.
 bool ReadPoseStore(const nlohmann::json& asset, game::TransformArray& store, std::string& error);
+
+// The command line's numbers, each checked whole and bounded (a shell of
+// 100,000 bricks per edge or a settle time of 1e9 s would never finish; "nan"
+// would write nulls): false with one error naming the argument.
+inline constexpr int kMaxBricksPerEdge = 32;
+inline constexpr float kMaxBrickSize = 10.f;
+inline constexpr int kMaxCoins = 2000;
+inline constexpr float kMaxSettleSeconds = 60.f;
+// make-shell's optional [bricksPerEdge brickSize coins coinMaterial].
+bool ParseShellArguments(const std::vector<std::string>& args, ShellSpec& spec, std::string& error);
+bool ParseSettleSeconds(const std::string& text, float& seconds, std::string& error);
+
+// Reads and writes the tool's JSON files through the engine's file reader
+// and writer: regular files only; a target that is a device is written in
+// place, any other that is not a regular file refused.
+bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
+bool WriteJsonFile(const std::string& path, const nlohmann::json& j, std::string& error);
 
 }  // namespace pinata_tools

@@ -12,7 +12,6 @@
 // old one whole.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,25 +30,6 @@ int Usage() {
                "       pinata_tool get-coin-positions <contentRoot> <template> <store.json> [seconds]\n"
                "       pinata_tool set-coin-positions <contentRoot> <template> <store.json>\n");
   return 2;
-}
-
-bool WriteFile(const std::string& path, const json& j) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp);
-    out << j.dump(1) << "\n";
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
-}
-
-bool ReadFile(const std::string& path, json& j) {
-  std::ifstream in(path);
-  if (!in) return false;
-  j = json::parse(in, nullptr, false);
-  return !j.is_discarded();
 }
 
 int Fail(const std::string& what) {
@@ -81,27 +61,26 @@ int main(int argc, char** argv) {
   try {
     if (cmd == "make-shell" && a.size() >= 2) {
       pinata_tools::ShellSpec spec;
-      if (a.size() >= 3) spec.bricksPerEdge = std::stoi(a[2]);
-      if (a.size() >= 4) spec.brickSize = std::stof(a[3]);
-      if (a.size() >= 5) spec.coins = std::stoi(a[4]);
-      if (a.size() >= 6) spec.coinMaterial = a[5];
-      if (spec.bricksPerEdge < 3 || spec.brickSize <= 0 || spec.coins < 0)
-        return Fail("a shell needs at least 3 bricks per edge, a positive brick size and no negative coin count");
-      if (!WriteFile(a[1], pinata_tools::MakeShellTemplate(spec))) return Fail(a[1] + ": cannot be written");
+      std::string error;
+      if (!pinata_tools::ParseShellArguments({a.begin() + 2, a.end()}, spec, error)) return Fail(error);
+      if (!pinata_tools::WriteJsonFile(a[1], pinata_tools::MakeShellTemplate(spec), error)) return Fail(error);
       return 0;
     }
     if (a.size() < 3) return Usage();
     std::string path;
     if (!TemplatePath(a[1], a[2], path)) return Fail("'" + a[2] + "' is not a template name");
     json tpl;
-    if (!ReadFile(path, tpl)) return Fail(path + ": missing or not valid JSON");
+    std::string error;
+    if (!pinata_tools::ReadJsonFile(path, tpl, error)) return Fail(error);
+    float seconds = 3.f;
+    if (cmd == "get-coin-positions" && a.size() >= 5 && !pinata_tools::ParseSettleSeconds(a[4], seconds, error))
+      return Fail(error);
     platform::Engine engine(Config(a[1]));
     if (!engine.ContentOk()) return Fail(a[1] + ": the content did not load");
-    std::string error;
     if (cmd == "connect-shards") {
       int links = pinata_tools::ConnectShards(engine, path, tpl, error);
       if (links < 0) return Fail(path + ": " + error);
-      if (!WriteFile(path, tpl)) return Fail(path + ": cannot be written");
+      if (!pinata_tools::WriteJsonFile(path, tpl, error)) return Fail(error);
       std::printf("%s: %d neighbour links stored\n", path.c_str(), links);
       if (links == 0)
         std::fprintf(stderr, "%s: warning: no brick touches another, so none has a neighbour: the piñata would fall "
@@ -109,7 +88,6 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (cmd == "get-coin-positions" && a.size() >= 4) {
-      const float seconds = a.size() >= 5 ? std::stof(a[4]) : 3.f;
       auto* store = engine.Assets().Create<game::TransformArray>();
       int n = pinata_tools::GetCoinPositions(engine, path, seconds, *store, error);
       if (n < 0) return Fail(path + ": " + error);
@@ -123,18 +101,18 @@ int main(int argc, char** argv) {
       const std::string id = std::filesystem::path(a[3]).stem().string();
       json asset{{"id", id}, {"class", "TransformArray"}, {"name", id},
                  {"fields", {{"positions", positions}, {"rotations", rotations}}}};
-      if (!WriteFile(a[3], asset)) return Fail(a[3] + ": cannot be written");
+      if (!pinata_tools::WriteJsonFile(a[3], asset, error)) return Fail(error);
       std::printf("%s: %d coin poses stored\n", a[3].c_str(), n);
       return 0;
     }
     if (cmd == "set-coin-positions" && a.size() >= 4) {
       json asset;
-      if (!ReadFile(a[3], asset)) return Fail(a[3] + ": missing or not valid JSON");
+      if (!pinata_tools::ReadJsonFile(a[3], asset, error)) return Fail(error);
       auto* store = engine.Assets().Create<game::TransformArray>();
       if (!pinata_tools::ReadPoseStore(asset, *store, error)) return Fail(a[3] + ": " + error);
       int n = pinata_tools::SetCoinPositions(engine, path, *store, tpl, error);
       if (n < 0) return Fail(path + ": " + error);
-      if (!WriteFile(path, tpl)) return Fail(path + ": cannot be written");
+      if (!pinata_tools::WriteJsonFile(path, tpl, error)) return Fail(error);
       std::printf("%s: %d coin poses written\n", path.c_str(), n);
       return 0;
     }

@@ -12,6 +12,7 @@
 
 #include "game/audio/sound_board.h"
 #include "platform/audio/audio.h"
+#include "platform/base/content_file.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/scene/scene_loader.h"
@@ -76,9 +77,10 @@ class FileCheck {
   }
 
   bool Load(json& doc) {
-    std::ifstream in(root_ / file_, std::ios::binary);
-    if (!in) return Problem(nullptr, "", "cannot be read"), false;
-    doc = json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!platform::ReadContentFile((root_ / file_).string(), text, error))
+      return Problem(nullptr, "", "cannot be read (" + error + ")"), false;
+    doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) return false;  // the loaders report it, with its line
     return true;
   }
@@ -116,8 +118,9 @@ class FileCheck {
     auto it = templates_.find(name);
     if (it == templates_.end()) {
       json doc;
-      std::ifstream in(root_ / "templates" / (name + ".json"), std::ios::binary);
-      if (in) doc = json::parse(in, nullptr, false);
+      std::string text, error;
+      if (platform::ReadContentFile((root_ / "templates" / (name + ".json")).string(), text, error))
+        doc = json::parse(text, nullptr, false);
       it = templates_.emplace(name, std::move(doc)).first;
     }
     const json& doc = it->second;
@@ -360,10 +363,11 @@ class FileCheck {
 
   void CheckHardness(int groups) {
     const std::string file = "publisher/remote_defaults.json";
-    std::ifstream in(root_ / file, std::ios::binary);
     auto problem = [&](const std::string& m) { out_.push_back({file, "", "game_hardness", m}); };
-    if (!in) return problem("the release defaults are missing");
-    json d = json::parse(in, nullptr, false);
+    std::string text, error;
+    if (!platform::ReadContentFile((root_ / file).string(), text, error))
+      return problem("the release defaults are missing (" + error + ")");
+    json d = json::parse(text, nullptr, false);
     if (d.is_discarded() || !d.is_object()) return problem("the release defaults are not a JSON object");
     auto it = d.find("game_hardness");
     if (it == d.end() || !it->is_number_integer()) return problem("missing or not an integer");
@@ -512,7 +516,9 @@ float ContentCheck::DistanceToPole(float fov) {
 std::vector<ContentProblem> ContentCheck::Run() {
   std::vector<ContentProblem> out;
   const fs::path root(root_);
-  if (!fs::is_directory(root / "scenes")) out.push_back({"scenes", "", "", "no scenes folder in " + root_});
+  std::error_code ec;
+  if (!fs::is_directory(root / "scenes", ec))
+    out.push_back({"scenes", "", "", "no scenes folder in " + root_ + (ec ? " (" + ec.message() + ")" : "")});
   RunLoaders(root_, out);
   for (const std::string& f : JsonFiles(root / "scenes")) FileCheck(root, "scenes/" + f, out).CheckScene();
   for (const std::string& f : JsonFiles(root / "templates")) FileCheck(root, "templates/" + f, out).CheckTemplate();

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/base/content_file.h"
 #include "platform/base/file_replace.h"
 
 namespace game {
@@ -557,17 +558,18 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
 
 bool LevelRecipe::GenerateFile(const std::string& recipePath, const std::string& outPath, std::optional<uint32_t> seed,
                                std::string& error, std::vector<std::string>* warnings) {
-  std::ifstream in(recipePath, std::ios::binary);
-  if (!in) return error = recipePath + ": cannot be read", false;
-  json recipe = json::parse(in, nullptr, false);
-  if (recipe.is_discarded()) return error = recipePath + ": is not valid JSON", false;
+  std::string text;
+  if (!platform::ReadContentFile(recipePath, text, error)) return false;
+  json recipe;
+  if (!platform::ParseContentJson(text, recipePath, recipe, error)) return false;
   std::string why;
   std::vector<std::string> said;
   auto out = Generate(recipe, seed, why, &said);
   if (warnings)
     for (const std::string& w : said) warnings->push_back(recipePath + ": " + w);
   if (!out) return error = recipePath + ": " + why, false;
-  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error);
+  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error,
+                               platform::Devices::WriteInPlace);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/base/content_file.h"
 #include "platform/base/file_replace.h"
 
 namespace game {
@@ -134,14 +135,15 @@ std::optional<json> SchemeRecipe::Generate(const json& recipe, std::string& erro
 }
 
 bool SchemeRecipe::GenerateFile(const std::string& recipePath, const std::string& outPath, std::string& error) {
-  std::ifstream in(recipePath, std::ios::binary);
-  if (!in) return error = recipePath + ": cannot be read", false;
-  json recipe = json::parse(in, nullptr, false);
-  if (recipe.is_discarded()) return error = recipePath + ": is not valid JSON", false;
+  std::string text;
+  if (!platform::ReadContentFile(recipePath, text, error)) return false;
+  json recipe;
+  if (!platform::ParseContentJson(text, recipePath, recipe, error)) return false;
   std::string why;
   auto out = Generate(recipe, why);
   if (!out) return error = recipePath + ": " + why, false;
-  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error);
+  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error,
+                               platform::Devices::WriteInPlace);
 }
 
 }  // namespace game

@@ -1,6 +1,9 @@
 #include "game/bot/run_options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "game/bot/state_digest.h"
 #include "platform/base/file_replace.h"
@@ -10,10 +13,15 @@
 namespace game {
 namespace {
 
+// The most levels one run may ask for: the frame cap below stays far
+// inside an int (100,000 levels of two minutes: 0.72e9 frames).
+constexpr long kMaxLevels = 100000;
+
 bool ParseCount(const std::string& s, long& out) {
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end || v < 1) return false;
+  if (s.empty() || *end || errno == ERANGE || v < 1 || v > kMaxLevels) return false;
   out = v;
   return true;
 }
@@ -44,7 +52,7 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
     return 1;
   }
   if (a != "--levels") return 0;
-  if (i + 1 >= args.size() || !ParseCount(args[i + 1], levels)) return error = "--levels needs a count of at least 1", -1;
+  if (i + 1 >= args.size() || !ParseCount(args[i + 1], levels)) return error = "--levels needs a count from 1 to " + std::to_string(kMaxLevels), -1;
   ++i;
   return 1;
 }
@@ -155,8 +163,8 @@ int SoundLogOption::End(platform::Engine&) {
   if (path.empty()) return 0;
   std::string error;
   const std::string text = SoundBoard::Text(entries);
-  if (!platform::ReplaceFile(path, [&](std::ostream& o) { o << text; }, error)) {
-    platform::Log::Error("--sound-log: cannot write " + path + ": " + error);
+  if (!platform::ReplaceFile(path, [&](std::ostream& o) { o << text; }, error, platform::Devices::WriteInPlace)) {
+    platform::Log::Error("--sound-log: " + error);
     return 1;
   }
   return 0;

@@ -1,9 +1,11 @@
 #include "game/camera/camera_third_person.h"
 
 #include <cmath>
+#include <string>
 
 #include <glm/gtc/constants.hpp>
 
+#include "platform/base/log.h"
 #include "platform/render/camera.h"
 
 namespace game {
@@ -26,6 +28,15 @@ void CameraThirdPerson::VisitFields(platform::FieldVisitor& v) {
 
 void CameraThirdPerson::Awake() {
   if (platform::Camera* main = platform::Camera::Main()) _camera.Reset(main);
+  fov = SaneFieldOfView(fov, "fov", this);
+}
+
+float CameraThirdPerson::SaneFieldOfView(float degrees, const char* field, const platform::EngineObject* owner) {
+  if (std::isfinite(degrees) && degrees >= 1.f && degrees <= 179.f) return degrees;
+  platform::Log::Error(std::string("field '") + field + "': a field of view of " + std::to_string(degrees) +
+                           " degrees is outside 1 to 179; 60 is used",
+                       owner);
+  return 60.f;
 }
 
 platform::Camera* CameraThirdPerson::Cam() const {

@@ -51,6 +51,9 @@ class CameraThirdPerson : public CameraMover {
   // The vertical shift factor h = tan(fovNumber × 0.5), the number taken as
   // radians; the shift is 2 × distance × planeShift.y × h.
   static float ShiftTangent(float fovNumber);
+  // A field of view from data, in degrees: outside 1..179 (3e38, NaN) it is
+  // one error naming the field and 60 is used.
+  static float SaneFieldOfView(float degrees, const char* field, const platform::EngineObject* owner);
 
  private:
   platform::Camera* Cam() const;

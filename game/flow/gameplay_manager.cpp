@@ -22,6 +22,7 @@
 #include "game/publisher/quenta.h"
 #include "game/ui/ui_dynamic_label.h"
 #include "havrik/core/dlog.h"
+#include "platform/base/log.h"
 #include "platform/physics/physics_material.h"
 #include "platform/base/random.h"
 #include "platform/render/animator.h"
@@ -279,6 +280,13 @@ void GameplayManager::ChooseColorScheme() {
 
 void GameplayManager::Start() {
   platform::Engine& engine = GetEngine();
+  // A saved level is outside data: "LEVEL -5" is never played.
+  if (const int32_t saved = levelN.Value(); saved != BoundedLevel(saved)) {
+    platform::Log::Error("GameplayManager: saved level " + std::to_string(saved) + " is outside 1.." +
+                             std::to_string(kMaxLevel) + "; level " + std::to_string(BoundedLevel(saved)) + " is played",
+                         this);
+    levelN.SetValue(BoundedLevel(saved));
+  }
   engine.GetTime().SetTargetFrameRate(60);  // 1
   ChooseColorScheme();                      // 2
   levelTry.SetValue(0);                     // 3
@@ -503,7 +511,7 @@ void GameplayManager::OnTryAgain() {
   continued_ = true;
   if (havrik::SimpleTrigger* t = onRestart.Get()) t->Raise(this);
   if (UIDynamicLabel* label = levelText1.Get()) label->SetEnabled(false);
-  if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);
+  if (!Flag(pinataFixed)) levelN.SetValue(NextLevel(levelN.Value()));
   SavePreferences();
 }
 

@@ -240,6 +240,13 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   // A level number below 1 (a damaged save) is read as level 1, so no rule
   // ever yields a negative index.
   static int32_t RuleLevel(int32_t level) { return level < 1 ? 1 : level; }
+  // The highest level played; a saved level outside 1..kMaxLevel is put
+  // back in range where it is read, and winning the last one stays there.
+  static constexpr int32_t kMaxLevel = 1000000;
+  static int32_t BoundedLevel(int64_t level) {
+    return static_cast<int32_t>(level < 1 ? 1 : level > kMaxLevel ? kMaxLevel : level);
+  }
+  static int32_t NextLevel(int32_t level) { return BoundedLevel(int64_t{level} + 1); }
   static bool IsBossLevel(int32_t level) { return (RuleLevel(level) - 1) % 3 == 2; }
   static bool IsNextBossLevel(int32_t level) { return (RuleLevel(level) - 1) % 3 == 1; }
   static bool HazardsOff(int32_t level) { return level <= 2; }

@@ -13,6 +13,10 @@
 // The handlers are free functions acting on the scene's manager, so wiring
 // the panel twice subscribes each once (a delegate of the same function
 // replaces the earlier one).
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <glm/vec2.hpp>
 
 #include "game/content/color_scheme_so.h"
@@ -134,9 +138,10 @@ void StepLevel(int delta) {
   GameplayManager* gm = GameplayManager::Existing();
   if (!gm) return;
   // Only a step down stops at level 1; a step up from a damaged number
-  // below it is one step, like any other.
-  const int32_t level = gm->levelN.Value() + delta;
-  gm->levelN.SetValue(delta < 0 ? std::max(1, level) : level);
+  // below it is one step, like any other. Neither passes the last level.
+  const int64_t level = int64_t{gm->levelN.Value()} + delta;
+  gm->levelN.SetValue(static_cast<int32_t>(
+      std::clamp<int64_t>(level, delta < 0 ? 1 : std::numeric_limits<int32_t>::min(), GameplayManager::kMaxLevel)));
   gm->UpdateDebugStuff();
   Set(gm->menuOpened, true);
   Save(*gm);

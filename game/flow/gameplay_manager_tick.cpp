@@ -174,7 +174,7 @@ void GameplayManager::TickEndSequence(float dt) {
     SetShown(textFloat, nextBoss);
     if (nextBoss) SoundBoard::Play("bossTitle");
     SuckAllCoins();
-    if (!Flag(pinataFixed)) levelN.SetValue(levelN.Value() + 1);
+    if (!Flag(pinataFixed)) levelN.SetValue(NextLevel(levelN.Value()));
     InitiateWorld(true);
     SavePreferences();
   } else if (endTimer > endDelayEndScreen - 0.5f) {

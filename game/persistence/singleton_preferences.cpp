@@ -1,5 +1,7 @@
 #include "game/persistence/singleton_preferences.h"
 
+#include <optional>
+
 #include "platform/base/preference_store.h"
 
 namespace game {
@@ -40,7 +42,7 @@ void SingletonPreferences::LoadFloats(const std::vector<platform::Ref<havrik::Fl
   for (auto& v : fv) {
     if (!v) continue;
     const std::string key = FloatKey(v->Name());
-    if (store.HasKey(key)) v->SetValue(store.GetFloat(key));
+    if (std::optional<float> value = store.ReadFloat(key)) v->SetValue(*value);
   }
 }
 
@@ -49,7 +51,7 @@ void SingletonPreferences::LoadInts(const std::vector<platform::Ref<havrik::Inte
   for (auto& v : iv) {
     if (!v) continue;
     const std::string key = IntKey(v->Name());
-    if (store.HasKey(key)) v->SetValue(store.GetInt(key));
+    if (std::optional<int32_t> value = store.ReadInt(key)) v->SetValue(*value);
   }
 }
 
@@ -58,7 +60,7 @@ void SingletonPreferences::LoadBools(const std::vector<platform::Ref<havrik::Boo
   for (auto& v : bv) {
     if (!v) continue;
     const std::string key = BoolKey(v->Name());
-    if (store.HasKey(key)) v->SetValue(store.GetInt(key) == 1);
+    if (std::optional<int32_t> value = store.ReadInt(key)) v->SetValue(*value == 1);
   }
 }
 

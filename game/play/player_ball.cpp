@@ -141,6 +141,8 @@ platform::Transform* PlayerBall::RigTr() const {
 // --- lifecycle -----------------------------------------------------------------
 
 void PlayerBall::Start() {
+  fov0 = CameraThirdPerson::SaneFieldOfView(fov0, "fov0", this);
+  fov1 = CameraThirdPerson::SaneFieldOfView(fov1, "fov1", this);
   if (platform::Transform* rig = CameraMover::RigTransform()) _cameraTr.Reset(&rig->Object());
   else havrik::DLog::Error("PlayerBall: the scene has no camera rig; the camera is not driven", havrik::DLog::Level::Normal, this);
   if (platform::Camera* main = platform::Camera::Main()) _camera.Reset(main);

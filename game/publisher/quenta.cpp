@@ -3,14 +3,14 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/content_file.h"
-#include "platform/core/engine.h"
+#include "platform/base/file_replace.h"
 #include "platform/base/log.h"
 #include "platform/base/preference_store.h"
+#include "platform/core/engine.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
 #include "platform/render/ui_image.h"
@@ -43,7 +43,11 @@ enum class FileRead { Missing, Refused, Read };
 // Refused: too large or unreadable, with one error logged.
 FileRead ReadFile(const std::string& path, std::string& text) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return FileRead::Missing;
+  if (!std::filesystem::exists(path, ec)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) return FileRead::Missing;
+    platform::Log::Error("Quenta: " + path + ": cannot be looked at: " + ec.message() + "; defaults kept");
+    return FileRead::Refused;
+  }
   std::string error;
   if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
     platform::Log::Error("Quenta: " + error + "; defaults kept");
@@ -181,13 +185,12 @@ void Track(const char* event, int level, int score) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream out(path, std::ios::app);
-  if (!out) {
-    platform::Log::Error("Quenta: cannot write " + path + "; event " + event + " not recorded");
-    return;
-  }
   const nlohmann::json line = {{"time", NowText()}, {"event", event}, {"level", level}, {"score", score}};
-  out << line.dump() << '\n';
+  // One write per line, checked: a full disk or a FIFO in the file's place
+  // loses the event with an error, never silently.
+  std::string error;
+  if (!platform::AppendToFile(path, line.dump() + "\n", error))
+    platform::Log::Error("Quenta: " + error + "; event " + event + " not recorded");
 }
 
 bool ReadSetting(const nlohmann::json& j, const char* key, int lo, int hi, int32_t& value,

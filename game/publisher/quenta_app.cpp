@@ -22,7 +22,11 @@ namespace {
 nlohmann::json ReadJson(const std::string& path, bool& found) {
   std::error_code ec;
   found = std::filesystem::exists(path, ec);
-  if (!found) return nlohmann::json::object();
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    platform::Log::Error("QuentaApp: " + path + ": cannot be looked at: " + ec.message() + "; ignored");
+    found = true;  // there, but unusable: reported here, not again as missing
+  }
+  if (!found || ec) return nlohmann::json::object();
   std::string text, error;
   if (!platform::ReadContentFile(path, text, error, Quenta::kMaxSettingsBytes)) {
     platform::Log::Error("QuentaApp: " + error + "; ignored");
@@ -88,7 +92,13 @@ QuentaConfig QuentaApp::BuildConfig(const std::string& contentRoot, const std::s
     const std::string prefs = platform::PreferenceStore::DefaultPath(appName);
     const std::string user = prefs.empty() ? std::string()
                                            : std::filesystem::path(prefs).parent_path().string() + "/sdk_settings.json";
-    path = !user.empty() && std::filesystem::exists(user) ? user : contentRoot + "/publisher/sdk_settings.json";
+    // The non-throwing form: a data folder the system refuses (a link loop,
+    // a path too long) falls back to the content's settings with an error.
+    std::error_code ec;
+    const bool userFile = !user.empty() && std::filesystem::exists(user, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      platform::Log::Error("QuentaApp: " + user + ": cannot be looked at: " + ec.message());
+    path = userFile ? user : contentRoot + "/publisher/sdk_settings.json";
   }
   bool found = false;
   const nlohmann::json settings = ReadJson(path, found);

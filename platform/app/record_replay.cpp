@@ -23,7 +23,7 @@ std::string FromCaller(const std::string& path) {
 int RecordReplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
   const std::string& a = args[i];
   if (a != "--record" && a != "--replay") return 0;
-  if (i + 1 >= args.size()) return error = a + " needs a file", -1;
+  if (i + 1 >= args.size() || args[i + 1].empty()) return error = a + " needs a file", -1;
   (a == "--record" ? recordPath_ : replayPath_) = FromCaller(args[++i]);
   return 1;
 }

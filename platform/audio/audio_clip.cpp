@@ -2,25 +2,20 @@
 // WAV files by each backend's own reader.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/detail/audio_decode.h"
+#include "platform/base/content_file.h"
 #include "platform/base/log.h"
 
 namespace platform {
 
 AudioClip AudioClip::LoadOgg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The shared reader: a regular file within the size limit, never a FIFO
+  // waited on or a device read without end.
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!in) {
-    error = "cannot open the file";
-  } else {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) error = "cannot read the file";
-  }
+  ReadContentBytes(path, bytes, error);
   std::vector<float> samples;
   if (error.empty() && detail::DecodeOgg(bytes, samples, error)) {
     AudioClip clip = FromSamples(std::move(samples));

@@ -1,44 +1,79 @@
 #include "platform/base/content_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace platform {
 
 bool ReadContentFile(const std::string& path, std::string& text, std::string& error, std::uintmax_t limit) {
-  std::error_code ec;
-  std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = path + ": cannot read file: " + ec.message();
+  text.clear();
+  if (path.empty()) return error = "a file with an empty name cannot be read", false;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the kind is then
+  // checked on what was opened, so nothing can be swapped in between.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return error = path + ": cannot read file: " + std::strerror(errno), false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = path + ": cannot read file: " + std::strerror(errno);
+    ::close(fd);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    error = path + ": cannot read file: it is " + kind + ", not a regular file";
+    ::close(fd);
+    return false;
+  }
+  const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
   if (size > limit) {
     error = path + ": file of " + std::to_string(size) + " bytes is larger than the limit of " + std::to_string(limit) +
             " bytes";
+    ::close(fd);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read file";
-    return false;
-  }
-  text.assign(static_cast<size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  // The file may have grown since its size was read.
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > limit) {
-      error = path + ": file is larger than the limit of " + std::to_string(limit) + " bytes";
+  // Read until the end, not only the size seen: the file may have grown
+  // since, and may not grow past the limit.
+  text.reserve(static_cast<size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = path + ": read error: " + std::strerror(errno);
+      ::close(fd);
+      text.clear();
       return false;
     }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > limit) {
+      error = path + ": file is larger than the limit of " + std::to_string(limit) + " bytes";
+      ::close(fd);
+      text.clear();
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
   }
+  ::close(fd);
+  return true;
+}
+
+bool ReadContentBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+                      std::uintmax_t limit) {
+  std::string text;
+  if (!ReadContentFile(path, text, error, limit)) return false;
+  bytes.assign(text.begin(), text.end());
   return true;
 }
 
@@ -73,8 +108,25 @@ bool ParseContentJson(const std::string& text, const std::string& file, nlohmann
     error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
     return false;
   }
-  out = nlohmann::json::parse(text, nullptr, false);
-  if (!out.is_discarded()) return true;
+  // A key written twice in one object would keep one of the values without
+  // a word: the first repeated key is reported.
+  std::vector<std::unordered_set<std::string>> open;
+  std::string repeated;
+  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (event == E::object_start) open.emplace_back();
+    else if (event == E::object_end && !open.empty()) open.pop_back();
+    else if (event == E::key && !open.empty() && repeated.empty() && !open.back().insert(parsed.get<std::string>()).second)
+      repeated = parsed.get<std::string>();
+    return true;
+  };
+  out = nlohmann::json::parse(text, watch, false);
+  if (!out.is_discarded()) {
+    if (repeated.empty()) return true;
+    error = file + ": key \"" + repeated + "\" appears twice in one object";
+    out = nlohmann::json();
+    return false;
+  }
   // Parse again with exceptions only to learn what and where the fault is;
   // any kind of parser error (a syntax fault, a number out of range) counts.
   try {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,9 +15,13 @@ namespace platform {
 inline constexpr std::uintmax_t kMaxContentFileBytes = 64ull * 1024 * 1024;
 
 // Reads `path` into `text`; false with `error` set (naming the file) when it
-// cannot be read or is larger than `limit`.
+// cannot be read, is not a regular file (a directory, a FIFO, a device such
+// as /dev/zero: refused without waiting on it) or is larger than `limit`.
+// Every reader of outside files goes through here. Never throws.
 bool ReadContentFile(const std::string& path, std::string& text, std::string& error,
                      std::uintmax_t limit = kMaxContentFileBytes);
+bool ReadContentBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+                      std::uintmax_t limit = kMaxContentFileBytes);
 
 // The deepest nesting of arrays and objects accepted in a content document.
 // Deeper documents are refused before parsing: copying, printing and

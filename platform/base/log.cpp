@@ -2,6 +2,8 @@
 // threads, so a call costs a formatted write and nothing more.
 #include "platform/base/log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -70,6 +72,14 @@ void Log::SetFile(const std::string& path, bool append) {
   LogState& s = State();
   if (s.file.is_open()) s.file.close();
   if (!path.empty()) {
+    // The log goes to a regular file or a device the user named (a
+    // terminal, /dev/null); a FIFO would block the game until read, and a
+    // directory cannot be one.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+      Error("cannot open log file " + path + ": not a regular file");
+      return;
+    }
     s.file.open(path, append ? std::ios::app : std::ios::trunc);
     if (!s.file) Error("cannot open log file " + path);
   }

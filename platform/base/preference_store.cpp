@@ -30,12 +30,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/content_file.h"
+#include "platform/base/file_replace.h"
 #include "platform/base/log.h"
 
 namespace platform {
@@ -43,6 +43,7 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 constexpr size_t kKeptBadFiles = 3;  // files set aside as unreadable, newest kept
+constexpr std::uintmax_t kMaxStoreBytes = 16ull * 1024 * 1024;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -105,19 +106,6 @@ bool IntFromJson(const nlohmann::json& j, int32_t& out) {
   return false;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 PreferenceStore::PreferenceStore(const std::string& appName, const std::string& filePath)
@@ -161,18 +149,11 @@ void PreferenceStore::Load() {
     guarded_ = true;
     return;
   }
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
+  std::string text, error;
+  if (!ReadContentFile(path_, text, error, kMaxStoreBytes)) {
     // Most often a file the user may not read: saving over it would lose
     // progress that is still there for someone with the right to read it.
-    Log::Error("Preferences: cannot open " + path_ + ": " + ErrnoText() + "; starting empty, and it is never saved over");
-    guarded_ = true;
-    return;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    Log::Error("Preferences: read error in " + path_ + "; starting empty, and it is never saved over");
+    Log::Error("Preferences: " + error + "; starting empty, and it is never saved over");
     guarded_ = true;
     return;
   }
@@ -183,7 +164,7 @@ void PreferenceStore::Load() {
     Log::Error("Preferences: " + path_ + " " + why + "; starting empty" +
                (aside.empty() ? ", and it is never saved over" : " (the file is kept as " + aside + ")"));
   };
-  nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return unreadable("is not valid JSON");
   if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object())
     return unreadable("has no \"entries\" object");
@@ -217,6 +198,7 @@ void PreferenceStore::Load() {
     // The next save drops the skipped entries, so a copy of the whole file
     // is kept first.
     std::string aside = SetAside(/*move=*/false);
+    copiedAside_ = !aside.empty();
     Log::Error("Preferences: " + path_ + ": skipped " + std::to_string(skipped) +
                " malformed entr" + (skipped == 1 ? "y" : "ies") + " (first: \"" + firstSkipped +
                "\")" + (aside.empty() ? "; the file is never saved over" : "; the file is kept as " + aside));
@@ -245,6 +227,44 @@ std::string PreferenceStore::GetString(const std::string& key,
   if (it == entries_.end()) return defaultValue;
   const std::string* v = std::get_if<std::string>(&it->second);
   return v ? *v : defaultValue;
+}
+
+void PreferenceStore::ReportWrongKind(const std::string& key, const char* found, const char* wanted) {
+  std::string aside;
+  if (!copiedAside_) {
+    aside = SetAside(/*move=*/false);
+    copiedAside_ = !aside.empty();
+  }
+  Log::Error("Preferences: " + path_ + ": entry \"" + key + "\" is " + found + ", not " + wanted + "; ignored" +
+             (aside.empty() ? (guarded_ ? "; the file is never saved over" : "") : " (the file is kept as " + aside + ")"));
+}
+
+std::optional<int32_t> PreferenceStore::ReadInt(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  if (const int32_t* v = std::get_if<int32_t>(&it->second)) return *v;
+  if (const float* f = std::get_if<float>(&it->second)) {
+    // Every int32 that a float holds exactly converts back exactly.
+    if (std::isfinite(*f) && *f == std::trunc(*f) && *f >= -2147483648.f && *f < 2147483648.f)
+      return static_cast<int32_t>(*f);
+    ReportWrongKind(key, "a float with a fraction", "an int");
+    return std::nullopt;
+  }
+  ReportWrongKind(key, "a string", "an int");
+  return std::nullopt;
+}
+
+std::optional<float> PreferenceStore::ReadFloat(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  if (const float* f = std::get_if<float>(&it->second)) return *f;
+  if (const int32_t* v = std::get_if<int32_t>(&it->second)) {
+    if (*v >= -(1 << 24) && *v <= (1 << 24)) return static_cast<float>(*v);
+    ReportWrongKind(key, "an int a float cannot hold exactly", "a float");
+    return std::nullopt;
+  }
+  ReportWrongKind(key, "a string", "a float");
+  return std::nullopt;
 }
 
 void PreferenceStore::SetInt(const std::string& key, int32_t value) { entries_[key] = value; }
@@ -332,46 +352,17 @@ bool PreferenceStore::Save() {
     return false;
   }
 
-  // A fixed temporary name keeps crashes from piling up stray files; a stale
-  // one from an earlier crash is removed first and never read as the store.
-  // O_EXCL then makes sure we write a fresh file of our own.
-  const std::string temp = path_ + ".tmp";
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    Log::Error("Preferences: cannot remove stale " + temp + ": " + ErrnoText() + "; not saved");
+  // Earlier builds wrote through a fixed temporary name; one a crash left
+  // behind is removed (it is never read as the store).
+  const std::string stale = path_ + ".tmp";
+  if (::unlink(stale.c_str()) != 0 && errno != ENOENT)
+    Log::Warning("Preferences: cannot remove stale " + stale + ": " + ErrnoText());
+  // The shared writer: a fresh temporary file, synced, renamed over the
+  // store only when that is a regular file, the folder synced after.
+  std::string error;
+  if (!ReplaceFileText(path_, text, error, Devices::Refuse, 0600)) {  // the player's own: private
+    Log::Error("Preferences: " + error + "; previous store kept");
     return false;
-  }
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Log::Error("Preferences: cannot create " + temp + ": " + ErrnoText() + "; not saved");
-    return false;
-  }
-  bool written = WriteAll(fd, text);
-  std::string failure = written ? "" : "write failed: " + ErrnoText();
-  if (written && ::fsync(fd) != 0) {
-    written = false;
-    failure = "fsync failed: " + ErrnoText();
-  }
-  if (::close(fd) != 0 && written) {
-    written = false;
-    failure = "close failed: " + ErrnoText();
-  }
-  if (!written) {
-    ::unlink(temp.c_str());
-    Log::Error("Preferences: " + temp + ": " + failure + "; previous store kept");
-    return false;
-  }
-  if (::rename(temp.c_str(), path_.c_str()) != 0) {
-    std::string why = ErrnoText();
-    ::unlink(temp.c_str());
-    Log::Error("Preferences: cannot replace " + path_ + ": " + why + "; previous store kept");
-    return false;
-  }
-  // The rename is only durable once the folder entry is on disk too.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    if (::fsync(dirFd) != 0 && errno != EINVAL)
-      Log::Warning("Preferences: fsync of folder " + folder.string() + " failed: " + ErrnoText());
-    ::close(dirFd);
   }
   return true;
 }

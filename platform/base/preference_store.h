@@ -23,6 +23,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -44,6 +45,15 @@ class PreferenceStore {
   int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
   float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
   std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+  // The entry read for a variable's load: an int entry (or a float one that
+  // holds a whole number exactly) and a float entry (or an int one a float
+  // holds exactly); nothing when missing. An entry of another kind is
+  // reported once, naming the key, and the file is copied aside before a
+  // save can replace it (as for a malformed entry): the caller keeps its
+  // default rather than taking one that would be saved over the progress.
+  std::optional<int32_t> ReadInt(const std::string& key);
+  std::optional<float> ReadFloat(const std::string& key);
+
   void SetInt(const std::string& key, int32_t value);
   void SetFloat(const std::string& key, float value);  // NaN and infinities are kept too
   void SetString(const std::string& key, const std::string& value);
@@ -75,6 +85,8 @@ class PreferenceStore {
   std::map<std::string, Value> entries_;
   bool guarded_ = false;  // the file on disk could not be read or set aside: never replace it
   bool inMemory_ = false;
+  bool copiedAside_ = false;  // a copy of the file as read is kept already
+  void ReportWrongKind(const std::string& key, const char* found, const char* wanted);
 };
 
 }  // namespace platform

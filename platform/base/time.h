@@ -27,7 +27,7 @@ class Time {
   void SetFixedDeltaTime(float seconds);
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }  // <= 0: unlimited
   void SetMaximumDeltaTime(float seconds);
-  void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps < 1 ? 1 : steps; }
+  void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps < 1 ? 1 : steps > 1000 ? 1000 : steps; }
 
  private:
   friend class Engine;

@@ -200,7 +200,7 @@ bool InputRecording::Read(std::istream& in, InputRecording& out, std::string& er
 }
 
 bool InputRecording::Save(const std::string& path, std::string& error) const {
-  return ReplaceFile(path, [this](std::ostream& f) { Write(f); }, error);
+  return ReplaceFile(path, [this](std::ostream& f) { Write(f); }, error, Devices::WriteInPlace);
 }
 
 bool InputRecording::Load(const std::string& path, InputRecording& out, std::string& error) {

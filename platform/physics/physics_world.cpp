@@ -62,9 +62,13 @@ void PhysicsWorld::Impl::LoadSettings() {
   };
   if (auto it = s.find("gravity"); it != s.end()) {
     if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() && (*it)[2].is_number()) {
+      // Beyond a thousand g nothing is played; far beyond, the solver breaks.
+      constexpr double kMaxGravity = 1e4;
+      bool sane = true;
+      for (int k = 0; k < 3; ++k) sane = sane && std::fabs((*it)[k].get<double>()) <= kMaxGravity;
       glm::vec3 g((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
-      if (Finite(g)) gravity = g;
-      else Log::Error(where + ".gravity: not finite; default kept");
+      if (sane && Finite(g)) gravity = g;
+      else Log::Error(where + ".gravity: expected components within +-1e4 m/s2; default kept");
     } else {
       Log::Error(where + ".gravity: expected [x, y, z]; default kept");
     }
@@ -84,6 +88,9 @@ void PhysicsWorld::Impl::LoadSettings() {
   world.getSolverInfo().m_leastSquaresResidualThreshold = solverTolerance * solverTolerance;
   float iterations = float(world.getSolverInfo().m_numIterations);
   number("solverIterations", iterations, 1.f, 255.f);
+  float pairs = float(maxContactPairs);
+  number("maxContactPairs", pairs, 1.f, 1e7f);
+  maxContactPairs = int(pairs);
   world.getSolverInfo().m_numIterations = int(iterations);
   if (auto it = s.find("defaultMaterial"); it != s.end()) {
     if (!it->is_object()) {

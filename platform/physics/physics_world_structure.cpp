@@ -133,12 +133,14 @@ void PhysicsWorld::Impl::RemoveFromWorld(btRigidBody* rb) {
 }
 
 BodyRec* PhysicsWorld::Impl::FindBody(const Collider& c) const {
-  for (const Transform* t = &c.GetTransform(); t; t = t->Parent())
+  for (const Transform* t = &c.GetTransform(); t; t = t->Parent()) {
+    if (!bodyObjects.count(&t->Object())) continue;
     for (Component* comp : t->Object().Components())
       if (comp->IsA<Rigidbody>()) {
         auto* b = static_cast<Rigidbody*>(comp);
         if (b->rec_ && !b->DestroyPending()) return b->rec_;
       }
+  }
   return nullptr;
 }
 
@@ -302,6 +304,7 @@ void PhysicsWorld::Impl::AddBodyNow(Rigidbody& b) {
   r->curRot = r->prevRot = q;
   r->depth = Depth(t);
   b.rec_ = r;
+  ++bodyObjects[&b.Object()];
   bodies.push_back(std::move(rec));
   writeOrderDirty = true;
   // Adopt the colliders of the subtree for which this is now the nearest body.
@@ -332,6 +335,8 @@ void PhysicsWorld::Impl::RemoveBodyNow(BodyRec* r) {
   mine.insert(mine.end(), r->triggers.begin(), r->triggers.end());
   for (ColliderRec* c : mine) Detach(*c);
   r->body->rec_ = nullptr;
+  if (auto at = bodyObjects.find(&r->body->Object()); at != bodyObjects.end() && --at->second <= 0)
+    bodyObjects.erase(at);
   std::erase(dirtyBodies, r);
   writeOrderDirty = true;
   auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == r; });

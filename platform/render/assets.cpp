@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <stb_image.h>
 
-#include "platform/core/engine.h"
+#include "platform/base/content_file.h"
 #include "platform/base/log.h"
+#include "platform/core/engine.h"
 #include "platform/render/animation_clip.h"
 #include "platform/render/content_path.h"
 #include "platform/render/material.h"
@@ -43,18 +45,68 @@ void Texture::VisitFields(FieldVisitor& v) {
   v.Field("wrap", wrap);
 }
 
-bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
-                         std::string& error) {
+namespace {
+// The PNG decoder hands a chunk of image data of no bytes to a null buffer;
+// no picture needs one, so such a file is refused before decoding.
+bool PngChunksSound(const unsigned char* bytes, size_t size, std::string& error) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return true;  // not a PNG: the decoder says what it is
+  for (size_t at = 8; at + 8 <= size;) {
+    const uint32_t length = (uint32_t(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    const bool idat = std::memcmp(bytes + at + 4, "IDAT", 4) == 0;
+    if (idat && length == 0) return error = "an empty image data chunk", false;
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - 8) break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+}  // namespace
+
+bool Texture::DecodeMemory(const unsigned char* bytes, size_t size, int maxSide, int& width, int& height,
+                           std::vector<uint8_t>& rgba, std::string& error) {
+  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    error = size == 0 ? "empty file" : "file too large";
+    return false;
+  }
+  const int length = static_cast<int>(size);
+  if (!PngChunksSound(bytes, size, error)) return false;
+  // The header's size is checked before anything is decoded: a small file
+  // may claim a picture of gigabytes.
   int channels = 0;
-  stbi_uc* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    const char* why = stbi_failure_reason();
+    error = why && *why ? why : "not an image";
+    return false;
+  }
+  if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than the limit of " + std::to_string(maxSide) + " (maxTextureSize)";
+    return false;
+  }
+  stbi_uc* data = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (!data) {
     const char* why = stbi_failure_reason();
-    error = why ? why : "unreadable";
+    error = why && *why ? why : "unreadable";
     return false;
   }
   rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
   stbi_image_free(data);
   return true;
+}
+
+bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
+                         std::string& error, int maxSide) {
+  std::vector<unsigned char> bytes;
+  if (!ReadContentBytes(file, bytes, error, kMaxImageFileBytes)) return false;
+  return DecodeMemory(bytes.data(), bytes.size(), maxSide, width, height, rgba, error);
+}
+
+int Texture::SizeLimit(const ProjectSettings& settings) {
+  const nlohmann::json& render = settings.Section("render");
+  auto it = render.find("maxTextureSize");
+  if (it == render.end() || !it->is_number_integer()) return kDefaultMaxTextureSize;
+  const int64_t v = it->get<int64_t>();
+  return v < 1 || v > kLargestTextureSize ? kDefaultMaxTextureSize : static_cast<int>(v);
 }
 
 bool Texture::EnsureLoaded() {
@@ -65,7 +117,9 @@ bool Texture::EnsureLoaded() {
   std::string error;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  if (!DecodeFile(file, w, h, rgba, error)) {
+  Engine* engine = Engine::CurrentOrNull();
+  const int limit = engine ? SizeLimit(engine->Settings()) : kDefaultMaxTextureSize;
+  if (!DecodeFile(file, w, h, rgba, error, limit)) {
     Log::Error("Texture '" + Id() + "': cannot read '" + file + "' (" + error + ")", this);
     return false;
   }
@@ -258,6 +312,7 @@ void RenderSettings::VisitFields(FieldVisitor& v) {
   v.Field("lightColor", lightColor);
   v.Field("lightIntensity", lightIntensity);
   v.Field("debugLines", debugLines);
+  v.Field("maxTextureSize", maxTextureSize);
 }
 
 RenderSettings& RenderSettings::Of(Engine& engine) { return engine.System<RenderSystem>().Settings(); }
@@ -347,6 +402,11 @@ bool ReadRenderSettings(const nlohmann::json& section, const ProjectSettings& pr
   RenderSettings copy = out;
   if (!reader.ReadValue(section, MakeFieldRef(copy), "render")) {
     error = reader.Error();
+    return false;
+  }
+  if (copy.maxTextureSize < 1 || copy.maxTextureSize > Texture::kLargestTextureSize) {
+    error = "render: field 'maxTextureSize': " + std::to_string(copy.maxTextureSize) + " is outside 1 to " +
+            std::to_string(Texture::kLargestTextureSize);
     return false;
   }
   out = copy;

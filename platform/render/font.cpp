@@ -4,12 +4,12 @@
 // (see Font::WhiteUv).
 #include "platform/render/font.h"
 
-#include <fstream>
-#include <iterator>
 
 #include <stb_truetype.h>
 
+#include "platform/base/content_file.h"
 #include "platform/base/log.h"
+#include "platform/render/detail/font_tables.h"
 #include "platform/render/content_path.h"
 
 namespace platform {
@@ -26,11 +26,19 @@ constexpr int kCount = 224;  // 32..255
 // centre touches only white.
 constexpr int kWhiteBlock = 4;
 
-bool ReadFile(const std::string& file, std::vector<unsigned char>& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+// Fonts of every script run to a few tens of megabytes; the atlas only
+// takes Latin-1 from them.
+constexpr std::uintmax_t kMaxFontFileBytes = 64ull * 1024 * 1024;
+
+// Reads and checks a font file; false with `error` naming the file.
+bool ReadFont(const std::string& file, std::vector<unsigned char>& out, std::string& error) {
+  if (!ReadContentBytes(file, out, error, kMaxFontFileBytes)) return false;
+  std::string why;
+  if (!detail::CheckFontTables(out, kFirst, kCount, why)) {
+    error = file + ": damaged or unsupported font: " + why;
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -59,21 +67,43 @@ void Font::EnsureBaked() {
 
   std::vector<unsigned char> ttf;
   std::string file = path.empty() ? std::string(kDefaultFontFile) : ResolveContentPath(path);
-  if (!ReadFile(file, ttf)) {
-    if (!path.empty()) Log::Error("Font '" + Id() + "': cannot read '" + file + "'; using the default font", this);
+  std::string error;
+  if (!ReadFont(file, ttf, error)) {
+    if (!path.empty()) Log::Error("Font '" + Id() + "': " + error + "; using the default font", this);
     file = kDefaultFontFile;
-    if (!ReadFile(file, ttf)) {
-      Log::Error(std::string("Font: the default font is missing: ") + kDefaultFontFile, this);
-      atlas_->SetPixels(1, 1, {255, 255, 255, 255});  // no glyphs to cover; only the white point is used
-      ascent_ = kBakeSize * 0.8f;
-      descent_ = -kBakeSize * 0.2f;
+    if (!ReadFont(file, ttf, error)) {
+      Log::Error("Font: the default font cannot be used: " + error, this);
+      BakeNothing();
       return;
     }
   }
+  Bake(ttf);
+}
+
+bool Font::SetFontData(const std::vector<unsigned char>& ttf, std::string& error) {
+  baked_ = true;
+  glyphs_.assign(256, GlyphQuad{});
+  atlas_ = std::make_unique<Texture>();
+  atlas_->SetName("font atlas");
+  if (!detail::CheckFontTables(ttf, kFirst, kCount, error)) {
+    BakeNothing();
+    return false;
+  }
+  Bake(ttf);
+  return true;
+}
+
+void Font::BakeNothing() {
+  atlas_->SetPixels(1, 1, {255, 255, 255, 255});  // no glyphs to cover; only the white point is used
+  ascent_ = kBakeSize * 0.8f;
+  descent_ = -kBakeSize * 0.2f;
+}
+
+void Font::Bake(const std::vector<unsigned char>& ttf) {
   stbtt_fontinfo info;
-  if (!stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-    Log::Error("Font '" + Id() + "': '" + file + "' is not a TrueType font", this);
-    atlas_->SetPixels(1, 1, {255, 255, 255, 255});
+  if (!stbtt_InitFont(&info, ttf.data(), 0)) {
+    Log::Error("Font '" + Id() + "': not a TrueType font", this);
+    BakeNothing();
     return;
   }
   float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);

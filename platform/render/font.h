@@ -3,7 +3,9 @@
 //
 // JSON: {"id": "mainFont", "class": "Font", "fields": {"path": "fonts/x.ttf"}}
 // "path" is relative to the content root, or absolute. An empty path, or a
-// font that fails to load, falls back to the bundled DejaVu Sans.
+// font that fails to load, falls back to the bundled DejaVu Sans. Every font
+// file is checked against the tables the rasteriser reads before it is used
+// (render/detail/font_tables.h): a damaged one is refused with one error.
 #pragma once
 #include <memory>
 #include <string>
@@ -60,8 +62,14 @@ class Font : public Asset {
 
   ~Font() override;
 
+  // Bakes the atlas from a font file's bytes instead of `path`; false (an
+  // empty atlas, with `error` set) when the font is damaged or unsupported.
+  bool SetFontData(const std::vector<unsigned char>& ttf, std::string& error);
+
  private:
   void EnsureBaked();
+  void Bake(const std::vector<unsigned char>& ttf);  // checked bytes only
+  void BakeNothing();
   bool baked_ = false;
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;
   glm::vec2 whiteUv_{0.5f};

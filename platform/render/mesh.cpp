@@ -3,13 +3,16 @@
 #include "platform/render/mesh.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include "platform/base/content_file.h"
 #include "platform/base/log.h"
+#include "platform/core/engine.h"
 #include "platform/render/content_path.h"
 
 #define TINYGLTF_IMPLEMENTATION
@@ -315,10 +318,69 @@ bool ReadIndices(const tinygltf::Model& m, int index, std::vector<int32_t>& out)
 }
 }  // namespace
 
+namespace {
+// The model file and the content folder its buffers must stay inside.
+struct GltfFiles {
+  std::string model;
+  std::filesystem::path root;
+};
+
+constexpr std::uintmax_t kMaxModelFileBytes = 256ull * 1024 * 1024;
+
+std::filesystem::path Normal(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+  return (ec ? p : absolute).lexically_normal();
+}
+
+bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path rel = Normal(path).lexically_relative(Normal(folder));
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// Every file the loader reads goes through the engine's reader (regular
+// files only, a size limit); a buffer's URI may not lead out of the content
+// folder.
+bool ReadGltfFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+  const GltfFiles& files = *static_cast<const GltfFiles*>(user);
+  if (path != files.model && !InsideFolder(path, files.root)) {
+    if (err) *err += "'" + path + "' lies outside the content folder " + files.root.string() + "\n";
+    return false;
+  }
+  std::string error;
+  if (!ReadContentBytes(path, *out, error, kMaxModelFileBytes)) {
+    if (err) *err += error + "\n";
+    return false;
+  }
+  return true;
+}
+
+tinygltf::FsCallbacks GltfCallbacks(GltfFiles& files) {
+  tinygltf::FsCallbacks cb{};
+  // Found or not is for the reader to say, with the reason.
+  cb.FileExists = [](const std::string& path, void*) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+  };
+  // The library's own expansion runs the shell's word expansion on the URI.
+  cb.ExpandFilePath = [](const std::string& path, void*) { return path; };
+  cb.ReadWholeFile = ReadGltfFile;
+  cb.WriteWholeFile = [](std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "models are never written\n";
+    return false;
+  };
+  cb.user_data = &files;
+  return cb;
+}
+}  // namespace
+
 bool Mesh::LoadGltf(const std::string& file) {
   tinygltf::Model model;
   tinygltf::TinyGLTF loader;
   std::string err, warn;
+  Engine* engine = Engine::CurrentOrNull();
+  GltfFiles files{file, engine ? engine->Config().contentRoot : std::string("content")};
+  loader.SetFsCallbacks(GltfCallbacks(files));
   bool binary = file.size() > 4 && file.substr(file.size() - 4) == ".glb";
   bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, file)
                    : loader.LoadASCIIFromFile(&model, &err, &warn, file);

@@ -7,7 +7,7 @@
 //              "ambientSkyColor": [0.8, 0.85, 0.9], "ambientEquatorColor": [0.5, 0.5, 0.55],
 //              "ambientGroundColor": [0.3, 0.28, 0.25],
 //              "lightDirection": [0.4, -1, 0.6], "lightColor": [1, 0.97, 0.9], "lightIntensity": 1,
-//              "debugLines": true}
+//              "debugLines": true, "maxTextureSize": 4096}
 // Fog is exponential squared: a point at distance d keeps exp(-(density d)^2)
 // of its own colour and takes the rest from the fog colour. `debugLines`
 // false keeps the debug-line overlay out of the picture (a shipped game's
@@ -33,6 +33,9 @@ struct RenderSettings {
   Color lightColor = Color::White();
   float lightIntensity = 1.f;
   bool debugLines = true;
+  // Textures wider or taller than this are refused before decoding (read by
+  // Texture::SizeLimit; kept here so the section's reader knows the key).
+  int maxTextureSize = 4096;
 
   void VisitFields(FieldVisitor& v);
 

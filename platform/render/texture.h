@@ -20,6 +20,8 @@ namespace platform {
 enum class TextureFilter { Linear = 0, Point = 1 };
 enum class TextureWrap { Clamp = 0, Repeat = 1 };
 
+struct ProjectSettings;
+
 class Texture : public Asset {
   RS_OBJECT(Texture, Asset)
 
@@ -40,10 +42,21 @@ class Texture : public Asset {
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
   uint64_t Version() const { return version_; }
 
+  // The widest or tallest picture decoded, unless project.json's
+  // "render.maxTextureSize" (1 to kLargestTextureSize) says otherwise, and
+  // the largest image file read.
+  static constexpr int kDefaultMaxTextureSize = 4096;
+  static constexpr int kLargestTextureSize = 16384;
+  static constexpr std::uintmax_t kMaxImageFileBytes = 64ull * 1024 * 1024;
+  static int SizeLimit(const ProjectSettings& settings);
+
   // Reads a PNG (or any format stb_image knows) into RGBA8; false with
-  // `error` set on failure.
+  // `error` set on failure. A picture wider or taller than `maxSide` is
+  // refused from its header, before any pixel is decoded.
   static bool DecodeFile(const std::string& file, int& width, int& height, std::vector<uint8_t>& rgba,
-                         std::string& error);
+                         std::string& error, int maxSide = kDefaultMaxTextureSize);
+  static bool DecodeMemory(const unsigned char* bytes, size_t size, int maxSide, int& width, int& height,
+                           std::vector<uint8_t>& rgba, std::string& error);
 
  private:
   std::vector<uint8_t> pixels_;

@@ -48,9 +48,10 @@ bool AssetDatabase::LoadFolder(const std::string& folder) {
 }
 
 bool AssetDatabase::LoadDocument(const std::string& text, const std::string& file) {
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    Log::Error(file + ": malformed JSON");
+  json doc;
+  std::string error;
+  if (!ParseContentJson(text, file, doc, error)) {
+    Log::Error(error);
     return false;
   }
   std::vector<const json*> entries;

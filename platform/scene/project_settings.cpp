@@ -2,8 +2,10 @@
 // for the layers that own them; the core keys are checked here.
 #include "platform/scene/project_settings.h"
 
-#include <fstream>
 #include <sstream>
+#include <type_traits>
+
+#include "platform/base/content_file.h"
 
 namespace platform {
 
@@ -22,29 +24,35 @@ const nlohmann::json& ProjectSettings::Section(std::string_view name) const {
 }
 
 namespace {
+// A number within [lo, hi]; converting one outside its type's range would
+// be undefined, and values far outside what a frame loop can take stall it.
 template <class T>
-bool ReadNumber(const nlohmann::json& obj, const char* key, T& out, const std::string& where, std::string& error) {
+bool ReadNumber(const nlohmann::json& obj, const char* key, T& out, double lo, double hi, const std::string& where,
+                std::string& error) {
   auto it = obj.find(key);
   if (it == obj.end()) return true;
-  if (!it->is_number()) {
-    error = where + ": field '" + key + "': expected a number";
+  if (!it->is_number() || (std::is_integral_v<T> && !it->is_number_integer())) {
+    error = where + ": field '" + key + "': expected " + (std::is_integral_v<T> ? "an integer" : "a number");
     return false;
   }
-  out = it->get<T>();
+  const double v = it->get<double>();
+  if (!(v >= lo && v <= hi)) {
+    std::ostringstream range;
+    range << lo << " to " << hi;
+    error = where + ": field '" + key + "': " + it->dump() + " is outside " + range.str();
+    return false;
+  }
+  out = static_cast<T>(v);
   return true;
 }
 }  // namespace
 
 bool ProjectSettings::Load(const std::string& path, ProjectSettings& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot read file";
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  std::string text;
+  if (!ReadContentFile(path, text, error, kMaxSettingsBytes)) return false;
+  nlohmann::json j;
+  if (!ParseContentJson(text, path, j, error)) return false;
+  if (!j.is_object()) {
     error = path + ": not a JSON object";
     return false;
   }
@@ -90,10 +98,10 @@ bool ProjectSettings::Load(const std::string& path, ProjectSettings& out, std::s
       return false;
     }
     std::string where = path + ": time";
-    if (!ReadNumber(*it, "fixedDeltaTime", s.fixedDeltaTime, where, error) ||
-        !ReadNumber(*it, "maximumDeltaTime", s.maximumDeltaTime, where, error) ||
-        !ReadNumber(*it, "maxFixedStepsPerFrame", s.maxFixedStepsPerFrame, where, error) ||
-        !ReadNumber(*it, "targetFrameRate", s.targetFrameRate, where, error))
+    if (!ReadNumber(*it, "fixedDeltaTime", s.fixedDeltaTime, 0.0001, 1.0, where, error) ||
+        !ReadNumber(*it, "maximumDeltaTime", s.maximumDeltaTime, 0.0001, 10.0, where, error) ||
+        !ReadNumber(*it, "maxFixedStepsPerFrame", s.maxFixedStepsPerFrame, 1, kMaxFixedStepsPerFrame, where, error) ||
+        !ReadNumber(*it, "targetFrameRate", s.targetFrameRate, -1, 1000, where, error))
       return false;
     if (s.fixedDeltaTime < 0.0001f || s.maximumDeltaTime <= 0 || s.maxFixedStepsPerFrame < 1) {
       error = where + ": fixedDeltaTime, maximumDeltaTime and maxFixedStepsPerFrame must be positive";

@@ -3,6 +3,7 @@
 // rendering layers read for themselves ("physics", "render").
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace platform {
 
 struct ProjectSettings {
+  // The largest project.json read, and the most fixed steps a frame may owe
+  // (a frame of more would stall the loop rather than catch up).
+  static constexpr std::uintmax_t kMaxSettingsBytes = 4u * 1024 * 1024;
+  static constexpr int kMaxFixedStepsPerFrame = 1000;
+
   std::array<std::string, 32> layers{};
   std::vector<std::string> tags;
   float fixedDeltaTime = 0.02f;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -191,6 +192,46 @@ TEST_F(PlayFlowTest, ADamagedSavedLevelBelowOneBuildsLikeLevelOne) {
   ASSERT_NE(Gm(), nullptr);
   EXPECT_EQ(Gm()->piggy->GetTransform().Parent()->Object().Name(), "Pinata1");
   EXPECT_EQ(Gm()->content->Name(), "G3Content2");
+  EXPECT_EQ(LevelN(), 1) << "the level shown and saved is 1, never -3";
+}
+
+// The saved level as the store holds it after a tool or an older build
+// rewrote it: converted when exact, else reported and kept aside; out of
+// range, put back in range where it is read (and a win never wraps around).
+TEST_F(PlayFlowTest, ASavedLevelOfTheWrongKindOrOutOfRangeNeverLosesProgressOrPlaysANonsenseLevel) {
+  struct Row {
+    const char* what;
+    std::function<void(platform::PreferenceStore&)> save;
+    int level;
+    bool reported;
+  } rows[] = {
+      {"a float holding 3", [](platform::PreferenceStore& p) { p.SetFloat("levelN_intPrefs", 3.f); }, 3, false},
+      {"a string", [](platform::PreferenceStore& p) { p.SetString("levelN_intPrefs", "3"); }, 1, true},
+      {"the largest int", [](platform::PreferenceStore& p) { p.SetInt("levelN_intPrefs", 2147483647); },
+       GameplayManager::kMaxLevel, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    NewEngine();
+    r.save(engine_->Preferences());
+    ASSERT_TRUE(engine_->Preferences().Save());
+    NewEngine();
+    platform::LogCapture log;
+    ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+    Frames(1);
+    ASSERT_NE(Gm(), nullptr);
+    EXPECT_EQ(LevelN(), r.level);
+    // (The fixture's small piñata logs errors of its own.)
+    std::string errors;
+    for (const platform::LogEntry& e : log.Entries())
+      if (e.kind == platform::LogKind::Error &&
+          (e.message.find("levelN_intPrefs") != std::string::npos || e.message.find("saved level") != std::string::npos))
+        errors += e.message + "\n";
+    EXPECT_EQ(!errors.empty(), r.reported) << errors;
+    EXPECT_EQ(GameplayManager::NextLevel(LevelN()), std::min(r.level + 1, GameplayManager::kMaxLevel));
+  }
 }
 
 TEST_F(PlayFlowTest, StartUpPicksTheColourSchemeForTheLevelOrTheFixedOne) {

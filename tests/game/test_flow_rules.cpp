@@ -92,6 +92,23 @@ TEST(LevelNumbering, TemplateContentAndVarianceChoice) {
 
 // --- player ball rules ------------------------------------------------------------
 
+// A field of view from data far outside any camera's (3e38, NaN) would send
+// the follow camera's rig off to a huge height: one error naming the field,
+// and the usual 60 degrees.
+TEST(CameraRules, AFieldOfViewOutsideAnyCamerasIsOneErrorNamingTheField) {
+  struct Row {
+    float degrees, used;
+  } rows[] = {{60, 60}, {1, 1}, {179, 179}, {3e38f, 60}, {-10, 60}, {0.5f, 60}, {std::nanf(""), 60}};
+  for (const Row& r : rows) {
+    platform::LogCapture log;
+    EXPECT_EQ(game::CameraThirdPerson::SaneFieldOfView(r.degrees, "fov0", nullptr), r.used) << r.degrees;
+    EXPECT_EQ(log.Count(platform::LogKind::Error), r.used == r.degrees ? 0 : 1) << r.degrees;
+    if (r.used != r.degrees) {
+      EXPECT_TRUE(log.Contains("field 'fov0'"));
+    }
+  }
+}
+
 TEST(PlayerBallRules, LerpClampsItsFactor) {
   EXPECT_FLOAT_EQ(PlayerBall::Lerp(10, 20, 0.5f), 15);
   EXPECT_FLOAT_EQ(PlayerBall::Lerp(10, 20, -1), 10);

@@ -323,7 +323,7 @@ TEST_F(LevelRecipeTest, BadRecipesAreRefusedWithTheFieldNamedAndNothingWritten) 
   }
   std::string error;
   EXPECT_FALSE(game::LevelRecipe::GenerateFile((dir_ / "missing.json").string(), (dir_ / "o.json").string(), {}, error));
-  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 }  // namespace

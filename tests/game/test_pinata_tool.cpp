@@ -113,3 +113,69 @@ TEST_F(ToolTest, CoinsSettleOnTheShellFloorAndTheirPosesGoBackIntoTheTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolArguments, NumbersAreWholeFiniteAndBoundedWithOneErrorNamingTheArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // "" when accepted
+  } cases[] = {
+      {{}, ""},
+      {{"5", "0.4", "30", "coinMat"}, ""},
+      {{"100000"}, "bricksPerEdge '100000'"},
+      {{"2"}, "bricksPerEdge '2'"},
+      {{"4.5"}, "bricksPerEdge '4.5'"},
+      {{"4x"}, "bricksPerEdge '4x'"},
+      {{"3", "nan"}, "brickSize 'nan'"},
+      {{"3", "inf"}, "brickSize 'inf'"},
+      {{"3", "0"}, "brickSize '0'"},
+      {{"3", "1e30"}, "brickSize '1e30'"},
+      {{"3", "0.5", "-1"}, "coins '-1'"},
+      {{"3", "0.5", "99999999999"}, "coins '99999999999'"},
+      {{"3", "0.5", "4", "m", "extra"}, "too many"},
+  };
+  for (const Case& c : cases) {
+    pinata_tools::ShellSpec spec;
+    std::string error;
+    const bool ok = pinata_tools::ParseShellArguments(c.args, spec, error);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(ok, std::string(c.error).empty()) << what << ": " << error;
+    if (!ok) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  pinata_tools::ShellSpec spec;
+  std::string error;
+  ASSERT_TRUE(pinata_tools::ParseShellArguments({"5", "0.4", "30", "coinMat"}, spec, error));
+  EXPECT_EQ(spec.bricksPerEdge, 5);
+  EXPECT_FLOAT_EQ(spec.brickSize, 0.4f);
+  EXPECT_EQ(spec.coins, 30);
+  EXPECT_EQ(spec.coinMaterial, "coinMat");
+
+  float seconds = 3;
+  for (const char* bad : {"1e9", "nan", "-1", "0", "", "2s"}) {
+    EXPECT_FALSE(pinata_tools::ParseSettleSeconds(bad, seconds, error)) << bad;
+    EXPECT_NE(error.find(std::string("seconds '") + bad + "'"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(pinata_tools::ParseSettleSeconds("2.5", seconds, error)) << error;
+  EXPECT_FLOAT_EQ(seconds, 2.5f);
+}
+
+TEST(ToolArguments, TheToolsFilesAreRegularFilesOrDevicesNeverReplaced) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pinata_tool_outputs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "shell.json");
+  std::string error;
+  EXPECT_FALSE(pinata_tools::WriteJsonFile((dir / "shell.json").string(), json::object(), error));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "shell.json"));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(pinata_tools::WriteJsonFile("/dev/null", json::object(), error)) << error;
+  EXPECT_FALSE(std::filesystem::is_regular_file("/dev/null"));
+  json j;
+  EXPECT_FALSE(pinata_tools::ReadJsonFile("/dev/zero", j, error));
+  EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -18,6 +18,30 @@ namespace {
 
 const std::string kContent = std::string(RS_SOURCE_DIR) + "/content";
 
+TEST(RunnerOptions, TheBotsLevelCountIsBoundedWhereItIsRead) {
+  struct Row {
+    const char* count;
+    bool ok;
+  } rows[] = {{"3", true}, {"100000", true}, {"0", false}, {"100001", false}, {"9223372036854775807", false},
+              {"99999999999999999999", false}, {"2x", false}, {"", false}};
+  for (const Row& r : rows) {
+    game::AutoplayOptions autoplay;
+    std::vector<std::string> args = {"--levels", r.count};
+    size_t i = 0;
+    std::string error;
+    EXPECT_EQ(autoplay.ParseOption(args, i, error), r.ok ? 1 : -1) << r.count << ": " << error;
+    if (r.ok) {
+      EXPECT_EQ(autoplay.levels, std::stol(r.count));
+      // The frame cap that follows from it stays a sane count.
+      autoplay.enabled = true;
+      RunOptions o;
+      ASSERT_TRUE(autoplay.Prepare(o, error)) << error;
+      EXPECT_GT(o.frames, 0);
+      EXPECT_LE(o.frames, 1000000000L);
+    }
+  }
+}
+
 TEST(RunnerOptions, ParsesGoodCommandLinesAndRefusesBadOnes) {
   struct Row {
     std::vector<std::string> args;

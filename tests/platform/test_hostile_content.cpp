@@ -233,3 +233,36 @@ TEST(HostileContent, AssetFilesWithManyAssetsAndDuplicateIdsAreChecked) {
 }
 
 }  // namespace
+
+// A key written twice in one object keeps one value without a word in a
+// plain JSON reader; here it is one error naming the file and the key,
+// wherever the document is read.
+TEST(HostileContent, AKeyWrittenTwiceInOneObjectIsAnErrorNamingIt) {
+  struct Case {
+    const char* text;
+    bool refused;
+  } cases[] = {
+      {R"({"objects": [{"name": "A", "name": "B"}]})", true},
+      {R"({"objects": [{"name": "A", "position": [0, 0, 0], "position": [1, 1, 1]}]})", true},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "B"}]}]})", false},  // same names, two objects
+      {R"({"objects": [{"name": "A"}], "objects": []})", true},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json out;
+    std::string error;
+    EXPECT_EQ(ParseContentJson(c.text, "S.json", out, error), !c.refused) << c.text;
+    if (c.refused) {
+      EXPECT_NE(error.find("S.json: key \""), std::string::npos) << error;
+      EXPECT_NE(error.find("appears twice"), std::string::npos) << error;
+    }
+  }
+  TempContent content;
+  EXPECT_NE(LoadError(content, cases[1].text).find("\"position\" appears twice"), std::string::npos);
+  content.Write("assets/a.json", R"({"id": "x", "class": "FloatVariable", "id": "y"})");
+  content.Write("project.json", R"({"time": {"fixedDeltaTime": 0.02, "fixedDeltaTime": 0.5}})");
+  LogCapture log;
+  Engine engine(content.Config());
+  EXPECT_FALSE(engine.ContentOk());
+  EXPECT_TRUE(log.Contains("project.json: key \"fixedDeltaTime\" appears twice"));
+  EXPECT_TRUE(log.Contains("a.json: key \"id\" appears twice"));
+}

@@ -181,6 +181,11 @@ TEST(RecordReplayOptions, ABadReplayStopsTheRunBeforeAnythingStartsAndWritesNoth
   EXPECT_EQ(options.RecordPath(), out);
   EXPECT_FALSE(ParseRunOptions({"--replay"}, o, error));
   EXPECT_EQ(error, "--replay needs a file");
+  // An empty name (an unset shell variable) is no file either: never a normal game.
+  for (const char* option : {"--replay", "--record"}) {
+    EXPECT_FALSE(ParseRunOptions({option, ""}, o, error)) << option;
+    EXPECT_EQ(error, std::string(option) + " needs a file");
+  }
   {
     LogCapture log;
     o.contentRoot = dir.string();

@@ -585,4 +585,45 @@ TEST_F(SettingsTest, BadSleepAndSolverSettingsAreLoggedAndIgnored) {
   EXPECT_TRUE(body->IsSleeping());
 }
 
+// A pile of bodies at one point: the pairs past physics.maxContactPairs wait
+// (one error naming the setting) instead of taking memory without end; a
+// gravity no game plays is refused by name.
+TEST_F(SettingsTest, ContactPairsAreBoundedAndAbsurdGravityIsRefused) {
+  struct Case {
+    const char* physics;
+    bool pairError, gravityError;
+  } cases[] = {
+      {R"({"maxContactPairs": 20})", true, false},
+      {R"({})", false, false},
+      {R"({"gravity": [0, -4.3e9, 0]})", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.physics);
+    std::string dir = ::testing::TempDir() + "/physics_pairs";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/project.json") << std::string(R"({"physics": )") + c.physics + "}";
+    LogCapture capture;
+    EngineConfig cfg;
+    cfg.contentRoot = dir;
+    Engine engine(cfg);
+    PhysicsWorld& world = engine.System<PhysicsWorld>();
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 40; ++i) {
+      auto* b = engine.CreateObject("B" + std::to_string(i));
+      b->GetTransform().SetPosition({0.001f * i, 0, 0});
+      b->AddComponent<SphereCollider>()->SetRadius(0.5f);
+      bodies.push_back(b->AddComponent<Rigidbody>());
+      bodies.back()->SetUseGravity(false);
+    }
+    for (int i = 0; i < 5; ++i) engine.Frame(0.02f);
+    EXPECT_EQ(capture.Contains("physics.maxContactPairs"), c.pairError);
+    int pairErrors = 0;
+    for (const LogEntry& e : capture.Entries()) pairErrors += e.message.find("maxContactPairs") != std::string::npos;
+    EXPECT_LE(pairErrors, 1);
+    EXPECT_EQ(capture.Contains("physics.gravity"), c.gravityError);
+    EXPECT_LT(std::fabs(world.Gravity().y), 100.f);
+    for (Rigidbody* b : bodies) EXPECT_TRUE(std::isfinite(b->Object().GetTransform().Position().x));
+  }
+}
+
 }  // namespace

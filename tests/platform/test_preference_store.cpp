@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <limits>
 #include <sstream>
 
@@ -354,4 +355,51 @@ TEST(PreferenceStorePath, DefaultLocationIsUsedWhenNoPathGiven) {
   }
   EXPECT_EQ(PreferenceStore("mygame").GetFloat("f"), 1.25f);
   if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+}
+
+// A value stored as another kind (a level as 3.0, or as "3"): converted when
+// the conversion is exact, otherwise reported with the file kept aside, so
+// that the next save cannot lose the progress.
+TEST_F(PreferenceStoreTest, AValueOfTheWrongKindIsConvertedOnlyWhenExactOtherwiseReportedAndKeptAside) {
+  struct Case {
+    const char* entry;  // the stored entry of "levelN"
+    std::optional<int32_t> asInt;
+    std::optional<float> asFloat;
+    bool reported;
+  } cases[] = {
+      {R"({"type": "int", "value": 7})", 7, 7.f, false},
+      {R"({"type": "float", "value": 3.0})", 3, 3.f, false},
+      {R"({"type": "float", "value": -2.0})", -2, -2.f, false},
+      {R"({"type": "float", "value": 3.5})", std::nullopt, 3.5f, true},
+      {R"({"type": "float", "value": 3e9})", std::nullopt, 3e9f, true},
+      {R"({"type": "string", "value": "3"})", std::nullopt, std::nullopt, true},
+      {R"({"type": "int", "value": 16777217})", 16777217, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    fs::remove_all(dir.File(""));
+    fs::create_directories(dir.File(""));
+    const std::string text = std::string(R"({"version": 1, "entries": {"levelN": )") + c.entry + "}}";
+    WriteFile(file, text);
+    LogCapture log;
+    PreferenceStore prefs("test", file);
+    std::optional<int32_t> i = prefs.ReadInt("levelN");
+    std::optional<float> f = prefs.ReadFloat("levelN");
+    EXPECT_EQ(i, c.asInt);
+    if (c.asFloat) {
+      ASSERT_TRUE(f.has_value());
+      EXPECT_EQ(*f, *c.asFloat);
+    } else {
+      EXPECT_FALSE(f.has_value());
+    }
+    EXPECT_EQ(log.Count(LogKind::Error) > 0, c.reported) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    // Whatever the next save writes, the file as it was is still there.
+    prefs.SetInt("levelN", 1);
+    ASSERT_TRUE(prefs.Save());
+    int kept = 0;
+    for (const auto& e : fs::directory_iterator(dir.File("")))
+      if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) kept += ReadFile(e.path().string()) == text;
+    EXPECT_EQ(kept, c.reported ? 1 : 0);
+  }
+  EXPECT_FALSE(PreferenceStore("test", dir.File("none.json")).ReadInt("levelN").has_value());
 }

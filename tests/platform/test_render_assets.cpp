@@ -4,6 +4,8 @@
 // file or field, and no crash). Fixtures are written into a fresh temporary
 // content folder by each test: tiny PNGs through stb_image_write and glTF
 // files with their buffer embedded as base64 or beside them as a .bin.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,11 +22,14 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
-#include "platform/core/engine.h"
 #include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/scene/project_settings.h"
 #include "platform/render/animation_clip.h"
 #include "platform/render/animator.h"
+#include "platform/render/json_settings.h"
 #include "platform/render/mesh.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/sprite.h"
 #include "platform/render/texture.h"
 #include "platform/object/scene_object.h"
@@ -273,6 +278,32 @@ TEST_F(RenderAssets, BadGltfGivesOneErrorNamingTheMeshAndFileAndLeavesItEmpty) {
            d["meshes"][0]["primitives"][0]["attributes"] = {{"NORMAL", 0}};
          });
        }},
+      // A buffer that is there and whole, but beside the content folder.
+      {"outside",
+       [](RenderAssets& t) {
+         GltfFixture s = Triangle();
+         s.external = true;
+         const std::string beside = t.root_.filename().string() + "_outside.bin";
+         t.WriteGltf("outside", s, [&](nlohmann::json& d) { d["buffers"][0]["uri"] = "../../" + beside; });
+         fs::rename(t.root_ / "models/outside.bin", t.root_.parent_path() / beside);
+       }},
+      // Buffers that are not files: never waited on, never read without end.
+      {"fifobin",
+       [](RenderAssets& t) {
+         GltfFixture s = Triangle();
+         s.external = true;
+         t.WriteGltf("fifobin", s);
+         fs::remove(t.root_ / "models/fifobin.bin");
+         ASSERT_EQ(::mkfifo((t.root_ / "models/fifobin.bin").c_str(), 0600), 0);
+       }},
+      {"dirbin",
+       [](RenderAssets& t) {
+         GltfFixture s = Triangle();
+         s.external = true;
+         t.WriteGltf("dirbin", s);
+         fs::remove(t.root_ / "models/dirbin.bin");
+         fs::create_directories(t.root_ / "models/dirbin.bin");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +318,8 @@ TEST_F(RenderAssets, BadGltfGivesOneErrorNamingTheMeshAndFileAndLeavesItEmpty) {
     EXPECT_TRUE(mesh->Triangles().empty());
     EXPECT_TRUE(mesh->Valid());
   }
+  std::error_code ec;
+  fs::remove(root_.parent_path() / (root_.filename().string() + "_outside.bin"), ec);
 }
 
 // --- textures and sprites -----------------------------------------------------------
@@ -326,7 +359,24 @@ TEST_F(RenderAssets, BadPngGivesOneErrorNamingTheTextureAndFileAndNoMore) {
       {"text", "this is not an image at all", true},
       {"truncated", good.substr(0, good.size() / 2), true},
       {"badheader", "\x89PNG\r\n\x1a\n" + std::string(40, '\xff'), true},
+      // A small file whose header claims 16,000 x 16,000 pixels: refused
+      // from the header, never decoded.
+      {"huge", [&] {
+         std::string b = good;
+         for (int at : {16, 20}) b.replace(at, 4, std::string("\x00\x00\x3e\x80", 4));
+         return b;
+       }(), true},
+      // An image data chunk of no bytes before the real one.
+      {"emptyidat", [&] {
+         std::string b = good;
+         b.insert(b.find("IDAT") - 4, std::string("\0\0\0\0IDAT\0\0\0\0", 12));
+         return b;
+       }(), true},
+      {"directory", "", false},
+      {"fifo", "", false},
   };
+  fs::create_directories(root_ / "textures/directory.png");
+  ASSERT_EQ(::mkfifo((root_ / "textures/fifo.png").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.write) WriteFile(std::string("textures/") + c.name + ".png", c.bytes);
@@ -345,6 +395,37 @@ TEST_F(RenderAssets, BadPngGivesOneErrorNamingTheTextureAndFileAndNoMore) {
     EXPECT_TRUE(log.Contains(std::string(c.name) + ".png")) << Messages(log);
     EXPECT_EQ(tex->Width(), 0);
   }
+}
+
+TEST_F(RenderAssets, TheTextureSizeLimitComesFromTheProjectAndIsCheckedBeforeDecoding) {
+  WritePng("wide", 64, 8, std::vector<uint8_t>(64 * 8 * 4, 90));
+  const std::string file = (root_ / "textures/wide.png").string();
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  std::string error;
+  EXPECT_TRUE(Texture::DecodeFile(file, w, h, rgba, error, 64)) << error;
+  EXPECT_FALSE(Texture::DecodeFile(file, w, h, rgba, error, 63));
+  EXPECT_NE(error.find("64 x 8"), std::string::npos) << error;
+  EXPECT_TRUE(rgba.size() == 64u * 8 * 4);  // the refused call left the earlier pixels alone
+
+  struct Case {
+    nlohmann::json render;
+    int limit;
+  } cases[] = {
+      {nlohmann::json::object(), Texture::kDefaultMaxTextureSize},
+      {{{"maxTextureSize", 32}}, 32},
+      {{{"maxTextureSize", 0}}, Texture::kDefaultMaxTextureSize},  // refused by the render section's reader
+      {{{"maxTextureSize", 1e12}}, Texture::kDefaultMaxTextureSize},
+  };
+  for (const Case& c : cases) {
+    ProjectSettings settings;
+    settings.raw["render"] = c.render;
+    EXPECT_EQ(Texture::SizeLimit(settings), c.limit) << c.render.dump();
+  }
+  RenderSettings out;
+  ProjectSettings settings;
+  EXPECT_FALSE(ReadRenderSettings({{"maxTextureSize", 0}}, settings, out, error));
+  EXPECT_NE(error.find("maxTextureSize"), std::string::npos) << error;
 }
 
 TEST_F(RenderAssets, SpriteRectMapsToTextureCoordinatesAndWorldSize) {

@@ -168,8 +168,22 @@ struct PhysicsWorld::Impl {
       auto* t0 = static_cast<ObjTag*>(o0->getUserPointer());
       auto* t1 = static_cast<ObjTag*>(o1->getUserPointer());
       if (!t0 || !t1) return true;  // query objects
-      return impl->ObjectsMayTouch(*t0, *t1);
+      if (!impl->ObjectsMayTouch(*t0, *t1)) return false;
+      // Thousands of bodies piled at one point would fill memory with pairs
+      // and take minutes a step: past the limit, new pairs wait until fewer
+      // touch (one error, naming the setting).
+      if (impl->broadphase.getOverlappingPairCache()->getNumOverlappingPairs() >= impl->maxContactPairs) {
+        if (!pairLimitReported) {
+          pairLimitReported = true;
+          Log::Error("physics: more than " + std::to_string(impl->maxContactPairs) +
+                     " pairs of colliders touch at once (project.json physics.maxContactPairs); further pairs are "
+                     "ignored while so many touch");
+        }
+        return false;
+      }
+      return true;
     }
+    mutable bool pairLimitReported = false;
   };
 
   Engine& engine;
@@ -182,6 +196,7 @@ struct PhysicsWorld::Impl {
   detail::BodyPool bodyPool;  // before the records: outlives their bodies
 
   glm::vec3 gravity{0, -9.81f, 0};
+  int maxContactPairs = 200000;  // project.json physics.maxContactPairs
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;
   // Resting thin coins rock by a few tenths of a rad/s now and then; a
@@ -201,6 +216,10 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::vector<std::unique_ptr<BodyRec>> bodies;
+  // How many bodies in the world each object carries: the search for a
+  // collider's body skips objects with none instead of walking their
+  // components, so an object of a million colliders loads in linear time.
+  std::unordered_map<const SceneObject*, int> bodyObjects;
   std::vector<BodyRec*> writeOrder;
   bool writeOrderDirty = true;
   bool nestedBodies = false;     // some body's transform has a parent
