@@ -223,7 +223,8 @@ def ball_children():
         # The ball's size step above it; the number that rises on each step
         # is cloned from its child (and then rides with the camera rig).
         {"name": "SizeNumber", "id": "sizeNumber", "position": [0, 1.05, 0], "components": [
-            comp("TextMesh", {"text": "1", "fontSize": 10, "characterSize": 0.55, "color": "#FFFFFF"}),
+            # Dark: it shows over the pale road and sky of every scheme.
+            comp("TextMesh", {"text": "1", "fontSize": 10, "characterSize": 0.55, "color": "#1B2A4E"}),
             comp("UIDynamicLabel", {"data": {"asset": "size"}, "prefix": {"constantValue": ""},
                                     "postfix": {"constantValue": ""}})],
          "children": [

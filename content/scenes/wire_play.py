@@ -52,7 +52,10 @@ def screen(oid, name, title, sub, face, control, trig):
     """A screen over the dimmed level; its title stays clear of the read-outs
     along the top."""
     return {"name": name, "id": oid, "active": False, "components": [
-        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55])], "children": [
+        rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0, 0, 0, 0.55]),
+        # The dimming reaches under the notch again; the screen's own
+        # controls are placed well inside it.
+        comp("SafeArea", {"fit": "WholeScreen"})], "children": [
         {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 220], [0, 140]), text(title, 110),
                                           land([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 300], [0, 150])]},
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 95], [0, 100]), text(sub, 56),
@@ -282,11 +285,25 @@ def main():
         c["components"][0]["fields"]["anchoredPosition"] = [0, -290 if logo else -408]
         if logo:
             c["components"][0]["fields"]["sizeDelta"] = [0, 116]
-            c["components"][1]["fields"]["fontSize"] = 92
+            # The text sits on the logo itself or, once on its chip, on its child.
+            for x in c["components"] + [k for ch in c.get("children", []) for k in ch.get("components", [])]:
+                if x["class"] == "UIText":
+                    x["fields"]["fontSize"] = 92
         c["components"] = [x for x in c["components"] if x["class"] != "UIAspectLayout"]
         f = c["components"][0]["fields"]
         c["components"].append(land(f["anchorMin"], f["anchorMax"], f["pivot"], [0, -168 if logo else -288],
                                     f["sizeDelta"]))
+    # The white logo on a dark chip, like the read-outs: over a pale sky
+    # it would hardly show. Chip and text are the logo's children, so the
+    # flow still shows and hides the logo whole.
+    logo = next(c for c in menu["children"] if c["name"] == "Logo")
+    words = [c for c in logo["components"] if c["class"] == "UIText"] or \
+            [c for k in logo.get("children", []) if k["name"] == "Text" for c in k["components"] if c["class"] == "UIText"]
+    logo["components"] = [c for c in logo["components"] if c["class"] != "UIText"]
+    logo["children"] = [
+        {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 150]),
+                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")]},
+        {"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))
     # The hint says what the device offers: touch wording on a touch
@@ -366,7 +383,9 @@ def main():
     # debug panel can move off screen and back.
     white = hud.pop()
     interface = {"name": "Interface", "id": "interface",
-                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])], "children": keep + hud + [settings_panel]}
+                 "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
+                                # Clear of a phone's notch and home indicator.
+                                comp("SafeArea")], "children": keep + hud + [settings_panel]}
     canvas["children"] = [clicker(), interface, white]
     scene["objects"] = [o for o in objs if o["name"] not in ("EndScreen", "LooseScreen", "TryAgain")]
     if "Host" not in by:

@@ -95,4 +95,5 @@ def main():
     with open(os.path.join(HERE, "..", "assets", "ui", "faces.json"), "w") as f:
         json.dump({"assets": assets}, f, indent=1)
 
-main()
+if __name__ == "__main__":
+    main()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/bot/state_digest.h"
+#include "game/input/three_fingers_enabler.h"
 #include "platform/base/file_replace.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
@@ -127,6 +128,20 @@ int AutoplayOptions::End(platform::Engine& engine) {
   return unfinished > 0 || (levels > 0 && static_cast<long>(results.size()) < levels) ? 3 : 0;
 }
 
+int DebugGestureOption::ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) {
+  if (args[i] != "--debug-gesture") return 0;
+  const std::string v = i + 1 < args.size() ? args[i + 1] : "";
+  if (v != "on" && v != "off") return error = "--debug-gesture needs on or off", -1;
+  allowed = v == "on";
+  ++i;
+  return 1;
+}
+
+bool DebugGestureOption::Prepare(platform::RunOptions&, std::string&) {
+  ThreeFingersEnabler::gestureAllowed = allowed;
+  return true;
+}
+
 int DigestOption::End(platform::Engine& engine) {
   lastDigest = StateDigest::Compute(engine);
   std::printf("digest: %s\n", lastDigest.c_str());
@@ -185,6 +200,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&soak);  // after the bot, so it sees the level the bot just closed
   platform::AddRunExtension(&attempts);  // likewise
   platform::AddRunExtension(&start);
+  platform::AddRunExtension(&debugGesture);
   platform::AddRunExtension(&soundLog);
 }
 

@@ -10,6 +10,10 @@
 //                  level are lost (the balance report moves on to the next)
 //   --until-level N  with --autoplay: stop once level N is won
 //
+//   --debug-gesture on|off
+//                  whether the debug menu's gesture opens it (on unless
+//                  told; the page players get passes off)
+//
 // and, with them, --strike-times (strike_timer.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
@@ -79,6 +83,17 @@ class DigestOption : public platform::RunExtension {
   std::string lastDigest;  // of the last run
 };
 
+class DebugGestureOption : public platform::RunExtension {
+ public:
+  int ParseOption(const std::vector<std::string>& args, size_t& i, std::string& error) override;
+  std::string Usage() const override { return "          [--debug-gesture on|off]"; }
+  std::string Help() const override {
+    return "  --debug-gesture on|off  whether three fingers or a right click open the debug menu (default on)\n";
+  }
+  bool Prepare(platform::RunOptions& options, std::string& error) override;
+  bool allowed = true;
+};
+
 // The options of one executable; Register adds them to the runner once.
 struct GameRunOptions {
   StrikeTimer strikeTimer;
@@ -88,6 +103,7 @@ struct GameRunOptions {
   SoakStatsOption soak{autoplay};
   AttemptLog attempts{autoplay};
   StartOptions start;
+  DebugGestureOption debugGesture;
   SoundLogOption soundLog;
   void Register();
 };

@@ -29,6 +29,7 @@ void ThreeFingersEnabler::Start() {
 }
 
 void ThreeFingersEnabler::Update() {
+  if (!gestureAllowed) return;
   bool r = platform::Input::Current().GetMouseButtonDown(1);
   std::vector<platform::Touch> touches = havrik::InputHelper::GetTouches();
   if (touches.size() > 2) {

@@ -6,6 +6,11 @@
 // the saved variables can be loaded on opening and saved on closing
 // (`saveStartEnd`). `menuEnabled` tells the game flow to ignore the play
 // control while the menu is open.
+//
+// `gestureAllowed` (true unless the run says otherwise: the page a player
+// gets turns it off, see --debug-gesture) lets the gesture work at all: a
+// player's three fingers or right click then do nothing, while the menu
+// stays in the build for testers who ask for it.
 #pragma once
 #include "havrik/blocks/typed_references.h"
 #include "platform/object/component.h"
@@ -23,6 +28,7 @@ class ThreeFingersEnabler : public platform::Component {
   float t0 = 1;
 
   static inline bool menuEnabled = false;
+  static inline bool gestureAllowed = true;
 
   void VisitFields(platform::FieldVisitor& v) override;
   void Start() override;

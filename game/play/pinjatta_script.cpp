@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "game/content/transform_array.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/play/ball_script.h"
@@ -386,6 +388,28 @@ int32_t PinjattaScript::FallenUncollectedMoney() const {
   return sum;
 }
 
+int32_t PinjattaScript::MovingLooseMoney() const {
+  // Faster than a coin at rest jitters; slower than any coin falls or rolls.
+  constexpr float kMovingSpeed = 0.3f;
+  int32_t sum = 0;
+  for (const auto& ref : coins) {
+    const CoinScript* c = ref.Get();
+    if (!c || c->fallen || !c->Object().ActiveInHierarchy()) continue;
+    const platform::Rigidbody* body = CoinBody(*c);
+    if (body && body->Enabled() && !body->IsKinematic() && !body->IsSleeping() &&
+        glm::length(body->Velocity()) > kMovingSpeed)
+      sum += c->value;
+  }
+  return sum;
+}
+
+bool PinjattaScript::CanStillBeWon() const {
+  const GameplayManager* gm = GameplayManager::Existing();
+  if (!gm || moneyAmount <= 0) return false;
+  const float reachable = static_cast<float>(gm->money.Value() + FallenUncollectedMoney() + MovingLooseMoney());
+  return WinThreshold() <= reachable;
+}
+
 float PinjattaScript::WinThreshold() const {
   const GameplayManager* gm = GameplayManager::Existing();
   return gm ? gm->moneyToEndLevel * static_cast<float>(moneyAmount) : 0.f;
@@ -438,7 +462,11 @@ void PinjattaScript::DestroyOldestCoin() {
   if (gm && fallTimer > gm->endDelayTryAgain && !gm->ended) ShowTryAgain();
 }
 
+// Only once the level can no longer be won: a tap on it would throw a win
+// away. (At a low frame rate the coins take more frames to land, and the
+// times that call this come before the money is in.)
 void PinjattaScript::ShowTryAgain() {
+  if (CanStillBeWon()) return;
   if (GameplayManager* gm = GameplayManager::Existing()) SetShown(gm->tryAgainUI.Get(), true);
 }
 

@@ -80,6 +80,13 @@ class PinjattaScript : public platform::Component {
   int32_t FallenUncollectedMoney() const;
   // The win threshold: the level's share of this piñata's money.
   float WinThreshold() const;
+  // Money of the coins knocked loose and still on their way down (not
+  // fallen yet, moving): money that may still count towards the drop.
+  int32_t MovingLooseMoney() const;
+  // False once the level can no longer be won: the money counted, the
+  // fallen coins still to collect and the coins still falling fall short of
+  // the threshold. The in-play try-again control waits for that.
+  bool CanStillBeWon() const;
 
   // Authoring tools, run on a template.
   void GetCoinPositions();

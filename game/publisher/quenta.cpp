@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/canvas.h"
 #include "platform/render/rect_transform.h"
+#include "platform/render/safe_area.h"
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 
@@ -136,21 +137,25 @@ void ShowPlaceholder(Placeholder kind, const std::string& what) {
   auto* canvas = root->AddComponent<platform::Canvas>();
   canvas->referenceResolution = {1080, 1920};
   canvas->sortingOrder = kind == Placeholder::Banner ? 5 : 1000;
+  // Below a phone's notch and above its home indicator, like the rest of
+  // the interface.
+  platform::SceneObject* safe = Element(*engine, "Safe", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  safe->AddComponent<platform::SafeArea>();
   platform::SceneObject* card = nullptr;
   float fontSize = 40;
   switch (kind) {
     case Placeholder::Banner:
       // Where a banner goes: along the bottom edge, below every control.
-      card = Element(*engine, "Card", root, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 90});
+      card = Element(*engine, "Card", safe, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 90});
       fontSize = 36;
       break;
     case Placeholder::Interstitial:
-      card = Element(*engine, "Card", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+      card = Element(*engine, "Card", safe, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
       fontSize = 64;
       root->AddComponent<PlaceholderCloser>()->seconds = 1.2f;
       break;
     case Placeholder::Prompt:
-      card = Element(*engine, "Card", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 260});
+      card = Element(*engine, "Card", safe, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {720, 260});
       fontSize = 56;
       root->AddComponent<PlaceholderCloser>()->seconds = 2.0f;
       break;

@@ -1,6 +1,7 @@
 // The browser display: a WebGL 2 context on the page's canvas (GLES 3 maps
 // onto it), the page's touch, mouse, key and focus events, and the canvas
-// kept at the size the page gives it times the device pixel ratio.
+// kept at the size the page gives it times the render ratio (the device
+// pixel ratio up to a cap, lowered while frames come late).
 //
 // Events arrive from the browser between frames; they are queued as the
 // engine's raw events and handed over by PumpEvents at the start of the
@@ -21,6 +22,7 @@
 #include <cmath>
 
 #include "platform/backend/gl_context.h"
+#include "platform/backend/render_scale.h"
 #include "platform/backend/web_input.h"
 #include "platform/render/display.h"
 #include "platform/input/input.h"
@@ -28,11 +30,26 @@
 #include "platform/backend/frame_screenshot.h"
 #include "platform/render/detail/render_device.h"
 
+// clang-format off
+// The page's safe-area insets in CSS pixels (left, top, right, bottom):
+// the padding of its #safe element, which is the browser's
+// env(safe-area-inset-*); zero without one.
+EM_JS(void, rs_page_safe_area, (double* out), {
+  var e = document.getElementById('safe');
+  var s = e ? getComputedStyle(e) : null;
+  var sides = ['paddingLeft', 'paddingTop', 'paddingRight', 'paddingBottom'];
+  for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? (parseFloat(s[sides[i]]) || 0) : 0;
+});
+// clang-format on
+
 namespace platform {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// Frames between looks at the safe area (a rotation or a browser's bars
+// change it, not always with a resize event).
+constexpr int kSafeAreaEvery = 15;
 
 class WebDisplay;
 WebDisplay* g_display = nullptr;  // the page has one canvas
@@ -82,6 +99,11 @@ class WebDisplay final : public Display {
     // The browser reports a loss by an event some time after it happened;
     // a frame that starts on a lost context already draws nothing.
     if (!contextLost_ && emscripten_is_webgl_context_lost(context_)) LoseContext();
+    if (++framesSinceSafeArea_ >= kSafeAreaEvery) ReadSafeArea();
+    // Frames that come late draw fewer pixels (render_scale.h).
+    const double now = emscripten_get_now();
+    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) QueueResize();
+    lastPump_ = now;
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
   }
@@ -94,12 +116,20 @@ class WebDisplay final : public Display {
   bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
 
  private:
-  // Sizes the canvas's drawing buffer to its CSS size in device pixels;
-  // true when that changed the drawable size.
+  // Sizes the canvas's drawing buffer to its CSS size times the render
+  // ratio (the device's, capped, lowered while frames come late: see
+  // render_scale.h; Module.renderRatio shows it); true when that changed
+  // the drawable size. The browser scales the canvas to its CSS size.
   bool Resize() {
     double cw = 0, ch = 0;
     emscripten_get_element_css_size(kCanvas, &cw, &ch);
-    const double ratio = highDpi_ ? std::max(1.0, emscripten_get_device_pixel_ratio()) : 1.0;
+    const double device = emscripten_get_device_pixel_ratio();
+    if (device != deviceRatio_) {
+      deviceRatio_ = device;
+      scale_.SetDeviceRatio(device);
+    }
+    const double ratio = highDpi_ ? scale_.Ratio() : 1.0;
+    EM_ASM({ Module.renderRatio = $0; }, ratio);
     WebSurface s;
     s.cssWidth = std::max(1.0, cw);
     s.cssHeight = std::max(1.0, ch);
@@ -108,7 +138,18 @@ class WebDisplay final : public Display {
     const bool changed = s.width != surface_.width || s.height != surface_.height;
     surface_ = s;
     if (changed) emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    ReadSafeArea();
     return changed;
+  }
+
+  // The insets in the drawing buffer's pixels, for the interface layout.
+  void ReadSafeArea() {
+    framesSinceSafeArea_ = 0;
+    double css[4];
+    rs_page_safe_area(css);
+    const double sx = surface_.width / surface_.cssWidth, sy = surface_.height / surface_.cssHeight;
+    Input::Current().SetSafeAreaInsets({static_cast<float>(css[0] * sx), static_cast<float>(css[1] * sy),
+                                        static_cast<float>(css[2] * sx), static_cast<float>(css[3] * sy)});
   }
 
   void AddCallbacks() {
@@ -231,6 +272,10 @@ class WebDisplay final : public Display {
   WebSurface surface_;
   bool highDpi_ = true;
   bool contextLost_ = false;
+  int framesSinceSafeArea_ = 0;
+  RenderScale scale_{1.0};
+  double deviceRatio_ = 0;
+  double lastPump_ = 0;
   std::vector<InputEvent> queue_;
 };
 

@@ -10,7 +10,7 @@
 
 // clang-format off
 EM_JS(void, rs_vibrate, (const int* ms, int count), {
-  if (!navigator.vibrate) return;
+  if (typeof navigator === "undefined" || !navigator.vibrate) return;  // node runs the engine tests
   var pattern = [];
   for (var i = 0; i < count; ++i) pattern.push(HEAP32[(ms >> 2) + i]);
   try { navigator.vibrate(pattern); } catch (e) {}

@@ -24,6 +24,9 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
+
+#include <glm/common.hpp>
 
 #include "platform/audio/audio.h"
 #include "platform/render/display.h"
@@ -34,6 +37,10 @@
 #include "platform/base/random.h"
 #include "platform/render/render_system.h"
 #include "platform/app/runner.h"
+#include "platform/object/scene_object.h"
+#include "platform/object/transform.h"
+#include "platform/render/rect_transform.h"
+#include "platform/render/ui_graphic.h"
 
 // clang-format off
 EM_JS(void, rs_page_frame, (int frame, const char* scene, double frameMs), {
@@ -48,6 +55,18 @@ EM_JS(void, rs_page_error, (const char* message), {
 });
 EM_JS(int, rs_page_traces_input, (), { return Module.traceInput ? 1 : 0; });
 EM_JS(int, rs_page_fixed_step, (), { return Module.fixedStep ? 1 : 0; });
+// Whether the page cannot be seen or played now, and why (Module.pausedFor,
+// "" when it can): a lost context, the page's own answer (the "turn your
+// phone" note, see scripts/web/shell.html), or a hidden tab.
+EM_JS(int, rs_page_unseen, (int contextLost), {
+  var why = contextLost ? 'context lost' : (Module.unseenReason && Module.unseenReason()) ||
+                                            (document.hidden ? 'hidden' : '');
+  if (why !== (Module.pausedFor || '')) {
+    Module.pausedFor = why;
+    if (Module.onEnginePause) Module.onEnginePause(why);
+  }
+  return why ? 1 : 0;
+});
 // clang-format on
 
 namespace platform {
@@ -127,9 +146,22 @@ void Stop(PageRun* run) {
   rs_page_stopped(status);
 }
 
+// True while nobody can see or play the game: behind the sideways note, in
+// a hidden tab, or while the browser has taken the WebGL context away.
+// The game then stands still (no frame runs, so the ball and the clocks
+// stay where they were) and goes on from there with a frame of one step.
+bool Unseen() {
+  const int lost = emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()) != 0;
+  return rs_page_unseen(lost) != 0;
+}
+
 EM_BOOL OnAnimationFrame(double now, void* user) {
   auto* run = static_cast<PageRun*>(user);
   Engine& engine = *run->engine;
+  if (Unseen()) {
+    run->lastTime = -1;
+    return EM_TRUE;
+  }
   // The first frame has no previous one to measure from; a page that was
   // hidden comes back with a long gap, which the engine's clock clamps.
   constexpr double kStep = 1.0 / 60.0;
@@ -242,6 +274,36 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int rs_pref_get_int(const char* key, int fallback) {
   if (!platform::g_run || !key) return fallback;
   return platform::g_run->engine->Preferences().GetInt(key, fallback);
+}
+
+// Every interface element drawn now (an image or a text, not fully
+// transparent) with its rectangle on the drawing buffer, for the tests'
+// layout checks: a JSON list of {"path", "x0", "y0", "x1", "y1"}, pixels
+// from the lower left. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* rs_ui_rects() {
+  static std::string json;
+  json = "[";
+  if (platform::g_run)
+    for (platform::UIGraphic* g : platform::g_run->engine->FindObjectsOfType<platform::UIGraphic>()) {
+      if (!g->IsActiveAndEnabled() || g->color.a < 0.01f) continue;
+      glm::vec2 c[4];
+      g->Rect().GetScreenCorners(c);
+      const glm::vec2 lo = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3]));
+      const glm::vec2 hi = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
+      std::string path;
+      for (const platform::Transform* t = &g->GetTransform(); t; t = t->Parent())
+        path = t->Object().Name() + (path.empty() ? "" : "/" + path);
+      char line[96];
+      std::snprintf(line, sizeof line, "\",\"x0\":%.1f,\"y0\":%.1f,\"x1\":%.1f,\"y1\":%.1f}", lo.x, lo.y, hi.x, hi.y);
+      if (json.size() > 1) json += ",";
+      // Object names are the content's: quotes and backslashes dropped.
+      std::string clean;
+      for (char ch : path)
+        if (ch != '"' && ch != '\\' && static_cast<unsigned char>(ch) >= 0x20) clean += ch;
+      json += "{\"path\":\"" + clean + line;
+    }
+  json += "]";
+  return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int rs_pref_set_int(const char* key, int value) {

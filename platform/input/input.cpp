@@ -91,9 +91,11 @@ Input& Input::Current() {
 void Input::Reset() {
   const glm::ivec2 size = screenSize_;
   const bool touch = touchScreen_;
+  const Insets safe = safeArea_;
   *this = Input();
   screenSize_ = size;
   touchScreen_ = touch;
+  safeArea_ = safe;
 }
 
 void Input::BeginFrame(InputSource& source) {

@@ -161,6 +161,15 @@ class Input {
   int ScreenWidth() const { return screenSize_.x; }
   int ScreenHeight() const { return screenSize_.y; }
   void SetScreenSize(int width, int height) { screenSize_ = {width, height}; }
+  // Pixels along each edge of the screen that a notch, rounded corners or
+  // a home indicator may cover (a phone's safe-area insets; zero
+  // elsewhere). The display sets them; interface layout keeps controls
+  // and read-outs inside (platform/render/safe_area.h).
+  struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+  };
+  Insets SafeAreaInsets() const { return safeArea_; }
+  void SetSafeAreaInsets(Insets insets) { safeArea_ = insets; }
 
   // Whether the player has a touch screen: the display says so when it
   // opens (SetTouchScreen), and any finger on the screen shows it. Texts
@@ -197,6 +206,7 @@ class Input {
   glm::ivec2 screenSize_{0};
   bool touchScreen_ = false;
   bool fingerSeen_ = false;
+  Insets safeArea_;
   int frames_ = 0;
 };
 

@@ -1,8 +1,10 @@
 // Runs before the program in the page (linked with --pre-js):
 // - the address's query becomes the command line, for the options a page
-//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times);
-//   ?trace=input logs the engine's input, ?step=fixed advances every frame
-//   by 1/60 s (see platform/backend/web_runner.cpp);
+//   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times,
+//   checked by page_options.js); ?trace=input logs the engine's input,
+//   ?step=fixed advances every frame by 1/60 s (see
+//   platform/backend/web_runner.cpp), ?debug=1 lets the debug menu's
+//   gesture open it;
 // - the log's lines go to the console by their level, errors as errors;
 // - /persist (the engine's data folder here) is kept in the browser's
 //   IndexedDB: loaded before the program starts, and written back after
@@ -13,19 +15,17 @@
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function() {
-  // Options the page may pass, and whether each takes a value.
-  var pageOptions = {seed: true, scene: true, frames: true, seconds: true, autoplay: false, levels: true,
-                     'strike-times': false};
-  var args = [];
-  var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
-  query.forEach(function(value, key) {
-    if (!Object.prototype.hasOwnProperty.call(pageOptions, key)) return;
-    args.push('--' + key);
-    if (pageOptions[key]) args.push(value);
-  });
+  // The address's options (scripts/web/page_options.js): what is bad is
+  // dropped with a warning, so a typo never keeps the game from starting.
+  var options = rsPageOptions(typeof location !== 'undefined' ? location.search : '');
+  options.warnings.forEach(function(w) { console.warn('[warning] ' + w); });
+  var args = options.args.slice();
+  // The testers' debug menu opens by its gesture only when asked for.
+  args.push('--debug-gesture', options.debugMenu ? 'on' : 'off');
   Module.arguments = (Module.arguments || []).concat(args);
-  if (query.get('trace') === 'input') Module.traceInput = true;
-  if (query.get('step') === 'fixed') Module.fixedStep = true;
+  Module.pageOptions = options;
+  if (options.traceInput) Module.traceInput = true;
+  if (options.fixedStep) Module.fixedStep = true;
 
   var line = function(text) {
     if (text.startsWith('[error]')) console.error(text);
@@ -33,7 +33,12 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     else console.log(text);
   };
   Module.print = Module.print || line;
-  Module.printErr = Module.printErr || line;
+  // The first error of a start that fails is what the page shows.
+  Module.printErr = Module.printErr || function(text) {
+    if (!Module.engineStarted && !Module.startError && !/^\[(info|warning)\]|^usage:|^ |^\(/.test(text))
+      Module.startError = text.replace(/^\[error\] /, '');
+    line(text);
+  };
 
   var persist = '/persist';
   Module.preRun = [].concat(Module.preRun || []);

@@ -77,6 +77,7 @@ function(rs_web_executable target)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,ccall]
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/page_options.js"
     "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/scripts/web/pre.js"
     # The content folder is packed beside the program, the default font at
     # the path the engine reads it from.
@@ -87,7 +88,8 @@ function(rs_web_executable target)
     target_link_options(${target} PRIVATE --profiling-funcs)
   endif()
   file(GLOB_RECURSE packed CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/*)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/web/pre.js" ${packed})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/web/pre.js"
+    "${PROJECT_SOURCE_DIR}/scripts/web/page_options.js" ${packed})
 endfunction()
 
 # The engine's own tests compiled to WebAssembly and run under node

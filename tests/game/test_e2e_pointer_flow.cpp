@@ -397,7 +397,7 @@ TEST_F(PointerFlowTest, EachScreensControlsStandClearOfOneAnotherTheBallAndTheBa
     ASSERT_NO_FATAL_FAILURE(Start(1, screen.width, screen.height));
     platform::SceneObject* banner = engine_->Find("QuentaBanner");
     ASSERT_NE(banner, nullptr) << "the play scene shows its banner";
-    const auto bannerBox = box(banner->FindChild("Card"));
+    const auto bannerBox = box(banner->FindChild("Safe/Card"));
     for (const Layout& layout : layouts) {
       if (*layout.screen) Find(std::string("Canvas/Interface/") + layout.screen)->SetActive(true);
       Frames(1);

@@ -680,7 +680,7 @@ TEST_F(PlayFlowTest, AdvertisementPlaceholdersSitWhereTheirAdsGoInAWindowedRun) 
   ASSERT_NE(banner, nullptr);
   Frames(1);
   glm::vec2 q[4];
-  banner->FindChild("Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+  banner->FindChild("Safe/Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
   EXPECT_NEAR(q[0].y, 0.f, 0.5f) << "on the bottom edge";
   EXPECT_NEAR(q[0].x, 0.f, 0.5f);
   EXPECT_NEAR(q[2].x, 1000.f, 0.5f) << "across the screen";
@@ -695,7 +695,7 @@ TEST_F(PlayFlowTest, AdvertisementPlaceholdersSitWhereTheirAdsGoInAWindowedRun) 
   platform::SceneObject* card = engine_->Find("QuentaCard");
   ASSERT_NE(card, nullptr);
   Frames(1);
-  card->FindChild("Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
+  card->FindChild("Safe/Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
   EXPECT_NEAR(q[0].x, 0.f, 0.5f);
   EXPECT_NEAR(q[0].y, 0.f, 0.5f);
   EXPECT_NEAR(q[2].x, 1000.f, 0.5f);

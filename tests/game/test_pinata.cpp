@@ -226,6 +226,46 @@ TEST_F(PinataTest, TryAgainShowsWhenNothingIsLeftToCollect) {
   EXPECT_TRUE(gm->tryAgainUI->ActiveSelf());
 }
 
+// Coins knocked loose and still on their way down may yet make the money:
+// until they land (or stop) the in-play try-again control stays away.
+TEST_F(PinataTest, TryAgainWaitsWhileLooseCoinsCanStillMakeTheMoney) {
+  struct Row {
+    const char* name;
+    int moving;    // coins kept moving (the first ones)
+    float speed;   // their speed, m/s
+    bool shown;
+  } rows[] = {
+      {"both coins still falling: the money (2 of 1.6) may come", 2, 3.f, false},
+      {"one coin falling: 1 of 1.6 cannot make it", 1, 3.f, true},
+      {"coins at rest, jittering", 2, 0.1f, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PinjattaScript* pig = MakePinata(0, 2);
+    pig->Restart();
+    pig->WakeAll();
+    pig->collisionHappened = true;
+    pig->waveChecked = true;
+    pig->collisionTime = 0;
+    pig->SucktionEnabled();
+    gm->tryAgainUI->SetActive(false);
+    float t = 0;
+    while (t < 2.5f) {
+      for (int i = 0; i < r.moving; ++i)
+        Coin(pig, i)->GetComponent<platform::Rigidbody>()->SetVelocity({0, -r.speed, 0});
+      pig->Tick(0.1f, t += 0.1f);
+    }
+    EXPECT_EQ(gm->tryAgainUI->ActiveSelf(), r.shown);
+    if (!r.shown) {
+      // Once they come to rest short of the ground, the level is lost.
+      for (int i = 0; i < r.moving; ++i) Coin(pig, i)->GetComponent<platform::Rigidbody>()->SetVelocity({0, 0, 0});
+      pig->Tick(0.1f, t += 0.1f);
+      EXPECT_TRUE(gm->tryAgainUI->ActiveSelf());
+    }
+    engine.DestroyImmediate(&pig->Object());
+  }
+}
+
 TEST_F(PinataTest, CoveredPinataDropsOnTheFirstFrameAfterTheStrike) {
   PinjattaScript* pig = MakePinata(2, 10, 1);
   Brick(pig, 1)->basis = true;  // stays in the shell through the support walk

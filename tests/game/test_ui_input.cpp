@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "game/bot/run_options.h"
 #include "game/input/three_fingers_enabler.h"
 #include "game/input/ui_clicker_host.h"
 #include "game/input/ui_clicker_reciever.h"
@@ -181,7 +182,10 @@ class GestureTest : public InputTest {
     o->SetActive(false);
     enabler_ = o->AddComponent<ThreeFingersEnabler>();
   }
-  ~GestureTest() override { ThreeFingersEnabler::menuEnabled = false; }
+  ~GestureTest() override {
+    ThreeFingersEnabler::menuEnabled = false;
+    ThreeFingersEnabler::gestureAllowed = true;
+  }
   void Begin() {
     enabler_->Object().SetActive(true);
     Step({});
@@ -222,6 +226,41 @@ TEST_F(GestureTest, RightClickTogglesWithoutTouches) {
   Step({InputEvent::MouseUp(1, {5, 5})});
   Step({InputEvent::MouseDown(1, {5, 5})});
   EXPECT_TRUE(Closed());
+}
+
+// The page players get turns the gesture off: neither three fingers nor a
+// right click opens the menu, while the testers' start flag still does.
+TEST_F(GestureTest, WithoutTheTesterOptionTheGestureDoesNothing) {
+  game::DebugGestureOption option;
+  std::vector<std::string> args = {"--debug-gesture", "off"};
+  size_t i = 0;
+  std::string error;
+  ASSERT_EQ(option.ParseOption(args, i, error), 1);
+  EXPECT_EQ(i, 1u);
+  platform::RunOptions run;
+  ASSERT_TRUE(option.Prepare(run, error));
+  Begin();
+  Step({InputEvent::FingerDown(1, {10, 10}), InputEvent::FingerDown(2, {20, 10})});
+  Step({InputEvent::FingerDown(3, {30, 10})});
+  EXPECT_TRUE(Closed());
+  Step({InputEvent::MouseDown(1, {5, 5})});
+  EXPECT_TRUE(Closed());
+  enabler_->GoChange();
+  EXPECT_TRUE(Open());
+
+  for (const char* bad : {"", "yes", "On"}) {
+    args = {"--debug-gesture", bad};
+    i = 0;
+    EXPECT_EQ(option.ParseOption(args, i, error), -1) << bad;
+  }
+  args = {"--debug-gesture"};
+  i = 0;
+  EXPECT_EQ(option.ParseOption(args, i, error), -1);
+  args = {"--debug-gesture", "on"};
+  i = 0;
+  ASSERT_EQ(option.ParseOption(args, i, error), 1);
+  ASSERT_TRUE(option.Prepare(run, error));
+  EXPECT_TRUE(ThreeFingersEnabler::gestureAllowed);
 }
 
 TEST_F(GestureTest, PauseInMenuRestoresTheScaleOfTheMomentItOpened) {

@@ -159,7 +159,7 @@ describe('start-up', () => {
     const held = new Promise((r) => (release = r));
     await page.setRequestInterception(true);
     page.on('request', async (req) => {
-      if (req.url().endsWith('/index.wasm')) await held;
+      if (/\.wasm$/.test(req.url())) await held;
       req.continue();
     });
     await page.goto(base, {waitUntil: 'domcontentloaded'});
@@ -211,12 +211,12 @@ describe('start-up', () => {
 });
 
 describe("the address's options", () => {
-  test('a frame limit stops the run; a missing scene or a bad option stops the start with a message', async () => {
+  // (A bad or unknown option only brings a warning: phone.test.js.)
+  test('a frame limit stops the run; a missing scene stops the start with a message', async () => {
     const cases = [
       {query: '?frames=5&seed=7', frames: 5, stopped: 0, message: ''},
-      {query: '?scene=NoSuchScene', frames: undefined, stopped: undefined, message: 'The game could not start',
+      {query: '?scene=NoSuchScene', frames: undefined, stopped: undefined, message: 'The game could not start: ',
        error: /NoSuchScene/},
-      {query: '?frames=-3', frames: undefined, stopped: undefined, message: 'The game could not start'},
     ];
     for (const c of cases) {
       const {page, log} = await openPage();
@@ -466,7 +466,7 @@ describe('sound', () => {
 });
 
 describe('a lost WebGL context', () => {
-  test('the game runs on without GL calls while it is lost, and draws its scene again once it is back', async () => {
+  test('the game stands still without GL calls while it is lost, and draws its scene again once it is back', async () => {
     const {page, log} = await openPage();
     await page.goto(base + '?nosw');
     await waitForScene(page, 'Play', 10);
@@ -501,8 +501,15 @@ describe('a lost WebGL context', () => {
       await page.evaluate(() => window.rsLoseContext.loseContext());
       await page.waitForFunction((n) => window.rsContextEvents.filter((t) => t === 'webglcontextlost').length === n,
                                  {}, round);
+      // The game stands still meanwhile: no frame runs, so nothing moves.
       const lostAt = await page.evaluate(() => window.rsFrame);
-      await waitForFrame(page, lostAt + 30);
+      await page.evaluate(() => new Promise((done) => {
+        let n = 30;
+        const step = () => (--n <= 0 ? done() : requestAnimationFrame(step));
+        requestAnimationFrame(step);
+      }));
+      assert.equal(await page.evaluate(() => window.rsFrame), lostAt, `round ${round}: frames ran on the lost context`);
+      assert.equal(await page.evaluate(() => Module.pausedFor), 'context lost');
       const lost = await screenshot(page);
       assert.deepEqual(await page.evaluate(() => window.rsLostCalls), [], `round ${round}: GL calls on the lost context`);
       let plain = 0;

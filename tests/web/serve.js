@@ -1,7 +1,11 @@
 // A small static server for build/web: the right types (WebAssembly must be
 // served as application/wasm to compile while it downloads) and the
 // compressed copies the build writes beside each file (.br, .gz), sent when
-// the browser accepts them. Used by the browser tests and by `./web --serve`.
+// the browser accepts them. Files with a content hash in their name
+// (index.<hash>.wasm, written by scripts/web-build) never change: browsers
+// may keep them for good. Every other file is checked again at each use,
+// which its validator (ETag) makes a short "not modified" when it is the
+// same. Used by the browser tests and by `./web --serve`.
 //
 //   node tests/web/serve.js DIR [PORT] [HOST]
 'use strict';
@@ -34,6 +38,9 @@ function resolve(root, urlPath) {
   return file === root || file.startsWith(root + path.sep) ? file : null;
 }
 
+// Names that carry a hash of their content.
+const HASHED = /\.[0-9a-f]{12,}\.[a-z]+$/;
+
 function handler(root) {
   return (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -48,7 +55,7 @@ function handler(root) {
     const accepts = String(req.headers['accept-encoding'] || '');
     const headers = {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+      'Cache-Control': HASHED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
       Vary: 'Accept-Encoding',
     };
     let body = file;
@@ -59,7 +66,15 @@ function handler(root) {
         break;
       }
     }
-    headers['Content-Length'] = fs.statSync(body).size;
+    // The validator of what is sent: each compressed copy has its own.
+    const stat = fs.statSync(body);
+    headers.ETag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}${body.slice(file.length)}"`;
+    if (String(req.headers['if-none-match'] || '').split(/\s*,\s*/).includes(headers.ETag)) {
+      const {'Content-Type': _, 'Content-Encoding': __, ...kept} = headers;
+      res.writeHead(304, kept).end();
+      return;
+    }
+    headers['Content-Length'] = stat.size;
     res.writeHead(200, headers);
     if (req.method === 'HEAD') res.end();
     else fs.createReadStream(body).pipe(res);
@@ -77,7 +92,7 @@ function serve(dir, port = 0, host = '127.0.0.1') {
   });
 }
 
-module.exports = {serve, resolve};
+module.exports = {serve, resolve, handler};
 
 if (require.main === module) {
   const [dir = 'build/web', port = '8000', host = '0.0.0.0'] = process.argv.slice(2);

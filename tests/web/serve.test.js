@@ -72,6 +72,24 @@ test('compressed copies go to browsers that accept them', async () => {
   assert.equal(page.headers['content-encoding'], undefined);
 });
 
+test('hashed names may be kept for good; other files are checked again, briefly when unchanged', async () => {
+  fs.writeFileSync(path.join(dir, 'index.0123456789ab.js'), 'program');
+  const hashed = await get('/index.0123456789ab.js');
+  assert.equal(hashed.status, 200);
+  assert.match(hashed.headers['cache-control'], /immutable/);
+  const page = await get('/index.html');
+  assert.equal(page.headers['cache-control'], 'no-cache');
+  assert.ok(page.headers.etag, 'a validator for the page');
+  const again = await get('/index.html', {'If-None-Match': page.headers.etag});
+  assert.equal(again.status, 304);
+  assert.equal(again.body, '');
+  fs.writeFileSync(path.join(dir, 'index.html'), '<p>changed');
+  const changed = await get('/index.html', {'If-None-Match': page.headers.etag});
+  assert.equal(changed.status, 200);
+  assert.equal(changed.body, '<p>changed');
+  fs.writeFileSync(path.join(dir, 'index.html'), '<p>');
+});
+
 test('missing files, folders and other methods are refused', async () => {
   assert.equal((await get('/nothing.js')).status, 404);
   assert.equal((await get('/sub')).status, 404);
