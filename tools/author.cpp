@@ -5,14 +5,18 @@
 //   rollsmash_author --generate-schemes RECIPE --out FILE
 //   rollsmash_author --render-sounds RECIPE --out DIR
 //
-// --check validates every scene and template of the content folder (default:
-// content/ of the sources) against what the game relies on (see
-// game/authoring/content_check.h), prints one line per problem (file, object
-// path, field) and exits 1 when there is any, 0 when there is none.
+// --check loads the content folder (default: content/ of the sources) with
+// the game's own loaders, going on past each problem, then validates every
+// scene and template against what the game relies on (see
+// game/authoring/content_check.h); it prints one line per problem (file,
+// line where known, object path, field) and exits 1 when there is any, 0
+// when there is none.
 //
 // --generate writes the level content of a recipe (see
 // game/authoring/level_recipe.h) as a template file; the same recipe and
-// seed give the same file, byte for byte. A bad recipe writes nothing.
+// seed give the same file, byte for byte. A bad recipe writes nothing; what
+// a good one asked for and did not get (a hazard in a shooter's lane) is a
+// warning on standard error.
 // --generate-schemes does the same for a colour-scheme asset file (see
 // game/authoring/scheme_recipe.h).
 // --render-sounds renders every sound recipe of a file (see
@@ -85,8 +89,10 @@ int main(int argc, char** argv) {
   if (!recipe.empty() || !schemes.empty()) {
     if (out.empty() || (!recipe.empty() && !schemes.empty())) return Usage(argv[0]);
     std::string error;
+    std::vector<std::string> warnings;
     const bool ok = recipe.empty() ? game::SchemeRecipe::GenerateFile(schemes, out, error)
-                                   : game::LevelRecipe::GenerateFile(recipe, out, seed, error);
+                                   : game::LevelRecipe::GenerateFile(recipe, out, seed, error, &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!ok) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

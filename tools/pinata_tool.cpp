@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
       if (links < 0) return Fail(path + ": " + error);
       if (!pinata_tools::WriteJsonFile(path, tpl, error)) return Fail(error);
       std::printf("%s: %d neighbour links stored\n", path.c_str(), links);
+      if (links == 0)
+        std::fprintf(stderr, "%s: warning: no brick touches another, so none has a neighbour: the piñata would fall "
+                             "apart at the first hit (are the bricks spaced wider than they are big?)\n", path.c_str());
       return 0;
     }
     if (cmd == "get-coin-positions" && a.size() >= 4) {

@@ -7,11 +7,17 @@
 # With --author (or an authoring tool found under build/), every recipe of
 # content/recipes/levels/ is first generated into content/templates/levels/
 # (seeded: the same recipe gives the same bytes). Then Play.json's
-# `Contents` gets four difficulty groups of five contents, each a reference
-# to its template; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the ball's rolling tuning, the level span and
+# `Contents` gets one difficulty group for each d<group>_c<n> group of
+# templates present there, holding each of its contents (a reference to its
+# template), and the script says what it wired; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
-import glob, json, math, os, subprocess, sys
+# What it writes, and overwrites at every run: Play.json's `Contents` and
+# `Design` children, LevelManager `z0`/`z1`, GameplayManager `zedShift`, and
+# `game_hardness`. The ball's speeds and sensitivity (PlayerBall
+# `speedForward0`, `speedForward1`, `sensitivity`) are the scene's: edit them
+# in Play.json; the script only fills one that is missing.
+import glob, json, math, os, re, shutil, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -20,13 +26,14 @@ RECIPES = os.path.join(ROOT, "content", "recipes", "levels")
 TEMPLATES = os.path.join(ROOT, "content", "templates", "levels")
 REMOTE = os.path.join(ROOT, "content", "publisher", "remote_defaults.json")
 
-GROUPS, PER_GROUP = 4, 5
 FINISH_Z = 60.0      # the finish line in the world: the piñata hangs at z 72 beyond it
 GAME_HARDNESS = 3    # the difficulty group played unless the remote settings say otherwise
 ZED_SHIFT = 260.0    # the next level's road starts past this level's piñata and stand
 ARENA_Z, ARENA_LENGTH = 72, 20  # the landing under the piñata (and its stand)
 ARENA_END = ARENA_Z + ARENA_LENGTH // 2
-BALL = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
+# The ball's rolling tuning belongs to the scene (designers tune it in
+# Play.json): these only fill a field the scene does not have.
+BALL_DEFAULTS = {"speedForward0": 8, "speedForward1": 13, "sensitivity": 9}
 
 
 def comp(cls, fields=None): return {"class": cls, "fields": fields or {}}
@@ -70,31 +77,62 @@ def find_author(argv):
 
 
 def generate(author):
+    """Generates every recipe into a scratch folder; the level templates are
+    replaced only once all of them have generated and their roads agree, so
+    a refused recipe leaves every file as it was."""
     os.makedirs(TEMPLATES, exist_ok=True)
-    for recipe in sorted(glob.glob(os.path.join(RECIPES, "*.json"))):
-        out = os.path.join(TEMPLATES, os.path.basename(recipe))
-        r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
-        if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+    scratch = tempfile.mkdtemp(prefix=".wire_levels_", dir=os.path.dirname(TEMPLATES))
+    try:
+        made = []
+        for recipe in sorted(glob.glob(os.path.join(RECIPES, "*.json"))):
+            out = os.path.join(scratch, os.path.basename(recipe))
+            r = subprocess.run([author, "--generate", recipe, "--out", out], capture_output=True, text=True)
+            if r.returncode != 0: sys.exit(r.stderr.strip() or "generating %s failed" % recipe)
+            if r.stderr.strip(): print(r.stderr.strip(), file=sys.stderr)  # the generator's warnings
+            made.append(out)
+        contents(scratch)
+        for out in made: os.replace(out, os.path.join(TEMPLATES, os.path.basename(out)))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
-def road_end(name):
+def road_end(name, folder):
     """The finish line's z in the template: the length of its road."""
-    with open(os.path.join(TEMPLATES, name + ".json")) as f: t = json.load(f)
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path): path = os.path.join(TEMPLATES, name + ".json")
+    with open(path) as f: t = json.load(f)
     for c in t["object"]["children"]:
         if c["name"] == "Finish": return c["position"][2]
-    sys.exit("template %s has no Finish" % name)
+    sys.exit("templates/levels/%s.json: no child \"Finish\"" % name)
 
 
-def contents():
-    groups, length = [], None
-    for g in range(1, GROUPS + 1):
-        names = ["d%d_c%d" % (g, i) for i in range(1, PER_GROUP + 1)]
+def present(folder):
+    """The level contents there are, d<group>_c<n>, by group and n: the
+    wiring follows the files present (in `folder` or the templates)."""
+    found = {}
+    for d in {folder, TEMPLATES}:
+        for path in glob.glob(os.path.join(d, "d*_c*.json")):
+            m = re.fullmatch(r"d(\d+)_c(\d+)", os.path.splitext(os.path.basename(path))[0])
+            if m: found.setdefault(int(m.group(1)), set()).add(int(m.group(2)))
+    groups = sorted(found)
+    if not groups: sys.exit("templates/levels/: no level contents (d<group>_c<n>.json)")
+    for i, g in enumerate(groups, 1):
+        if g != i: sys.exit("templates/levels/: difficulty group %d has contents but group %d has none" % (g, i))
+    return [["d%d_c%d" % (g, n) for n in sorted(found[g])] for g in groups]
+
+
+def contents(folder=TEMPLATES, say=False):
+    groups, length, first = [], None, None
+    for g, names in enumerate(present(folder), 1):
+        if say: print("wired Difficulty%d: %d contents (%s)" % (g, len(names), ", ".join(names)))
         for n in names:
-            end = road_end(n)
-            if length is None: length = end
-            if end != length: sys.exit("%s: its road is %g long, the others %g: the level span is shared" % (n, end, length))
-        # Level n plays content n mod 5: the group's first content is met at
-        # level 1, so the last one stands first.
+            end = road_end(n, folder)
+            if length is None: length, first = end, n
+            if end != length:
+                sys.exit("templates/levels/%s.json: object 'Finish': field 'position': its road is %g long, %s's %g: "
+                         "every level shares one span (nothing was written)" % (n, end, first, length))
+        # Level n plays content n mod the group's count: the group's first
+        # content is met at level 1, so the last one stands first.
         order = names[-1:] + names[:-1]
         groups.append({"name": "Difficulty%d" % g, "children": [
             {"template": "levels/" + n, "name": "Content%s" % n.split("_c")[1], "active": False,
@@ -105,7 +143,9 @@ def contents():
 def main():
     author = find_author(sys.argv[1:])
     if author: generate(author)
-    groups, length = contents()
+    groups, length = contents(say=True)
+    if GAME_HARDNESS > len(groups):
+        sys.exit("game_hardness %d names no difficulty group (there are %d)" % (GAME_HARDNESS, len(groups)))
     with open(PLAY) as f: scene = json.load(f)
     by = {o["name"]: o for o in scene["objects"]}
     by["Contents"]["children"] = groups
@@ -126,7 +166,8 @@ def main():
         borders(by["Rig"])]
 
     for c in by["Ball"]["components"]:
-        if c["class"] == "PlayerBall": c["fields"].update(BALL)
+        if c["class"] == "PlayerBall":
+            for k, v in BALL_DEFAULTS.items(): c["fields"].setdefault(k, v)
     for c in by["Flow"]["components"]:
         if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
         if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})

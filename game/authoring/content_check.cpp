@@ -14,6 +14,8 @@
 #include "platform/audio/audio.h"
 #include "platform/base/content_file.h"
 #include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
 
 namespace game {
 namespace {
@@ -29,6 +31,7 @@ constexpr float kPoleClearance = 1.f;
 struct Node {
   std::string name, id, path;
   const json* components = nullptr;  // array or null
+  float z = 0;                       // local position along the road
   std::vector<std::unique_ptr<Node>> children;
   Node* parent = nullptr;
 
@@ -44,6 +47,20 @@ struct Node {
     return nullptr;
   }
 };
+
+// A component's fields, or an empty object.
+const json& Fields(const json* component) {
+  static const json empty = json::object();
+  if (!component) return empty;
+  auto it = component->find("fields");
+  return it != component->end() && it->is_object() ? *it : empty;
+}
+
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
 
 std::string Str(const json& j, const char* key) {
   auto it = j.find(key);
@@ -64,7 +81,7 @@ class FileCheck {
     if (!platform::ReadContentFile((root_ / file_).string(), text, error))
       return Problem(nullptr, "", "cannot be read (" + error + ")"), false;
     doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return Problem(nullptr, "", "is not valid JSON"), false;
+    if (doc.is_discarded()) return false;  // the loaders report it, with its line
     return true;
   }
 
@@ -87,6 +104,9 @@ class FileCheck {
     if (!body->is_object()) return n;
     n->name = Str(j, "name").empty() ? Str(*body, "name") : Str(j, "name");
     n->id = Str(j, "id").empty() ? Str(*body, "id") : Str(j, "id");
+    const json& placed = j.contains("position") ? j : *body;
+    if (auto it = placed.find("position"); it != placed.end() && it->is_array() && it->size() == 3 && (*it)[2].is_number())
+      n->z = (*it)[2].get<float>();
     n->path = parent ? parent->path + "/" + n->name : n->name;
     if (auto it = body->find("components"); it != body->end()) n->components = &*it;
     if (auto it = body->find("children"); it != body->end() && it->is_array())
@@ -147,6 +167,16 @@ class FileCheck {
     check("CameraThirdPerson", "fov");
   }
 
+  // The ball rolls forward at a speed between these two along the level; at
+  // zero or below it stands or rolls back and the level never ends.
+  void CheckBallSpeeds(Node& n) {
+    const json& f = Fields(n.Component("PlayerBall"));
+    for (const char* field : {"speedForward0", "speedForward1"})
+      if (auto it = f.find(field); it != f.end() && it->is_number() && it->get<double>() <= 0)
+        Problem(&n, field, "the ball's forward speed is " + Num(it->get<double>()) +
+                               "; it must be above 0, or the ball never reaches the finish line");
+  }
+
   void CheckShards(Node& n) {
     if (n.name != "Shards") return;
     for (auto& c : n.children)
@@ -157,6 +187,21 @@ class FileCheck {
     Node* form = pinata.Child("Form");
     if (!form) return Problem(&pinata, "Form", "a piñata template without a \"Form\" child");
     if (!form->Component("PinjattaScript")) Problem(form, "PinjattaScript", "\"Form\" has no PinjattaScript");
+    // The support walk holds a brick through its neighbours: bricks that
+    // name none all fall at the first hit.
+    Node* shards = form->Child("Shards");
+    if (!shards) return;
+    size_t bricks = 0, links = 0;
+    for (auto& b : shards->children)
+      if (const json* brick = b->Component("BrickScript")) {
+        ++bricks;
+        const json& f = Fields(brick);
+        if (auto it = f.find("sideBricks"); it != f.end() && it->is_array()) links += it->size();
+      }
+    if (bricks > 1 && links == 0)
+      Problem(shards, "sideBricks", "none of its " + std::to_string(bricks) +
+                                        " bricks names a neighbour: the piñata would fall apart at the first hit "
+                                        "(pinata_tool connect-shards stores the links)");
   }
 
   void CheckManager(const std::vector<std::unique_ptr<Node>>& roots, Node& owner, const json& gm) {
@@ -188,6 +233,7 @@ class FileCheck {
             Problem(content.get(), "Var", "a level content with " + std::to_string(variants) + " variants (children named with \"Var\"); at least " +
                                               std::to_string(kMinVariants) + " are needed");
           CheckContentPlay(*content);
+          CheckRoadLength(roots, *content);
         }
     }
     if (Node* la = Resolve(roots, f.value("levelsArray", json())); !la) {
@@ -221,10 +267,35 @@ class FileCheck {
       const json empty = json::object();
       const json& f = shooter->contains("fields") && (*shooter)["fields"].is_object() ? (*shooter)["fields"] : empty;
       const std::string key = f.contains("ballTemplate") && f["ballTemplate"].is_object() ? Str(f["ballTemplate"], "object") : "";
+      // By path from the content (as its template file names it) or by id.
       Node* shot = key.empty() ? nullptr : ChildPath(content, key);
+      if (!key.empty() && !shot) Walk(content, [&](Node& c) { shot = shot ? shot : (c.id == key ? &c : nullptr); });
       if (!shot) return Problem(&n, "ballTemplate", key.empty() ? "not set" : "names no object '" + key + "' in its level content");
       if (!shot->Component("Rigidbody")) Problem(&n, "ballTemplate", "'" + key + "' has no Rigidbody; a shot could not be fired");
     });
+  }
+
+  // Every content is placed so that its finish line lies where the level's
+  // span ends (LevelManager z1): the progress bar, the ball's speed curve and
+  // the piñata beyond assume it. A road of another length ends elsewhere.
+  void CheckRoadLength(const std::vector<std::unique_ptr<Node>>& roots, Node& content) {
+    const json* lm = nullptr;
+    for (auto& r : roots) Walk(*r, [&](Node& n) { lm = lm ? lm : n.Component("LevelManager"); });
+    const json& f = Fields(lm);
+    auto z1 = f.find("z1");
+    if (z1 == f.end() || !z1->is_number()) return;
+    Node* finish = nullptr;
+    for (auto& c : content.children)
+      if (!finish && c->Component("FinishTrigger")) finish = c.get();
+    if (!finish) return;
+    float placed = 0;
+    for (Node* n = &content; n; n = n->parent) placed += n->z;
+    const double end = z1->get<double>();
+    if (std::abs(placed + finish->z - end) <= 0.01) return;
+    Problem(&content, "position", "its finish line lies at z " + Num(placed + finish->z) +
+                                      " but the level's span ends at z " + Num(end) +
+                                      " (LevelManager z1): its road is " + Num(finish->z) +
+                                      " long where the level is laid out for " + Num(end - placed));
   }
 
   static const json* SolidCollider(const Node& n) {
@@ -316,6 +387,7 @@ class FileCheck {
     for (auto& r : roots)
       Walk(*r, [&](Node& n) {
         CheckFieldsOfView(n);
+        CheckBallSpeeds(n);
         CheckShards(n);
         CheckSounds(n);
         if (const json* gm = n.Component("GameplayManager")) CheckManager(roots, n, *gm);
@@ -330,6 +402,7 @@ class FileCheck {
     if (root->Child("Form") || root->Child("Shards")) CheckPinata(*root);
     Walk(*root, [&](Node& n) {
       CheckFieldsOfView(n);
+      CheckBallSpeeds(n);
       CheckShards(n);
     });
   }
@@ -350,10 +423,84 @@ std::vector<std::string> JsonFiles(const fs::path& dir) {
   return files;
 }
 
+// A loader's message ("<root>/scenes/a.json: object ...") as a problem of
+// the file it starts with, relative to the content folder.
+ContentProblem FromLoader(const std::string& root, std::string text, int line) {
+  const std::string prefix = root + "/";
+  for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) text.erase(at, prefix.size());
+  ContentProblem p;
+  const size_t colon = text.find(": ");
+  p.file = colon == std::string::npos ? text : text.substr(0, colon);
+  p.message = colon == std::string::npos ? "" : text.substr(colon + 2);
+  p.line = line;
+  // A file that does not parse names its own line.
+  if (const size_t at = p.message.find("at line "); line == 0 && at != std::string::npos)
+    p.line = std::atoi(p.message.c_str() + at + 8);
+  return p;
+}
+
+std::vector<std::string> JsonFilesUnder(const fs::path& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (std::error_code typeError; it->is_regular_file(typeError) && it->path().extension() == ".json")
+      files.push_back(fs::relative(it->path(), dir, typeError).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The engine's own loading of the folder, collecting instead of stopping.
+void RunLoaders(const std::string& root, std::vector<ContentProblem>& out) {
+  std::vector<std::string> logged;
+  platform::LogCapture capture;
+  platform::EngineConfig config;
+  config.contentRoot = root;
+  config.headless = true;
+  platform::Engine engine(config);
+  for (const platform::LogEntry& e : capture.Entries())
+    if (e.kind == platform::LogKind::Error) out.push_back(FromLoader(root, e.message, 0));
+
+  // Templates alone first: their problems do not depend on where they are
+  // used, so the scenes' instances of a broken one are not listed again.
+  std::vector<platform::LoadProblem> problems;
+  std::vector<std::string> broken;
+  for (const std::string& t : JsonFilesUnder(fs::path(root) / "templates")) {
+    const std::string path = root + "/templates/" + t;
+    const size_t before = problems.size();
+    platform::SceneLoader loader(engine);
+    loader.CollectProblems(&problems);
+    platform::Scene scene;
+    if (!loader.BuildTemplate(path, scene) && problems.size() == before) problems.push_back({path, 0, loader.Error()});
+    engine.DestroySceneObjects(scene);
+    if (problems.size() > before) broken.push_back(path);
+  }
+  for (const std::string& f : JsonFiles(fs::path(root) / "scenes")) {
+    const std::string path = root + "/scenes/" + f;
+    std::vector<platform::LoadProblem> found;
+    platform::SceneLoader loader(engine);
+    loader.CollectProblems(&found);
+    platform::Scene scene;
+    if (!loader.Parse(path)) {
+      found.push_back({path, 0, loader.Error()});
+    } else if (!loader.Build(scene) && found.empty()) {
+      found.push_back({path, 0, loader.Error()});
+    }
+    engine.DestroySceneObjects(scene);
+    for (auto& p : found)
+      if (std::find(broken.begin(), broken.end(), p.file) == broken.end()) problems.push_back(std::move(p));
+  }
+  std::vector<std::string> seen;
+  for (const platform::LoadProblem& p : problems) {
+    if (std::find(seen.begin(), seen.end(), p.text) != seen.end()) continue;
+    seen.push_back(p.text);
+    out.push_back(FromLoader(root, p.text, p.line));
+  }
+}
+
 }  // namespace
 
 std::string ContentProblem::Text() const {
-  std::string s = file + ":";
+  std::string s = file + (line > 0 ? ":" + std::to_string(line) : "") + ":";
   if (!objectPath.empty()) s += " object '" + objectPath + "':";
   if (!field.empty()) s += " field '" + field + "':";
   return s + " " + message;
@@ -372,6 +519,7 @@ std::vector<ContentProblem> ContentCheck::Run() {
   std::error_code ec;
   if (!fs::is_directory(root / "scenes", ec))
     out.push_back({"scenes", "", "", "no scenes folder in " + root_ + (ec ? " (" + ec.message() + ")" : "")});
+  RunLoaders(root_, out);
   for (const std::string& f : JsonFiles(root / "scenes")) FileCheck(root, "scenes/" + f, out).CheckScene();
   for (const std::string& f : JsonFiles(root / "templates")) FileCheck(root, "templates/" + f, out).CheckTemplate();
   return out;

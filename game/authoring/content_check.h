@@ -10,7 +10,11 @@
 //   - the manager's smilesWin lists six faces;
 //   - every piñata template (child of levelsArray, or a template file with
 //     a "Form" or "Shards" child) has a "Form" child with a PinjattaScript;
-//   - every child of a "Shards" object has a BrickScript;
+//   - every child of a "Shards" object has a BrickScript, and a piñata's
+//     bricks (two or more) name at least one neighbour (sideBricks);
+//   - the ball's forward speeds (PlayerBall speedForward0 / 1) are above 0;
+//   - every level content's finish line lies where the level's span ends
+//     (LevelManager z1), content and parents' positions along z added;
 //   - the release default of game_hardness (publisher/remote_defaults.json)
 //     names an existing difficulty group;
 //   - camera fields of view (PlayerBall fov0 / fov1, CameraThirdPerson fov)
@@ -20,7 +24,14 @@
 //   - every cue of a SoundBoard names a sound file under the content folder
 //     that reads as WAV or Ogg Vorbis.
 // Template instances ({"template": name}) are checked as they are expanded.
-// Every problem names the file, the object path and the field.
+// Before these rules, the game's own loaders run over the folder without
+// starting the game: project.json and every asset file as the engine reads
+// them at start-up, every scene and every template (templates/, sub-folders
+// too) as the scene loader builds them, going on past each problem so that
+// all of them come out in one run (a misspelt field, a wrong type, an
+// unknown class, a reference to a missing object or asset, a missing
+// template). Every problem names the file, the object path and the field;
+// the loaders' ones the line as well.
 #pragma once
 #include <string>
 #include <vector>
@@ -32,7 +43,8 @@ struct ContentProblem {
   std::string objectPath;  // "Contents/Difficulty1/Content1", empty for the file itself
   std::string field;       // field, child or key concerned
   std::string message;
-  std::string Text() const;  // "file: object 'path': field 'f': message"
+  int line = 0;              // 1-based; 0 when not known
+  std::string Text() const;  // "file(:line): object 'path': field 'f': message"
 };
 
 class ContentCheck {

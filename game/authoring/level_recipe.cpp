@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "platform/base/content_file.h"
@@ -184,11 +185,13 @@ json Scenery(const std::string& name, const std::string& kind, float x, float z,
 struct ShotLane {
   float x, z;  // the turret's lane and place; its shots fly towards smaller z
 };
-bool InShotLane(const std::vector<ShotLane>& lanes, float x, float z) {
-  for (const ShotLane& l : lanes)
-    if (z < l.z && std::abs(x - l.x) < kShotLaneClear) return true;
-  return false;
+// The index of the first lane whose shots would hit a hazard at (x, z); -1: none.
+int ShotLaneAt(const std::vector<ShotLane>& lanes, float x, float z) {
+  for (size_t i = 0; i < lanes.size(); ++i)
+    if (z < lanes[i].z && std::abs(x - lanes[i].x) < kShotLaneClear) return static_cast<int>(i);
+  return -1;
 }
+bool InShotLane(const std::vector<ShotLane>& lanes, float x, float z) { return ShotLaneAt(lanes, x, z) >= 0; }
 
 // The road laid so far: each piece's span and width, for placing things
 // within the lanes of the piece they stand on.
@@ -258,7 +261,8 @@ struct Reader {
 
 }  // namespace
 
-std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint32_t> seedOverride, std::string& error) {
+std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint32_t> seedOverride, std::string& error,
+                                          std::vector<std::string>* warnings) {
   Reader rd{error};
   if (!recipe.is_object()) return error = "a recipe is a JSON object", std::nullopt;
   if (!rd.Known(recipe, "recipe", {"name", "seed", "road", "hazards", "pickups", "shooters", "scenery", "variants"})) return std::nullopt;
@@ -334,14 +338,19 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
 
   // Hazards of the content.
   int hazardIndex = 0;
+  std::string origin;                             // the pattern being placed
+  std::map<std::string, std::string> originOf;  // hazard name -> its pattern
   auto addHazard = [&](json& into, float x, float hz) {
-    into.push_back(Hazard("Trap" + std::to_string(++hazardIndex), x, hz));
+    const std::string name = "Trap" + std::to_string(++hazardIndex);
+    originOf[name] = origin;
+    into.push_back(Hazard(name, x, hz));
   };
   if (recipe.contains("hazards")) {
     if (!recipe["hazards"].is_array()) return error = "recipe: 'hazards' must be a list", std::nullopt;
     for (size_t i = 0; i < recipe["hazards"].size(); ++i) {
       const json& h = recipe["hazards"][i];
       const std::string where = "hazards[" + std::to_string(i) + "]";
+      origin = where;
       if (!h.is_object()) return error = where + ": a pattern is an object", std::nullopt;
       if (!rd.Known(h, where, {"pattern", "count", "at", "every", "from", "to"})) return std::nullopt;
       std::string pattern;
@@ -443,9 +452,20 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
     }
     json kept = json::array();
     for (json& c : children) {
-      const bool trap = c.value("name", "").rfind("Trap", 0) == 0;
-      if (!trap || !InShotLane(shotLanes, c["position"][0].get<float>(), c["position"][2].get<float>()))
+      const std::string name = c.value("name", "");
+      const float x = c.contains("position") ? c["position"][0].get<float>() : 0;
+      const float hz = c.contains("position") ? c["position"][2].get<float>() : 0;
+      const int lane = name.rfind("Trap", 0) == 0 ? ShotLaneAt(shotLanes, x, hz) : -1;
+      if (lane < 0) {
         kept.push_back(std::move(c));
+        continue;
+      }
+      if (warnings)
+        warnings->push_back(originOf[name] + ": hazard " + name + " at x " + Num(x) + ", z " + Num(hz) +
+                            " is dropped: it lies within " + Num(kShotLaneClear) + " of the lane of shooters[" +
+                            std::to_string(lane) + "] (x " + Num(shotLanes[static_cast<size_t>(lane)].x) +
+                            ") behind it (before z " + Num(shotLanes[static_cast<size_t>(lane)].z) +
+                            "), which its shots must find clear");
     }
     children = std::move(kept);
   }
@@ -512,7 +532,12 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
         vz = rng.Range(std::min(10.f, roadEnd), std::max(std::min(10.f, roadEnd), roadEnd - 8));
         x *= LaneHalfAt(spans, vz);
       }
-      if (InShotLane(shotLanes, x, vz)) continue;
+      if (InShotLane(shotLanes, x, vz)) {
+        if (warnings)
+          warnings->push_back("variants: Var" + std::to_string(k + 1) + " gets no hazard VarTrap" + std::to_string(n + 1) +
+                              ": 8 seeded places all lay in a shooter's lane");
+        continue;
+      }
       inside.push_back(Hazard("VarTrap" + std::to_string(n + 1), x, vz));
     }
     // Where a ball left alone rolls: a level with only its variant's hazards
@@ -532,13 +557,16 @@ std::optional<json> LevelRecipe::Generate(const json& recipe, std::optional<uint
 }
 
 bool LevelRecipe::GenerateFile(const std::string& recipePath, const std::string& outPath, std::optional<uint32_t> seed,
-                               std::string& error) {
+                               std::string& error, std::vector<std::string>* warnings) {
   std::string text;
   if (!platform::ReadContentFile(recipePath, text, error)) return false;
   json recipe;
   if (!platform::ParseContentJson(text, recipePath, recipe, error)) return false;
   std::string why;
-  auto out = Generate(recipe, seed, why);
+  std::vector<std::string> said;
+  auto out = Generate(recipe, seed, why, &said);
+  if (warnings)
+    for (const std::string& w : said) warnings->push_back(recipePath + ": " + w);
   if (!out) return error = recipePath + ": " + why, false;
   return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error,
                                platform::Devices::WriteInPlace);

@@ -27,7 +27,10 @@
 // Pickups are seeded between `from` and `to`. A shooter is a turret at `at`
 // in a lane (-1 the left edge of the lanes, 1 the right, seeded when left
 // out) that fires a hazard ball back up its lane every `every` seconds at
-// `speed`; shooter k of a content fires on the trigger "levels.shoot<k>" and
+// `speed`; its lane is kept clear: every hazard within 1.4 of the turret's x
+// anywhere before it (smaller z) is dropped, with a warning naming the
+// hazard, its pattern and the shooter (so place shooters after the hazards
+// they should not clear, or in a lane of their own); shooter k of a content fires on the trigger "levels.shoot<k>" and
 // aims at "levels.aimBack" (content/assets/levels/). Scenery puts a seeded
 // thing of the listed kinds on each side of the road every `every` units.
 // Each of the `variants` (at least 3, named Var1..) holds `hazards` seeded
@@ -40,6 +43,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,12 +53,14 @@ class LevelRecipe {
  public:
   // The level content as a template file ({"object": ...}); nullopt with
   // `error` naming the recipe's field on a bad recipe.
+  // `warnings` (when given) gets one line for each thing the recipe asked
+  // for that was left out (a hazard in a shooter's lane), naming its field.
   static std::optional<nlohmann::json> Generate(const nlohmann::json& recipe, std::optional<uint32_t> seed,
-                                                std::string& error);
+                                                std::string& error, std::vector<std::string>* warnings = nullptr);
   // Reads `recipePath`, generates, and writes `outPath` (a temporary file
   // renamed into place, so on any error nothing is written).
   static bool GenerateFile(const std::string& recipePath, const std::string& outPath, std::optional<uint32_t> seed,
-                           std::string& error);
+                           std::string& error, std::vector<std::string>* warnings = nullptr);
 };
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "platform/render/ui_image.h"
 #include "platform/render/ui_text.h"
 #include "platform/object/scene_object.h"
+#include "platform/core/content_watcher.h"
 
 namespace platform {
 namespace {
@@ -77,6 +78,50 @@ void ShowErrorOnScreen(Engine& engine, const std::string& message) {
   text->alignment = TextAnchor::MiddleCenter;
   text->color = Color(1, 0.85f, 0.8f, 1);
 }
+
+// One line at the top of the screen naming the content file that does not
+// read, while live reload keeps the last good data; gone once it reads.
+class ContentProblemLine {
+ public:
+  void Show(Engine& engine, const std::string& problem) {
+    UIText* text = text_.Get();
+    if (problem.empty()) {
+      if (SceneObject* root = root_.Get()) engine.Destroy(root);
+      root_.Reset();
+      text_.Reset();
+      return;
+    }
+    if (!text) {  // none yet, or gone with the scene it was in
+      SceneObject* root = engine.CreateObject("ContentProblem");
+      root_.Reset(root);
+      auto* canvas = root->AddComponent<Canvas>();
+      canvas->referenceResolution = {540, 960};
+      canvas->sortingOrder = 32766;
+      SceneObject* back = engine.CreateObject("Background", &root->GetTransform());
+      auto* backRect = back->AddComponent<RectTransform>();
+      backRect->anchorMin = {0, 1};
+      backRect->anchorMax = {1, 1};
+      backRect->pivot = {0.5f, 1};
+      backRect->sizeDelta = {0, 34};
+      back->AddComponent<UIImage>()->color = Color(0.35f, 0.02f, 0.02f, 0.9f);
+      SceneObject* label = engine.CreateObject("Message", &back->GetTransform());
+      auto* rect = label->AddComponent<RectTransform>();
+      rect->anchorMin = {0, 0};
+      rect->anchorMax = {1, 1};
+      rect->sizeDelta = {-12, 0};
+      text = label->AddComponent<UIText>();
+      text->fontSize = 13;
+      text->alignment = TextAnchor::MiddleLeft;
+      text->color = Color(1, 0.9f, 0.85f, 1);
+      text_.Reset(text);
+    }
+    text->text = problem;
+  }
+
+ private:
+  Ref<SceneObject> root_;
+  Ref<UIText> text_;
+};
 #endif
 
 }  // namespace
@@ -376,8 +421,13 @@ int RunApplication(const RunOptions& given) {
       return 1;
     }
     if (!engine.Scenes().LoadSceneNow(first)) return 1;
-    const int failedAtStart = engine.Scenes().FailedLoadCount();
+    int failedSeen = engine.Scenes().FailedLoadCount();
     bool errorShown = false;
+    // Live reload in a window: designers save content files while it runs.
+    std::unique_ptr<ContentWatcher> watcher;
+    if (!headless) watcher = std::make_unique<ContentWatcher>(engine);
+    ContentProblemLine problemLine;
+    const auto started = std::chrono::steady_clock::now();
 
     long frameLimit = options.frames;
     if (headless && frameLimit < 0 && options.seconds < 0) frameLimit = 600;
@@ -407,7 +457,8 @@ int RunApplication(const RunOptions& given) {
       // A scene that cannot load (the play scene opened by the loading
       // scene, say) would leave the last screen up for ever: a headless run
       // ends with an error, a window shows it until closed.
-      if (engine.Scenes().FailedLoadCount() > failedAtStart && !errorShown) {
+      if (engine.Scenes().FailedLoadCount() > failedSeen && !errorShown) {
+        failedSeen = engine.Scenes().FailedLoadCount();
         status = 1;
         if (headless) {
           Log::Error("stopping: a scene failed to load");
@@ -415,6 +466,16 @@ int RunApplication(const RunOptions& given) {
         }
         ShowErrorOnScreen(engine, engine.Scenes().LastLoadError());
         errorShown = true;
+      }
+      if (watcher) {
+        watcher->Poll(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        // The scene that could not load is loaded again once its file reads.
+        for (const std::string& scene : watcher->TakeChangedScenes())
+          if (errorShown && scene == engine.Scenes().LastFailedScene() && engine.Scenes().LoadScene(scene)) {
+            Log::Info("scenes/" + scene + ".json reads again: loading it");
+            errorShown = false;  // the error screen goes with the scenes the load replaces
+          }
+        problemLine.Show(engine, watcher->Problem());
       }
       // A window waits out its target frame rate; a paced headless run
       // idles the same way, a frame per 1/60 s, so that a frame's work meets

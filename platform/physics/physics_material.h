@@ -33,6 +33,7 @@ class PhysicsMaterial : public Asset {
 
   void VisitFields(FieldVisitor& v) override;
   void OnEnable() override;  // clamps values loaded from data
+  void OnReloaded() override { OnEnable(); }  // the same checks on live-reloaded values
 
   // Copies friction and bounciness (not the combine modes) from another.
   void CopyValuesFrom(const PhysicsMaterial& other);

@@ -65,6 +65,7 @@ class Material : public Asset {
   void VisitFields(FieldVisitor& v) override;
   // Checks the shader name (logs an error naming the asset; draws as "lit").
   void OnEnable() override;
+  void OnReloaded() override { OnEnable(); }  // the same checks on live-reloaded values
 
   bool HasProperty(std::string_view name) const;
   bool HasColor(std::string_view name) const;

@@ -18,6 +18,9 @@ class Asset : public EngineObject {
   const std::string& Id() const { return id_; }
   virtual void OnEnable() {}
   virtual void OnDisable() {}
+  // After live reload has read changed fields into this asset in place
+  // (OnEnable does not run again: it may reset run-time state).
+  virtual void OnReloaded() {}
 
  private:
   friend class AssetDatabase;

@@ -35,18 +35,30 @@ bool JsonFieldReader::Fail(const std::string& where, const std::string& what) {
   return false;
 }
 
-bool JsonFieldReader::ReadFields(const json& fields, EngineObject& target, const std::string& where) {
-  if (!fields.is_object()) return Fail(where, "'fields' must be an object");
+bool JsonFieldReader::ReadFields(const json& fields, EngineObject& target, const std::string& where,
+                                 const std::string& pointer) {
+  if (!fields.is_object()) {
+    Fail(where, "'fields' must be an object");
+    if (keepGoing_) problems_.push_back({pointer, error_});
+    return false;
+  }
   FieldCollector c;
   target.VisitFields(c);
+  bool ok = true;
   for (auto it = fields.begin(); it != fields.end(); ++it) {
+    pointer_ = pointer + "/" + it.key();
     const FieldRef* field = nullptr;
     for (auto& e : c.entries)
       if (e.name == it.key()) field = &e.field;
-    if (!field) return Fail(where, "unknown field '" + it.key() + "' for class " + target.Type().name);
-    if (!ReadValue(it.value(), *field, where + ": field '" + it.key() + "'")) return false;
+    const bool read = field ? ReadValue(it.value(), *field, where + ": field '" + it.key() + "'")
+                            : Fail(where, "unknown field '" + it.key() + "' for class " + target.Type().name);
+    if (read) continue;
+    ok = false;
+    if (!keepGoing_) break;
+    problems_.push_back({pointer_, error_});
   }
-  return true;
+  pointer_.clear();
+  return ok;
 }
 
 bool JsonFieldReader::ReadRecord(const json& fields, void (*visit)(void*, FieldVisitor&), void* ptr,
@@ -288,7 +300,7 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
       }
       if (!v.is_object() || !(v.contains("asset") || v.contains("object") || v.contains("component")))
         return Fail(where, "expected null, {\"asset\": id}, {\"object\": id} or {\"component\": id}");
-      pending_.push_back({slot, f.refType, v, where});
+      pending_.push_back({slot, f.refType, v, where, pointer_});
       return true;
     }
     case FieldKind::Record:

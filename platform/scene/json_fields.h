@@ -12,6 +12,7 @@
 // {"component": id} or {"object": ..., "class": name}.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,13 @@ struct PendingRef {
   const TypeInfo* type;
   nlohmann::json value;
   std::string where;
+  std::string pointer;  // JSON pointer of the field holding it (see ReadFields)
+};
+
+// One field that did not read, in a reader that keeps going (KeepGoing).
+struct FieldProblem {
+  std::string pointer;  // of the field's value, under the pointer given to ReadFields
+  std::string message;  // with its `where`
 };
 
 class JsonFieldReader {
@@ -36,11 +44,19 @@ class JsonFieldReader {
   // Reads a JSON object of field name -> value into the declared fields of
   // `target`. Unknown names and wrong types are errors. `where` prefixes
   // error messages (file, object, component).
-  bool ReadFields(const nlohmann::json& fields, EngineObject& target, const std::string& where);
+  // `pointer` is where `fields` sits in its document, for the problems and
+  // pending references it leaves.
+  bool ReadFields(const nlohmann::json& fields, EngineObject& target, const std::string& where,
+                  const std::string& pointer = {});
   bool ReadValue(const nlohmann::json& value, const FieldRef& field, const std::string& where);
 
   std::vector<PendingRef>& Pending() { return pending_; }
   const std::string& Error() const { return error_; }
+
+  // A checker's reader: ReadFields goes on past a field that fails and
+  // lists every one in Problems() (Error() holds the last).
+  void KeepGoing(bool on) { keepGoing_ = on; }
+  std::vector<FieldProblem> TakeProblems() { return std::exchange(problems_, {}); }
 
  private:
   bool ReadRecord(const nlohmann::json& fields, void (*visit)(void*, FieldVisitor&), void* ptr,
@@ -50,6 +66,9 @@ class JsonFieldReader {
   const ProjectSettings& settings_;
   std::vector<PendingRef> pending_;
   std::string error_;
+  std::string pointer_;  // of the field being read
+  bool keepGoing_ = false;
+  std::vector<FieldProblem> problems_;
 };
 
 // JSON of an object's declared fields (references by asset id or object name).

@@ -17,6 +17,7 @@
 #include "platform/object/scene_object.h"
 #include "platform/scene/scene_host.h"
 #include "platform/scene/json_fields.h"
+#include "platform/scene/json_lines.h"
 
 namespace platform {
 using nlohmann::json;
@@ -59,6 +60,7 @@ struct BuildTask {
   Scope* scope = nullptr;      // Node: the node's id space; InstanceDone: the outer one
   Scope* inner = nullptr;      // InstanceDone: the template's own id space
   std::string path;
+  std::string pointer;         // the node's place in its file (a JSON pointer), for a problem's line
   int depth = 0;
   long out = -1;               // the InstanceDone task below waiting for this object
   SceneObject* object = nullptr;  // InstanceDone: the template's root object once built
@@ -68,6 +70,7 @@ struct BuildTask {
 // A template file read and parsed.
 struct ParsedFile {
   std::unique_ptr<json> doc;
+  std::string text;  // kept when problems are collected, for their lines
   std::string error;
   bool readFailed = false;
 };
@@ -81,6 +84,7 @@ ParsedFile ReadAndParse(const std::string& file) {
   }
   out.doc = std::make_unique<json>();
   if (!ParseContentJson(text, file, *out.doc, out.error)) out.doc.reset();
+  out.text = std::move(text);
   return out;
 }
 
@@ -96,15 +100,48 @@ struct SceneLoader::Impl {
   size_t refScope = 0, refIndex = 0;       // where reference resolution goes on
   bool started = false;
   size_t made = 0;
+  std::vector<LoadProblem>* collect = nullptr;
+  size_t collectedAtStart = 0;
+  std::map<std::string, std::string> texts;  // collecting: each file's text, for its lines
+  std::map<std::string, JsonLineIndex> lines;
 
   explicit Impl(SceneHost& e) : engine(e) {}
 
   [[noreturn]] void Fail(const std::string& msg) { throw LoadFailure{msg}; }
 
+  void Note(const std::string& file, const std::string& pointer, const std::string& msg) {
+    int line = 0;
+    if (auto t = texts.find(file); t != texts.end()) {
+      auto l = lines.find(file);
+      if (l == lines.end()) l = lines.emplace(file, JsonLineIndex(t->second)).first;
+      line = l->second.Line(pointer);
+    }
+    collect->push_back({file, line, msg});
+  }
+  // A problem after which loading can go on: noted when collecting, the
+  // end of the load otherwise.
+  void Report(const std::string& file, const std::string& pointer, const std::string& msg) {
+    if (!collect) Fail(msg);
+    Note(file, pointer, msg);
+  }
+  // Runs one step; when collecting, a failure in it is noted and the load
+  // goes on with the next step.
+  template <class Fn>
+  void Step(const std::string& file, const std::string& pointer, Fn&& fn) {
+    if (!collect) return fn();
+    try {
+      fn();
+    } catch (const LoadFailure& f) {
+      Note(file, pointer, f.message);
+    }
+  }
+  bool Collected() const { return collect && collect->size() > collectedAtStart; }
+
   Scope& NewScope(const std::string& file) {
     scopes.push_back(std::make_unique<Scope>());
     scopes.back()->file = file;
     scopes.back()->reader = std::make_unique<JsonFieldReader>(engine.Settings());
+    scopes.back()->reader->KeepGoing(collect != nullptr);
     return *scopes.back();
   }
 
@@ -182,7 +219,7 @@ struct SceneLoader::Impl {
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
-        Fail(where + ": unknown key '" + it.key() + "'");
+        Report(scope.file, task.pointer + "/" + JsonLineIndex::Token(it.key()), where + ": unknown key '" + it.key() + "'");
 
     SceneObject* o = engine.NewObject(scene, "GameObject");
     ++made;
@@ -192,24 +229,34 @@ struct SceneLoader::Impl {
       roots.push_back(o);
     }
     if (task.out >= 0) tasks[static_cast<size_t>(task.out)].object = o;
-    ApplyCommon(node, *o, where);
-    RegisterId(scope, node, *o, where);
+    Step(scope.file, task.pointer, [&] { ApplyCommon(node, *o, where); });
+    Step(scope.file, task.pointer + "/id", [&] { RegisterId(scope, node, *o, where); });
 
     if (auto it = node.find("components"); it != node.end()) {
-      if (!it->is_array()) Fail(where + ": field 'components': expected an array");
-      for (auto& cj : *it) BuildComponent(cj, *o, scope, where);
+      if (!it->is_array()) {
+        Report(scope.file, task.pointer + "/components", where + ": field 'components': expected an array");
+      } else {
+        for (size_t i = 0; i < it->size(); ++i) {
+          const std::string at = task.pointer + "/components/" + std::to_string(i);
+          Step(scope.file, at, [&] { BuildComponent((*it)[i], *o, scope, where, at); });
+        }
+      }
     }
     if (auto it = node.find("children"); it != node.end()) {
-      if (!it->is_array()) Fail(where + ": field 'children': expected an array");
-      for (size_t i = it->size(); i-- > 0;) {
-        const json& child = (*it)[i];
-        BuildTask t;
-        t.node = &child;
-        t.parent = &o->GetTransform();
-        t.scope = &scope;
-        t.path = task.path + "/" + NodeName(child, i);
-        t.depth = task.depth + 1;
-        tasks.push_back(std::move(t));
+      if (!it->is_array()) {
+        Report(scope.file, task.pointer + "/children", where + ": field 'children': expected an array");
+      } else {
+        for (size_t i = it->size(); i-- > 0;) {
+          const json& child = (*it)[i];
+          BuildTask t;
+          t.node = &child;
+          t.parent = &o->GetTransform();
+          t.scope = &scope;
+          t.path = task.path + "/" + NodeName(child, i);
+          t.pointer = task.pointer + "/children/" + std::to_string(i);
+          t.depth = task.depth + 1;
+          tasks.push_back(std::move(t));
+        }
       }
     }
   }
@@ -231,24 +278,29 @@ struct SceneLoader::Impl {
       worked = true;
       BuildTask task = std::move(tasks.back());
       tasks.pop_back();
-      if (task.kind == BuildTask::Node) {
-        RunNode(std::move(task), scene);
-      } else {
-        FinishInstance(task);
-      }
+      RunTask(std::move(task), scene);
       if (FrameProfile::NowMs() >= deadlineMs) return tasks.empty();
     }
     return true;
   }
 
-  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere) {
+  // One task; when collecting, a node that fails is noted and left out (its
+  // children with it), and the build goes on with the next task.
+  void RunTask(BuildTask task, Scene& scene) {
+    if (task.kind != BuildTask::Node) return FinishInstance(task);
+    const std::string file = task.scope->file, pointer = task.pointer;
+    Step(file, pointer, [&] { RunNode(std::move(task), scene); });
+  }
+
+  void BuildComponent(const json& cj, SceneObject& o, Scope& scope, const std::string& objWhere,
+                      const std::string& pointer) {
     if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string())
       Fail(objWhere + ": component: expected {\"class\": name, ...}");
     std::string cls = cj["class"];
     std::string where = objWhere + ": component '" + cls + "'";
     for (auto it = cj.begin(); it != cj.end(); ++it)
       if (it.key() != "class" && it.key() != "id" && it.key() != "enabled" && it.key() != "fields")
-        Fail(where + ": unknown key '" + it.key() + "'");
+        Report(scope.file, pointer + "/" + JsonLineIndex::Token(it.key()), where + ": unknown key '" + it.key() + "'");
     const TypeInfo* type = TypeRegistry::Find(cls);
     if (!type) Fail(where + ": unknown class '" + cls + "'");
     if (!type->IsA(Component::StaticType()) || !type->create) Fail(where + ": '" + cls + "' is not a concrete component class");
@@ -264,8 +316,12 @@ struct SceneLoader::Impl {
       if (!scope.components.emplace(it->get<std::string>(), c).second)
         Fail(where + ": field 'id': '" + it->get<std::string>() + "' is used by another component of " + scope.file);
     }
-    if (auto it = cj.find("fields"); it != cj.end())
-      if (!scope.reader->ReadFields(*it, *c, where)) Fail(scope.reader->Error());
+    if (auto it = cj.find("fields"); it != cj.end()) {
+      if (!scope.reader->ReadFields(*it, *c, where, pointer + "/fields")) {
+        if (!collect) Fail(scope.reader->Error());
+        for (FieldProblem& p : scope.reader->TakeProblems()) Note(scope.file, p.pointer, p.message);
+      }
+    }
   }
 
   void StartInstance(const BuildTask& task, const std::string& where) {
@@ -273,7 +329,8 @@ struct SceneLoader::Impl {
     static const char* allowed[] = {"template", "name", "id", "tag", "layer", "active", "position", "rotation", "scale"};
     for (auto it = node.begin(); it != node.end(); ++it)
       if (std::find_if(std::begin(allowed), std::end(allowed), [&](const char* k) { return it.key() == k; }) == std::end(allowed))
-        Fail(where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
+        Report(task.scope->file, task.pointer + "/" + JsonLineIndex::Token(it.key()),
+               where + ": unknown key '" + it.key() + "' (an instance of a template takes only overrides)");
     if (!node["template"].is_string()) Fail(where + ": field 'template': expected a template name");
     std::string name = node["template"];
     if (name.find("..") != std::string::npos) Fail(where + ": field 'template': '" + name + "' leaves the templates folder");
@@ -288,6 +345,7 @@ struct SceneLoader::Impl {
     done.node = &node;
     done.scope = task.scope;
     done.path = where;  // the instance's own place, for errors in its overrides
+    done.pointer = task.pointer;
     done.out = task.out;
     StartTemplateFile(file, task.parent, task.path, where, task.depth + 1, std::move(done));
   }
@@ -301,6 +359,7 @@ struct SceneLoader::Impl {
     if (!parsed.doc) Fail(parsed.error);
     std::unique_ptr<json> tj = std::move(parsed.doc);
     if (!tj->is_object() || !tj->contains("object") || tj->size() != 1) Fail(file + ": expected {\"object\": {...}}");
+    if (collect) texts.emplace(file, std::move(parsed.text));
     includeStack.push_back(file);
     Scope& scope = NewScope(file);
     done.inner = &scope;
@@ -312,6 +371,7 @@ struct SceneLoader::Impl {
     root.parent = parent;
     root.scope = &scope;
     root.path = path;
+    root.pointer = "/object";
     root.depth = depth;
     root.out = static_cast<long>(tasks.size()) - 1;
     tasks.push_back(std::move(root));
@@ -321,9 +381,10 @@ struct SceneLoader::Impl {
     SceneObject* o = done.object;
     done.inner->root = o;
     includeStack.pop_back();
+    if (!o) return;  // collecting: the template's root failed and was noted
     if (done.node) {  // an instance in a scene or template (not a template built on its own)
-      ApplyCommon(*done.node, *o, done.path);
-      RegisterId(*done.scope, *done.node, *o, done.path);
+      Step(done.scope->file, done.pointer, [&] { ApplyCommon(*done.node, *o, done.path); });
+      Step(done.scope->file, done.pointer + "/id", [&] { RegisterId(*done.scope, *done.node, *o, done.path); });
     }
     if (done.out >= 0) tasks[static_cast<size_t>(done.out)].object = o;
   }
@@ -347,6 +408,40 @@ struct SceneLoader::Impl {
     Fail(where + ": no object '" + key + "' in " + scope.file);
   }
 
+  void ResolveRef(Scope& scope, PendingRef& p) {
+    const json& v = p.value;
+    EngineObject* target = nullptr;
+    if (v.contains("asset")) {
+      if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
+      target = engine.Assets().Find(v["asset"].get<std::string>());
+      if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
+    } else if (v.contains("component")) {
+      if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
+      auto it = scope.components.find(v["component"].get<std::string>());
+      if (it == scope.components.end())
+        Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope.file);
+      target = it->second;
+    } else {
+      for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
+      SceneObject* o = ResolveObject(scope, v["object"], p.where);
+      target = o;
+      if (v.contains("class") || p.type->IsA(Component::StaticType())) {
+        const TypeInfo* cls = p.type;
+        if (v.contains("class")) {
+          if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
+            Fail(p.where + ": unknown class " + v["class"].dump());
+        }
+        Component* c = o->GetComponent(*cls);
+        if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
+        target = c;
+      }
+    }
+    if (!target->IsA(*p.type))
+      Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
+    p.slot->Reset(target);
+  }
+
   // Resolves the references read so far, stopping like RunTasks once
   // `deadlineMs` has passed; true when all are done.
   bool ResolveRefs(double deadlineMs) {
@@ -355,37 +450,7 @@ struct SceneLoader::Impl {
       auto& pending = scope->reader->Pending();
       for (; refIndex < pending.size();) {
         PendingRef& p = pending[refIndex++];
-        const json& v = p.value;
-        EngineObject* target = nullptr;
-        if (v.contains("asset")) {
-          if (v.size() != 1 || !v["asset"].is_string()) Fail(p.where + ": expected {\"asset\": id}");
-          target = engine.Assets().Find(v["asset"].get<std::string>());
-          if (!target) Fail(p.where + ": no asset with id '" + v["asset"].get<std::string>() + "'");
-        } else if (v.contains("component")) {
-          if (v.size() != 1 || !v["component"].is_string()) Fail(p.where + ": expected {\"component\": id}");
-          auto it = scope->components.find(v["component"].get<std::string>());
-          if (it == scope->components.end())
-            Fail(p.where + ": no component '" + v["component"].get<std::string>() + "' in " + scope->file);
-          target = it->second;
-        } else {
-          for (auto it = v.begin(); it != v.end(); ++it)
-            if (it.key() != "object" && it.key() != "class") Fail(p.where + ": unknown reference key '" + it.key() + "'");
-          SceneObject* o = ResolveObject(*scope, v["object"], p.where);
-          target = o;
-          if (v.contains("class") || p.type->IsA(Component::StaticType())) {
-            const TypeInfo* cls = p.type;
-            if (v.contains("class")) {
-              if (!v["class"].is_string() || !(cls = TypeRegistry::Find(v["class"].get<std::string>())))
-                Fail(p.where + ": unknown class " + v["class"].dump());
-            }
-            Component* c = o->GetComponent(*cls);
-            if (!c) Fail(p.where + ": object '" + o->Name() + "' has no " + cls->name);
-            target = c;
-          }
-        }
-        if (!target->IsA(*p.type))
-          Fail(p.where + ": '" + target->Name() + "' is a " + target->Type().name + ", expected " + p.type->name);
-        p.slot->Reset(target);
+        Step(scope->file, p.pointer, [&] { ResolveRef(*scope, p); });
         if (refIndex % 64 == 0 && FrameProfile::NowMs() >= deadlineMs) return false;
       }
       // A resolved id space is not needed any more: freed here, piece by
@@ -410,11 +475,17 @@ struct SceneLoader::Impl {
 SceneLoader::SceneLoader(SceneHost& engine) : impl_(std::make_unique<Impl>(engine)) {}
 SceneLoader::~SceneLoader() = default;
 
+void SceneLoader::CollectProblems(std::vector<LoadProblem>* out) {
+  impl_->collect = out;
+  impl_->collectedAtStart = out ? out->size() : 0;
+}
+
 bool SceneLoader::Parse(const std::string& path) {
   impl_->path = path;
   std::string text;
   if (!ReadContentFile(path, text, error_)) return false;
   if (!ParseContentJson(text, path, impl_->doc, error_)) return false;
+  if (impl_->collect) impl_->texts[path] = std::move(text);
   if (!impl_->doc.is_object() || !impl_->doc.contains("objects") || !impl_->doc["objects"].is_array()) {
     error_ = path + ": expected {\"objects\": [...]}";
     return false;
@@ -448,10 +519,12 @@ SceneLoader::BuildState SceneLoader::BuildSome(Scene& scene, double budgetMs) {
       t.node = &objects[i];
       t.scope = m.scopes.front().get();
       t.path = NodeName(objects[i], i);
+      t.pointer = "/objects/" + std::to_string(i);
       t.depth = 1;
       m.tasks.push_back(std::move(t));
     }
     if (!m.ResolveRefs(deadline)) return BuildState::Going;
+    if (m.Collected()) throw LoadFailure{(*m.collect)[m.collectedAtStart].text};
   } catch (const LoadFailure& f) {
     error_ = f.message;
     m.Undo();
@@ -480,17 +553,17 @@ SceneObject* SceneLoader::BuildTemplate(const std::string& path, Scene& scene) {
     while (!m.tasks.empty()) {
       BuildTask task = std::move(m.tasks.back());
       m.tasks.pop_back();
-      if (task.kind == BuildTask::Node) {
-        m.RunNode(std::move(task), scene);
-      } else {
-        m.FinishInstance(task);
-        if (m.tasks.empty()) o = task.object;
-      }
+      const bool last = task.kind != BuildTask::Node && m.tasks.empty();
+      SceneObject* built = task.object;
+      m.RunTask(std::move(task), scene);
+      if (last) o = built;
     }
     // Built without a parent, the root is among `roots` already: listed
     // twice, a failed reference below would destroy it twice.
     if (std::find(m.roots.begin(), m.roots.end(), o) == m.roots.end()) m.roots.push_back(o);
+    if (!o) throw LoadFailure{m.Collected() ? (*m.collect)[m.collectedAtStart].text : path + ": no object built"};
     m.ResolveRefs(std::numeric_limits<double>::infinity());
+    if (m.Collected()) throw LoadFailure{(*m.collect)[m.collectedAtStart].text};
     made_ = m.made;
     return o;
   } catch (const LoadFailure& f) {

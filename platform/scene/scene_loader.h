@@ -27,6 +27,13 @@ class SceneHost;
 class Scene;
 class SceneObject;
 
+// One problem met by a loader that keeps going (CollectProblems).
+struct LoadProblem {
+  std::string file;  // the file the problem is in, as the loader named it
+  int line = 0;      // 1-based; 0 when unknown
+  std::string text;  // "<file>: object '<path>': component '<class>': field '<f>': ..."
+};
+
 // The deepest hierarchy a scene may describe, counting each child level and
 // each template instance (whose file may instance others) as one level.
 inline constexpr int kMaxSceneDepth = 256;
@@ -52,6 +59,12 @@ class SceneLoader {
   // Reads a template file and makes its object in `scene`, held (inactive
   // in hierarchy until its scene is activated or it is moved).
   SceneObject* BuildTemplate(const std::string& path, Scene& scene);
+
+  // A checker's loader: Build and BuildTemplate go on past each problem (an
+  // unknown key or class, a field that does not read, a reference that
+  // resolves to nothing) and list every one in `out`; they still fail, and
+  // remove what they made, when there was any.
+  void CollectProblems(std::vector<LoadProblem>* out);
 
   const std::string& Error() const { return error_; }
   size_t ObjectCount() const { return made_; }

@@ -153,6 +153,7 @@ void SceneManager::StepAsync(AsyncLoad& load) {
     load.error_ = error;
     ++failedLoads_;
     lastLoadError_ = error;
+    lastFailedScene_ = load.name_;
     Log::Error(error);
   };
   AsyncLoad::Work& w = *load.work_;

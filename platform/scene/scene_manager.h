@@ -92,6 +92,9 @@ class SceneManager {
   // headless run on one, and shows it in a window.
   int FailedLoadCount() const { return failedLoads_; }
   const std::string& LastLoadError() const { return lastLoadError_; }
+  // The name of the scene whose load failed last (the runner loads it again
+  // once its file is mended).
+  const std::string& LastFailedScene() const { return lastFailedScene_; }
   // Register a listener; returns an id for Unsubscribe.
   int SubscribeActiveSceneChanged(ChangeListener listener);
   void Unsubscribe(int id);
@@ -117,6 +120,7 @@ class SceneManager {
   uint64_t nextLoadId_ = 1;
   int failedLoads_ = 0;
   std::string lastLoadError_;
+  std::string lastFailedScene_;
 };
 
 }  // namespace platform

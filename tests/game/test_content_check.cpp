@@ -116,7 +116,7 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        "no solid collider for a broken ball's pieces to ignore"},
       {"a shot without a body",
        scene([](json& s) { Obj(s, 3)["children"][1]["children"][0]["children"][5]["children"][1]["components"] = json::array(); }),
-       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'Shooter1/Shot' has "
+       "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': 'shot1' has "
        "no Rigidbody; a shot could not be fired"},
       {"a shooter aimed at no ball",
        scene([](json& s) {
@@ -125,7 +125,7 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        }),
        "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': names no object "
        "'Shooter1/Nope' in its level content"},
-      {"five faces", scene([](json& s) { Obj(s, 4)["components"][0]["fields"]["smilesWin"].erase(5); }),
+      {"five faces", scene([](json& s) { Obj(s, 4)["components"][1]["fields"]["smilesWin"].erase(5); }),
        "scenes/Play.json: object 'Flow': field 'smilesWin': lists 5 smiley faces; the game needs 6"},
       {"a Form without its script",
        scene([](json& s) { Obj(s, 2)["children"][1]["children"][0]["components"] = json::array(); }),
@@ -163,6 +163,30 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
        scene([](json& s) { Obj(s, 0)["components"][0]["fields"]["fov"] = 66.5; }),
        "scenes/Play.json: object 'Rig': field 'fov': CameraThirdPerson field of view 66.50 is 0.53 from a pole of "
        "the follow camera's tangent; keep it at least 1 away"},
+      {"a ball that rolls backwards",
+       scene([](json& s) { Obj(s, 1)["components"][0]["fields"]["speedForward0"] = -8; }),
+       "scenes/Play.json: object 'Ball': field 'speedForward0': the ball's forward speed is -8; it must be above 0, or "
+       "the ball never reaches the finish line"},
+      {"a ball that stands still at the end",
+       scene([](json& s) { Obj(s, 1)["components"][0]["fields"]["speedForward1"] = 0; }),
+       "scenes/Play.json: object 'Ball': field 'speedForward1': the ball's forward speed is 0; it must be above 0, or "
+       "the ball never reaches the finish line"},
+      {"a road longer than the level's span",
+       scene([](json& s) { Content1(s)["children"][4]["position"] = {0, 1, 25}; }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'position': its finish line lies at z 5 but the "
+       "level's span ends at z 0 (LevelManager z1): its road is 25 long where the level is laid out for 20"},
+      {"a content placed off the level's span",
+       scene([](json& s) { Content1(s)["position"] = {0, 0, -30}; }),
+       "scenes/Play.json: object 'Contents/Group1/Content1': field 'position': its finish line lies at z -10 but the "
+       "level's span ends at z 0 (LevelManager z1): its road is 20 long where the level is laid out for 30"},
+      {"a piñata whose bricks name no neighbours",
+       [](BrokenContent& t) {
+         json p = t.Read("templates/pinata_a.json");
+         for (json& b : p["object"]["children"][0]["children"][0]["children"]) b["components"][0].erase("fields");
+         t.Write("templates/pinata_a.json", p);
+       },
+       "templates/pinata_a.json: object 'PinataA/Form/Shards': field 'sideBricks': none of its 2 bricks names a "
+       "neighbour: the piñata would fall apart at the first hit (pinata_tool connect-shards stores the links)"},
       {"a missing template", scene([](json& s) { Obj(s, 2)["children"][0]["template"] = "nope"; }),
        "scenes/Play.json: object 'Levels/Pinata1': field 'template': template 'nope' not found"},
       {"a sound that is missing",
@@ -178,7 +202,8 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
       {"a cue with no sound", scene([](json& s) { Obj(s, 5)["components"][0]["fields"]["cues"][0].erase("clip"); }),
        "scenes/Play.json: object 'Sounds': field 'cues[0].clip': the sound of \"tap\" names no file"},
       {"a scene that is no JSON", [](BrokenContent& t) { std::ofstream(t.dir_ / "scenes/Play.json") << "{\"objects\": ["; },
-       "scenes/Play.json: is not valid JSON"},
+       "scenes/Play.json:1: malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 14: syntax "
+       "error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
   };
   for (const Row& r : rows) {
     fs::remove_all(dir_);
@@ -189,6 +214,33 @@ TEST_F(BrokenContent, EachBreakIsReportedWithFileObjectAndField) {
     for (auto& p : problems) found |= p.Text() == r.expected;
     EXPECT_TRUE(found) << r.what << "; reported:\n" << All(problems);
   }
+}
+
+// Several mistakes of several kinds in one folder (a misspelt field, a
+// wrong type, an unknown class, a reference to a missing object and to a
+// missing asset, an unknown key in a template, an asset of no class): one
+// run names each, with its line where the loader can tell it, and nothing
+// else. A broken template used by the scene is not listed again through
+// its instance.
+TEST(ContentCheck, EveryMistakeOfAFolderComesOutInOneRun) {
+  const fs::path dir = fs::path(RS_TEST_DATA) / "game/data/content_check/mistakes";
+  const std::vector<std::string> expected = {
+      "assets/extra.json: asset 'x1': field 'class': unknown class 'Sprit'",
+      "templates/pinata_a.json:6: object 'pinata_a/Rope': unknown key 'actve'",
+      "scenes/Play.json:2: object 'Rig': component 'CameraThirdPerson': field 'fov': expected a number",
+      "scenes/Play.json:4: object 'Ball': component 'PlayerBall': unknown field 'fov00' for class PlayerBall",
+      "scenes/Play.json:9: object 'Levels/Pinata2/Form/Shards/B0': component 'BrikScript': unknown class 'BrikScript'",
+      "scenes/Play.json:21: object 'Contents/Group2/Content1/Shooter1/Muzzle': component 'Shooter': field "
+      "'ballTemplate': no object 'shot2' in scenes/Play.json",
+      "scenes/Play.json:26: object 'Flow': component 'GameplayManager': field 'smilesWin'[5]: no asset with id 's6'",
+      "scenes/Play.json: object 'Levels/Pinata2/Form/Shards/B0': field 'BrickScript': a child of \"Shards\" without a "
+      "BrickScript",
+      "scenes/Play.json: object 'Contents/Group2/Content1/Shooter1/Muzzle': field 'ballTemplate': names no object "
+      "'shot2' in its level content",
+  };
+  std::vector<std::string> reported;
+  for (auto& p : game::ContentCheck(dir.string()).Run()) reported.push_back(p.Text());
+  EXPECT_EQ(reported, expected);
 }
 
 // The shipped content passes every rule, the six smiley faces included.

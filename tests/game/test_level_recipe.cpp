@@ -192,6 +192,36 @@ TEST_F(LevelRecipeTest, TheGeneratedTemplateLoadsWithTheShippedAssets) {
   EXPECT_NE(engine.Find("Trap1"), nullptr);
 }
 
+// A shooter's shots fly back up its lane, so hazards in that lane before
+// it are dropped: each one with a warning naming it, its pattern and the
+// shooter; a hazard past the shooter, or out of its lane, stays.
+TEST_F(LevelRecipeTest, HazardsAShootersLaneClearsAreNamedInWarnings) {
+  const json recipe = json::parse(R"({"name": "C", "seed": 1, "road": [{"piece": "straight", "length": 60}],
+      "hazards": [{"pattern": "zigzag", "count": 2, "at": 20, "every": 5},
+                  {"pattern": "zigzag", "count": 2, "at": 45, "every": 5}],
+      "shooters": [{"at": 40, "lane": 0.5}]})");
+  std::string error;
+  std::vector<std::string> warnings;
+  auto out = game::LevelRecipe::Generate(recipe, std::nullopt, error, &warnings);
+  ASSERT_TRUE(out) << error;
+  std::vector<std::string> traps;
+  for (const json& c : (*out)["object"]["children"])
+    if (c["name"].get<std::string>().rfind("Trap", 0) == 0) traps.push_back(c["name"]);
+  EXPECT_EQ(traps, (std::vector<std::string>{"Trap2", "Trap3", "Trap4"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "hazards[0]: hazard Trap1 at x 2, z 20 is dropped: it lies within 1.4 of the lane of "
+                          "shooters[0] (x 1.75) behind it (before z 40), which its shots must find clear"}));
+
+  // Through the file: the same warning names the recipe file too.
+  const fs::path file = dir_ / "r.json";
+  std::ofstream(file) << recipe.dump();
+  warnings.clear();
+  ASSERT_TRUE(game::LevelRecipe::GenerateFile(file.string(), (dir_ / "o.json").string(), std::nullopt, error, &warnings))
+      << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(file.string() + ": hazards[0]: hazard Trap1 ", 0), 0u) << warnings[0];
+}
+
 // A variant's middle hazard sits where a ball that is never steered rolls,
 // in every variant, and moves nothing else of the layout.
 TEST_F(LevelRecipeTest, AMiddleHazardJoinsEveryVariantAndChangesNothingElse) {

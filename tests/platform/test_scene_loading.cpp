@@ -272,6 +272,63 @@ TEST(SceneLoading, TemplateFileBuildsAHeldObject) {
   EXPECT_EQ(Journal(), (std::vector<std::string>{"shine.Awake", "shine.OnEnable"}));
 }
 
+// A checker's loader goes on past each problem: every one is listed with
+// the line it is on (the template's own file for a problem inside a
+// template), the build still fails and leaves nothing, and the same loader
+// state does not leak into the next build (a cycle's include stack).
+TEST(SceneLoading, ACollectingLoaderListsEveryProblemWithItsLine) {
+  const std::string path = (std::filesystem::temp_directory_path() / ("rs_collect_" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(path) << R"({"objects": [
+  {"name": "A", "colour": 1,
+   "components": [{"class": "NoSuch"},
+                  {"class": "Holder", "fields": {"sped": 1, "count": "x",
+                                                 "target": {"object": "Nope"}}}]},
+  {"template": "loop"},
+  {"name": "B", "layer": "Lava", "components": [{"class": "Holder", "fields": {"target": {"asset": "gone"}}}]},
+  {"name": "C", "components": [{"class": "Holder", "fields": {"speed": 2}}]}
+]})";
+  Engine engine(FixtureContent());
+  Scene& scene = engine.Scenes().EnsureActiveScene();
+  const size_t before = scene.Roots().size();
+  std::vector<LoadProblem> problems;
+  SceneLoader loader(engine);
+  loader.CollectProblems(&problems);
+  ASSERT_TRUE(loader.Parse(path)) << loader.Error();
+  EXPECT_FALSE(loader.Build(scene));
+  struct Row {
+    bool inTemplate;
+    int line;
+    const char* text;
+  };
+  const Row expected[] = {
+      {false, 2, "object 'A': unknown key 'colour'"},
+      {false, 3, "object 'A': component 'NoSuch': unknown class 'NoSuch'"},
+      {false, 4, "object 'A': component 'Holder': field 'count': expected an integer"},
+      {false, 4, "object 'A': component 'Holder': unknown field 'sped'"},
+      {true, 1, "includes itself"},
+      {false, 7, "field 'layer': unknown layer"},
+      {false, 5, "field 'target': no object 'Nope'"},
+      {false, 7, "field 'target': no asset with id 'gone'"},
+  };
+  ASSERT_EQ(problems.size(), std::size(expected));
+  for (size_t i = 0; i < problems.size(); ++i) {
+    const Row& r = expected[i];
+    EXPECT_EQ(problems[i].file, r.inTemplate ? kContent + "/templates/loop.json" : path) << i;
+    EXPECT_EQ(problems[i].line, r.line) << problems[i].text;
+    EXPECT_NE(problems[i].text.find(r.text), std::string::npos) << problems[i].text;
+  }
+  EXPECT_EQ(loader.Error(), problems.front().text);
+  EXPECT_EQ(scene.Roots().size(), before) << "a failed build leaves nothing";
+  EXPECT_EQ(engine.Find("C"), nullptr);
+
+  std::vector<LoadProblem> none;
+  SceneLoader again(engine);
+  again.CollectProblems(&none);
+  EXPECT_NE(again.BuildTemplate(kContent + "/templates/coin.json", scene), nullptr) << again.Error();
+  EXPECT_TRUE(none.empty());
+  std::filesystem::remove(path);
+}
+
 TEST(SceneLoading, ATemplateWhoseReferenceFailsIsUndoneOnceAndLeavesNothing) {
   // The root is built, then the reference fails: the root must be taken
   // down once (twice was a use of freed memory).
