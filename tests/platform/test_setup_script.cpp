@@ -49,12 +49,15 @@ TEST(SetupScript, EachCommandAsksOnceForWhatItNeedsAndNoMore) {
   struct Case {
     std::string args;
     std::vector<std::string> wanted, unwanted;
+    bool npmCommand = false;  // a Node.js from elsewhere, with its own npm
   };
   const std::vector<Case> cases = {
       {"play", {"libsdl2-dev", "libbullet-dev", "g++"}, {"chromium", "emscripten", "clang-14", "npm", "libgtest-dev"}},
       {"test", {"libgtest-dev", "clang-14", "libsdl2-dev"}, {"chromium", "emscripten", "npm"}},
       {"web", {"emscripten", "brotli"}, {"chromium", "npm", "clang-14"}},
       {"test web-test", {"libgtest-dev", "clang-14", "emscripten", "npm", "chromium"}, {}},
+      // Debian's npm conflicts with such a nodejs: the npm it brings is enough.
+      {"web-test", {"chromium", "emscripten"}, {"npm"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -64,9 +67,20 @@ TEST(SetupScript, EachCommandAsksOnceForWhatItNeedsAndNoMore) {
     WriteTool(dir, "dpkg-query", "exit 1");
     WriteTool(dir, "id", "echo 0");
     WriteTool(dir, "apt-get", "echo \"$*\" >> '" + log.string() + "'");
+    // Only the tools the script needs: no npm command of the machine's.
+    for (const char* tool : {"awk", "grep"}) {
+      for (const char* bin : {"/usr/bin/", "/bin/"}) {
+        std::error_code ec;
+        if (fs::exists(std::string(bin) + tool, ec)) {
+          fs::create_symlink(std::string(bin) + tool, dir / tool, ec);
+          break;
+        }
+      }
+    }
+    if (c.npmCommand) WriteTool(dir, "npm", "exit 0");
     const std::string script = std::string(RS_TEST_DATA) + "/../scripts/setup";
     const std::string cmd =
-        "PATH='" + dir.string() + "':\"$PATH\" bash '" + script + "' " + c.args + " > /dev/null 2>&1";
+        "PATH='" + dir.string() + "' /bin/bash '" + script + "' " + c.args + " > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(log);
     std::vector<std::string> calls;
