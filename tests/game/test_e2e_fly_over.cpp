@@ -75,11 +75,12 @@ TEST_F(FlyOverTest, NothingOfTheLevelLeftBehindCrossesTheView) {
   };
   for (size_t i = 1; i + 1 < shots.size(); ++i)
     for (const auto& [colour, share] : Shares(*shots[i].picture))
-      if (share > 0.12)
+      if (share > 0.12) {
         EXPECT_TRUE(in(first, colour) > 0.03 || in(last, colour) > 0.03)
             << "frame " << i * 3 << " of the fly-over: one colour (" << (colour >> 4) * 64 << ", "
             << ((colour >> 2) & 3) * 64 << ", " << (colour & 3) * 64 << ") fills " << int(share * 100)
             << "% of the view, and neither end of the fly-over shows it";
+      }
 }
 
 }  // namespace

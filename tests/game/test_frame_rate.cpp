@@ -123,8 +123,12 @@ TEST_F(FrameRateTest, OneInputPlaysTheSameGameAt20_30And60FramesASecond) {
     // when the ball reaches the piñata a little apart (the lag below).
     EXPECT_EQ(other.wonAt > 0, at60.wonAt > 0) << fps << " frames a second";
     EXPECT_EQ(other.lostAt > 0, at60.lostAt > 0) << fps << " frames a second";
-    if (at60.wonAt > 0) EXPECT_NEAR(other.wonAt, at60.wonAt, 1.0) << fps << " frames a second";
-    if (at60.lostAt > 0) EXPECT_NEAR(other.lostAt, at60.lostAt, 0.1) << fps << " frames a second";
+    if (at60.wonAt > 0) {
+      EXPECT_NEAR(other.wonAt, at60.wonAt, 1.0) << fps << " frames a second";
+    }
+    if (at60.lostAt > 0) {
+      EXPECT_NEAR(other.lostAt, at60.lostAt, 0.1) << fps << " frames a second";
+    }
     ASSERT_EQ(other.samples.size(), at60.samples.size());
     for (size_t s = 0; s < at60.samples.size() && int(s) < roadSeconds; ++s) {
       SCOPED_TRACE(std::to_string(fps) + " frames a second, " + std::to_string(s + 1) + " s");
