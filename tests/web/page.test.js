@@ -329,8 +329,11 @@ describe('resizing', () => {
     assertDrawnScene(shot, 'after resizing');
     // The top and bottom of the screen show what they showed before: the
     // frame was made at the new size, not cut from one of the old size.
-    for (const fy of [0.02, 0.98]) {
-      const p = before.pixel(WIDTH / 2, fy * HEIGHT), q = shot.pixel(200, fy * 700);
+    // (The bottom row is probed near the left edge: the middle of the
+    // banner strip holds its label, whose glyphs fall elsewhere at another
+    // size.)
+    for (const [fx, fy] of [[0.5, 0.02], [0.08, 0.98]]) {
+      const p = before.pixel(fx * WIDTH, fy * HEIGHT), q = shot.pixel(fx * 400, fy * 700);
       assert.ok(p.every((v, i) => Math.abs(v - q[i]) <= 30), `row at ${fy}: ${p} before, ${q} after`);
     }
     assert.deepEqual(errorsOf(log), []);

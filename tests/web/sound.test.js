@@ -83,7 +83,7 @@ test('silent before the first touch, heard after it, silent with sound off, paus
   await page.waitForFunction(() => Module.rsAudioOutput.audible > 4, {timeout: 10000});
 
   // SETTINGS (bottom left), then SOUND: nothing is heard any more.
-  await page.touchscreen.tap(...at(190, 95));
+  await page.touchscreen.tap(...at(190, 155));
   await sleep(300);
   await page.touchscreen.tap(...at(540, 960 + 150));
   await sleep(400);
