@@ -36,17 +36,6 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-detail::VoiceSettings Settings(const PlayOptions& o) {
-  detail::VoiceSettings v;
-  v.volume = o.volume;
-  v.pitch = o.pitch;
-  v.sound = o.sound;
-  v.limit = o.limit;
-  v.priority = o.priority;
-  v.loop = o.loop;
-  v.bus = o.music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects;
-  return v;
-}
 
 AudioState& State() {
   static AudioState* state = new AudioState;  // intentionally never freed, see above
@@ -189,7 +178,7 @@ Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   AudioState& s = State();
   ++s.played;
   if (!EnsureDevice(s)) return 0;
-  detail::VoiceSettings settings = Settings(options);
+  detail::VoiceSettings settings = detail::VoiceFor(options);
   settings.volume = ClampVolume(settings.volume);
   SDL_LockAudioDevice(s.device);
   const VoiceId id = s.mixer.Add(clip.Samples(), settings);

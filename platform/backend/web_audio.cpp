@@ -96,17 +96,6 @@ namespace {
 
 constexpr int kBlockFrames = 1024;  // the script node's block: browsers take 256 to 16384
 
-detail::VoiceSettings Settings(const PlayOptions& o) {
-  detail::VoiceSettings v;
-  v.volume = o.volume;
-  v.pitch = o.pitch;
-  v.sound = o.sound;
-  v.limit = o.limit;
-  v.priority = o.priority;
-  v.loop = o.loop;
-  v.bus = o.music ? detail::AudioMixer::kMusic : detail::AudioMixer::kEffects;
-  return v;
-}
 
 struct AudioState {
   bool opened = false;  // the context exists (it may still be suspended)
@@ -177,7 +166,7 @@ Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   AudioState& s = State();
   ++s.played;
   if (!Running(s)) return 0;
-  detail::VoiceSettings settings = Settings(options);
+  detail::VoiceSettings settings = detail::VoiceFor(options);
   settings.volume = ClampVolume(settings.volume);
   const VoiceId id = s.mixer.Add(clip.Samples(), settings);
   if (id != 0) {

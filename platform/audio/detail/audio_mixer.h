@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/audio.h"
+
 namespace platform::detail {
 
 struct VoiceSettings {
@@ -102,5 +104,18 @@ class AudioMixer {
   float limiterGain_ = 1.0f;
   int startedInLastMix_ = 0;
 };
+
+// A sound as the backends hand it to the mixer.
+inline VoiceSettings VoiceFor(const PlayOptions& o) {
+  VoiceSettings v;
+  v.volume = o.volume;
+  v.pitch = o.pitch;
+  v.sound = o.sound;
+  v.limit = o.limit;
+  v.priority = o.priority;
+  v.loop = o.loop;
+  v.bus = o.music ? AudioMixer::kMusic : AudioMixer::kEffects;
+  return v;
+}
 
 }  // namespace platform::detail
