@@ -85,6 +85,7 @@ void SoundBoard::Awake() {
   clips_.assign(cues.size(), platform::AudioClip());
   pending_.assign(cues.size(), false);
   waiting_ = 0;
+  updates_ = 0;
   const std::string root = GetEngine().Config().contentRoot;
   for (size_t i = 0; i < cues.size(); ++i) {
     if (!ClipPathIsSafe(cues[i].clip)) {
@@ -93,7 +94,7 @@ void SoundBoard::Awake() {
     }
     // Decoding every sound here was a fifth of the start-up to the menu:
     // the music (heard from the first frame) and clips decoded before are
-    // made now, the others one a frame from the first frame on, or at once
+    // made now, the others one a frame from the second frame on, or at once
     // when one is played first. A file that is not there is reported now.
     const std::string path = root + "/" + cues[i].clip;
     std::error_code ec;
@@ -211,7 +212,9 @@ void SoundBoard::Duck() {
 }
 
 void SoundBoard::Update() {
-  if (waiting_ > 0) LoadNextPending();
+  // Not in the scene's first frame, which wakes every object and builds the
+  // first level: the heaviest frame of a start.
+  if (waiting_ > 0 && updates_++ > 0) LoadNextPending();
   // A page's audio starts only with the player's first touch: the music
   // the board started before then (logged, unheard) begins once it can.
   if (musicOn_ && musicVoice_ == 0 && platform::Audio::DeviceOpen()) {

@@ -1,5 +1,5 @@
 // The board's clips: the music is decoded as the board wakes, the other
-// clips one a frame afterwards, and a clip played before its turn is
+// clips one a frame from its second frame on, and a clip played before its turn is
 // decoded there and then, so no sound is ever lost to the wait. A clip
 // file that is missing is reported as the board wakes, not when its turn
 // comes.
@@ -71,7 +71,7 @@ TEST_F(SoundBoardLoadTest, AClipPlayedBeforeItsTurnSoundsAndTheRestFollowOneAFra
   // "win" is the last of the waiting clips: played now, it is decoded now.
   game::SoundBoard::Play("win");
   EXPECT_EQ(Starts(*board, "win"), 1);
-  for (int i = 0; i < 4; ++i) engine_->Frame(1.f / 60.f);
+  for (int i = 0; i < 5; ++i) engine_->Frame(1.f / 60.f);
   for (const char* e : {"tap", "strike", "win"}) {
     game::SoundBoard::Play(e);
     EXPECT_GE(Starts(*board, e), 1) << e;
