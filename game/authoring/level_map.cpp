@@ -321,7 +321,9 @@ void DrawLegend(MapPicture& pic, platform::Font& font, const std::vector<LegendE
   }
 }
 
-std::string Caption(const LevelMapFacts& f) {
+}  // namespace
+
+std::string LevelMapCaption(const LevelMapFacts& f) {
   std::string s = "Level " + std::to_string(f.level);
   if (GameplayManager::IsBossLevel(f.level)) s += " (boss)";
   s += "  \xC2\xB7  " + (f.contentFile.empty() ? f.contentName : f.contentFile + " (" + f.contentName + ")");
@@ -331,6 +333,8 @@ std::string Caption(const LevelMapFacts& f) {
   if (f.scheme > 0) s += "  \xC2\xB7  colour scheme " + std::to_string(f.scheme);
   return s;
 }
+
+namespace {
 
 void DrawOverlay(LevelMap& map, platform::Font& font) {
   MapPicture& pic = map.picture;
@@ -408,7 +412,7 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
     }
   }
 
-  pic.Text(font, Caption(f), kMargin, kMargin, 21, kText);
+  pic.Text(font, LevelMapCaption(f), kMargin, kMargin, 21, kText);
   DrawLegend(pic, font, Legend(f));
 }
 
@@ -501,9 +505,10 @@ bool DrawLevelMap(platform::Engine& engine, LevelMap& out, std::string& error) {
   return true;
 }
 
-bool WriteLevelMap(platform::Engine& engine, const std::string& path, std::string& error) {
+bool WriteLevelMap(platform::Engine& engine, const std::string& path, std::string& error, std::string* caption) {
   LevelMap map;
   if (!DrawLevelMap(engine, map, error)) return false;
+  if (caption) *caption = LevelMapCaption(map.facts);
   std::string png;
   if (!platform::Texture::EncodePng(map.picture.Width(), map.picture.Height(), map.picture.Rgba(), png))
     return error = "cannot encode the level map as PNG", false;

@@ -85,7 +85,11 @@ bool DrawLevelMap(platform::Engine& engine, LevelMap& out, std::string& error);
 
 // The same, written to `path` as a PNG (atomically: the whole picture or no
 // file); false with `error` set, and nothing written, when it cannot be
-// drawn or written.
-bool WriteLevelMap(platform::Engine& engine, const std::string& path, std::string& error);
+// drawn or written. `caption` (when given) gets the map's caption line.
+bool WriteLevelMap(platform::Engine& engine, const std::string& path, std::string& error,
+                   std::string* caption = nullptr);
+
+// The caption line of a map ("Level 4 · levels/d3_c4 (Content4), ...").
+std::string LevelMapCaption(const LevelMapFacts& facts);
 
 }  // namespace game

@@ -56,15 +56,16 @@ void LevelMapOption::AfterFrame(platform::Engine& engine, long) {
   platform::SceneObject* content = gm ? gm->content.Get() : nullptr;
   if (!content || !gm->curBall.Get()) return;
   if (++readyFrames_ < kSettleFrames) return;
+  std::string caption;
   int variants = 0;
   for (platform::Transform* child : content->GetTransform().Children()) variants += flow::IsVariant(child->Object());
   if (start_.variant > variants) {
     failure_ = "--variant " + std::to_string(start_.variant) + ": level " + std::to_string(gm->levelN.Value()) +
                "'s content '" + content->Name() + "' has " + std::to_string(variants) + " variant" +
                (variants == 1 ? "" : "s") + "; no map written";
-  } else if (std::string error; WriteLevelMap(engine, path, error)) {
+  } else if (std::string error; WriteLevelMap(engine, path, error, &caption)) {
     written_ = true;
-    platform::Log::Info("level map written to " + path);
+    platform::Log::Info("level map of " + caption + " written to " + path);
   } else {
     failure_ = "--level-map " + path + ": " + error;
   }
