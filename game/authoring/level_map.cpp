@@ -373,26 +373,41 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
     }
   }
   for (const Mark& m : f.marks) {
+    // Outlines, in every column the thing reaches into (a rail runs on
+    // from one column into the next), each clipped to its column.
+    const bool outlined = m.kind == Kind::Hazard || m.kind == Kind::VariantHazard ||
+                          m.kind == Kind::SwitchedOffHazard || m.kind == Kind::Shooter;
+    for (const LevelMapLayout::Column& col : layout.columns) {
+      if (!outlined || m.max.z < col.z0 || m.min.z > col.z1) continue;
+      const glm::vec2 a = LevelMapLayout::InColumn(col, {m.min.x, 0, m.max.z});
+      const glm::vec2 b = LevelMapLayout::InColumn(col, {m.max.x, 0, m.min.z});
+      const int x0 = static_cast<int>(std::floor(a.x)), x1 = static_cast<int>(std::ceil(b.x));
+      const int y0 = static_cast<int>(std::floor(a.y)), y1 = static_cast<int>(std::ceil(b.y));
+      pic.SetClip(col.x - 4, col.y, col.x + col.width + 4, col.y + col.height);
+      switch (m.kind) {
+        case Kind::Hazard: pic.Outline(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 2, kHazard); break;
+        case Kind::VariantHazard: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 3, kVariantHazard); break;
+        case Kind::SwitchedOffHazard:
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1, kOffHazard, 3);
+          pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
+          break;
+        default: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 2, kShooter); break;
+      }
+      pic.ClearClip();
+    }
+    if (outlined) continue;
     const glm::vec2 lo = layout.WorldToPixel({m.min.x, 0, m.Centre().z});
     const glm::vec2 hi = layout.WorldToPixel({m.max.x, 0, m.Centre().z});
     if (lo.x < 0) continue;  // outside the map
     const glm::vec2 centre = layout.WorldToPixel(m.Centre());
     const float halfLen = (m.max.z - m.min.z) * 0.5f * ppu;
     const int x0 = static_cast<int>(std::floor(lo.x)), x1 = static_cast<int>(std::ceil(hi.x));
-    const int y0 = static_cast<int>(std::floor(centre.y - halfLen)), y1 = static_cast<int>(std::ceil(centre.y + halfLen));
     switch (m.kind) {
-      case Kind::Hazard: pic.Outline(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 2, kHazard); break;
-      case Kind::VariantHazard: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 3, kVariantHazard); break;
-      case Kind::SwitchedOffHazard:
-        pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1, kOffHazard, 3);
-        pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-        pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-        pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-        break;
       case Kind::Pickup:
         pic.Ring(centre, std::max(hi.x - lo.x, 2 * halfLen) * 0.5f + 4, 2, kPickup);
         break;
-      case Kind::Shooter: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 2, kShooter); break;
       case Kind::Finish: {
         // Across the whole road, whatever the trigger's own width.
         const LevelMapLayout::Column* col = nullptr;
@@ -409,6 +424,7 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
       case Kind::Pinata:
         Chip(pic, font, "PI\xC3\x91" "ATA", x1 + 6, static_cast<int>(centre.y) - 8, 14, kText);
         break;
+      default: break;
     }
   }
 
@@ -418,14 +434,18 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
 
 }  // namespace
 
+glm::vec2 LevelMapLayout::InColumn(const Column& c, const glm::vec3& world) {
+  const float fx = (world.x - c.xMin) / (c.xMax - c.xMin), fz = (c.z1 - world.z) / (c.z1 - c.z0);
+  return {static_cast<float>(c.x) + fx * static_cast<float>(c.width),
+          static_cast<float>(c.y) + fz * static_cast<float>(c.height)};
+}
+
 glm::vec2 LevelMapLayout::WorldToPixel(const glm::vec3& world) const {
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& c = columns[k];
     const bool last = k + 1 == columns.size();
     if (world.z < c.z0 || world.z > c.z1 || (!last && world.z == c.z1)) continue;
-    const float fx = (world.x - c.xMin) / (c.xMax - c.xMin), fz = (c.z1 - world.z) / (c.z1 - c.z0);
-    return {static_cast<float>(c.x) + fx * static_cast<float>(c.width),
-            static_cast<float>(c.y) + fz * static_cast<float>(c.height)};
+    return InColumn(c, world);
   }
   return {-1, -1};
 }

@@ -50,6 +50,9 @@ struct LevelMapLayout {
   // The pixel (x right, y down from the picture's top-left) of a world
   // point, in the column whose stretch holds its z; (-1, -1) when none does.
   glm::vec2 WorldToPixel(const glm::vec3& world) const;
+  // The same in `column`'s frame, for any z (above or below the column for
+  // a z outside its stretch).
+  static glm::vec2 InColumn(const Column& column, const glm::vec3& world);
 };
 
 // What the map shows, for its caption and for tests.

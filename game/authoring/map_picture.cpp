@@ -50,8 +50,18 @@ platform::Color MapPicture::At(int x, int y) const {
   return {rgba_[i] / 255.f, rgba_[i + 1] / 255.f, rgba_[i + 2] / 255.f, 1};
 }
 
+void MapPicture::SetClip(int x0, int y0, int x1, int y1) {
+  clipX0_ = x0;
+  clipY0_ = y0;
+  clipX1_ = x1;
+  clipY1_ = y1;
+}
+
+void MapPicture::ClearClip() { SetClip(0, 0, 1 << 30, 1 << 30); }
+
 void MapPicture::Blend(int x, int y, platform::Color c, float coverage) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (x < clipX0_ || y < clipY0_ || x >= clipX1_ || y >= clipY1_) return;
   const float a = std::clamp(c.a * coverage, 0.f, 1.f);
   if (a <= 0) return;
   uint8_t* p = &rgba_[(static_cast<size_t>(y) * width_ + x) * 4];

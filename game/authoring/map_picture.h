@@ -27,6 +27,10 @@ class MapPicture {
   const std::vector<uint8_t>& Rgba() const { return rgba_; }
   platform::Color At(int x, int y) const;  // black outside
 
+  // Drawing (not pasting) stays inside [x0, x1) x [y0, y1) until cleared.
+  void SetClip(int x0, int y0, int x1, int y1);
+  void ClearClip();
+
   // Copies an RGBA8 block (row 0 its top) with its top-left corner at (x, y).
   void Paste(const std::vector<uint8_t>& rgba, int width, int height, int x, int y);
   // Colours blend over what is there by their alpha.
@@ -44,6 +48,7 @@ class MapPicture {
  private:
   void Blend(int x, int y, platform::Color c, float coverage);
   int width_ = 0, height_ = 0;
+  int clipX0_ = 0, clipY0_ = 0, clipX1_ = 1 << 30, clipY1_ = 1 << 30;
   std::vector<uint8_t> rgba_;
 };
 
