@@ -99,11 +99,13 @@ Mark MarkOf(Kind kind, const platform::SceneObject& o, bool all = false) {
 }
 
 // The template the play scene names for a content of a difficulty group
-// ("levels/d3_c2"), read from the scene file; "" when it names none.
-std::string ContentFile(const platform::Engine& engine, int group, const std::string& contentName) {
+// ("levels/d3_c2"), read from the scene file; "" when it names none. A
+// group number past the scene's groups is the nearest one, as the game
+// keeps it (`group` is set to the one played).
+std::string ContentFile(const platform::Engine& engine, int& group, const std::string& contentName) {
   std::string text, error;
   const std::string path = engine.ContentRoot() + "/scenes/" + engine.Settings().playScene + ".json";
-  if (group < 1 || !platform::ReadContentFile(path, text, error)) return "";
+  if (!platform::ReadContentFile(path, text, error)) return "";
   const nlohmann::json scene = nlohmann::json::parse(text, nullptr, false);
   if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return "";
   std::vector<const nlohmann::json*> stack;
@@ -115,7 +117,8 @@ std::string ContentFile(const platform::Engine& engine, int group, const std::st
     const auto kids = o.find("children");
     if (kids == o.end() || !kids->is_array()) continue;
     if (o.value("name", "") == "Contents") {
-      if (static_cast<int>(kids->size()) < group) return "";
+      if (kids->empty()) return "";
+      group = std::clamp(group, 1, static_cast<int>(kids->size()));
       const nlohmann::json& g = (*kids)[static_cast<size_t>(group - 1)];
       if (!g.is_object() || !g.contains("children") || !g["children"].is_array()) return "";
       for (const auto& c : g["children"])
