@@ -285,10 +285,24 @@ bool InspectorSession::Apply(EngineObject& target, std::string_view path, const 
     error = reader.Error();
     // A compound value may have been read in part.
     JsonFieldReader restore(engine_.Settings());
-    restore.ReadValue(before, f, where);
+    if (restore.ReadValue(before, f, where)) ResolvePending(restore);
     return false;
   }
+  ResolvePending(reader);
   return true;
+}
+
+void InspectorSession::ResolvePending(JsonFieldReader& reader) {
+  // References inside records and lists, as a whole value names them.
+  for (PendingRef& p : reader.Pending()) {
+    EngineObject* object = nullptr;
+    if (p.value.is_object() && p.value.contains("asset") && p.value["asset"].is_string())
+      object = engine_.Assets().Find(p.value["asset"].get<std::string>());
+    else if (p.value.is_object() && p.value.contains("object") && p.value["object"].is_string())
+      object = engine_.Find(p.value["object"].get<std::string>());
+    if (object && p.type && !object->Type().IsA(*p.type)) object = nullptr;
+    p.slot->Reset(object);
+  }
 }
 
 bool InspectorSession::SetValue(EngineObject& target, std::string_view path, const json& value, bool merge) {

@@ -30,6 +30,7 @@ namespace platform {
 
 class Engine;
 class SceneObject;
+class JsonFieldReader;
 
 // Checks a designer's value for one field beyond its type (a speed above
 // zero): "" when it is good, otherwise why not. Registered by class name and
@@ -115,6 +116,7 @@ class InspectorSession {
     FieldSource source;
     std::string textBefore, textAfter;  // the file around this edit's save
   };
+  void ResolvePending(JsonFieldReader& reader);
   bool Apply(EngineObject& target, std::string_view path, const nlohmann::json& value, std::string& error);
   bool WriteEdit(Edit& e, const nlohmann::json& value, const std::string* exactText);
   std::string ReadFile(const std::string& relative, bool& ok) const;
