@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
+#include "platform/core/content_watcher.h"
 #include "platform/core/engine.h"
 #include "platform/inspector/inspector_session.h"
 #include "platform/scene/json_fields.h"
@@ -128,6 +129,25 @@ TEST_F(InspectorSessionTest, UndoAndRedoReturnTheValueAndTheFile) {
   // A new edit drops what was undone.
   ASSERT_TRUE(session_->SetValue(*h, "count", 3));
   EXPECT_FALSE(session_->CanRedo());
+}
+
+// What the inspector saved is what the game runs: live reload reads the
+// file again and finds it good, and the live values stay the edited ones.
+TEST_F(InspectorSessionTest, LiveReloadFindsTheSavedFilesGoodAndChangesNothing) {
+  ContentWatcher watcher(*engine_);
+  auto* red = engine_->Assets().Find<TestColorAsset>("palette.red");
+  Holder* h = HolderOf(*engine_, "Root");
+  ASSERT_TRUE(session_->SetValue(*red, "color", json::array({0, 0.5, 0, 1})));
+  ASSERT_TRUE(session_->SetValue(*h, "speed", 8.0));
+  ASSERT_TRUE(session_->Save());
+  // Coarse file times: make sure the watcher sees the files as changed.
+  for (const char* f : {"assets/colors.json", "scenes/Level.json"})
+    fs::last_write_time(dir_ / f, fs::last_write_time(dir_ / f) + std::chrono::seconds(5));
+  watcher.CheckNow();
+  EXPECT_EQ(watcher.Problem(), "");
+  EXPECT_EQ(watcher.TakeChangedScenes(), std::vector<std::string>{"Level"});
+  EXPECT_EQ(red->color, Color(0, 128.f / 255.f, 0, 1)) << "as saved: \"#008000\"";
+  EXPECT_FLOAT_EQ(h->speed, 8.f);
 }
 
 TEST_F(InspectorSessionTest, ADragFoldsIntoOneEdit) {
