@@ -120,6 +120,12 @@ def debug_panel():
                 button(P + "/" + key, "Plus", "dbg%sPlus" % key, [740, 0], "+", plus, blue, size=(140, 110),
                        anchor=(0, 0.5), pivot=(0.5, 0.5), label_size=64, missed=DEBUG_MISSED)]})
         y -= 160
+    # The desktop's inspector (F1); the button hides itself where there is none.
+    BUTTON_TRIGGERS.append("dbg.inspector")
+    inspector = b("Inspector", 0, y - 20, "INSPECTOR (F1)", "dbg.inspector", grey, 640)
+    inspector["components"].append(comp("InspectorButton", {"openTrig": {"asset": "dbg.inspector"}}))
+    rows.append(inspector)
+    y -= 160
     rows.append(caption("Hint", [0, y - 40], "right click or a third finger closes this", 40, width=1000))
     panel = {"name": "Panel", "active": False, "components": [
         rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0.08, 0.09, 0.12, 0.88])], "children": rows}

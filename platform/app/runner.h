@@ -13,6 +13,7 @@
 //   --screenshot-at N:FILE  write a PNG of frame N (may be repeated)
 //   --window WxH          the window's size (fitted to the display)
 //   --verbose             information lines on the terminal too
+//   --inspector           open the inspector overlay at the start (desktop builds)
 //
 // Headless runs use a fixed frame step of 1/60 s and are deterministic: the
 // same command gives the same log. Without --frames or --seconds a headless
@@ -51,6 +52,8 @@ struct RunOptions {
   // An extension draws pictures of its own (a level's map): a headless run
   // then gets a hidden GL context, as a screenshot does.
   bool wantsPictures = false;
+  // The inspector overlay open from the first frame (F1 opens it later).
+  bool inspector = false;
 };
 
 // A plug-in of the runner, registered by the executable before the run
