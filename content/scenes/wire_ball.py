@@ -9,7 +9,7 @@
 # under the main camera (so a win's confetti is thrown in front of the
 # camera, level after level); and, on the GameplayManager, the fields plusOneTemplate, confetti
 # and globalWind.
-import json, math, os, struct, zlib
+import json, math, os, struct, sys, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "Play.json")
@@ -292,7 +292,12 @@ def put_child(parent, node):
 
 
 def main():
-    with open(SCENE) as f: scene = json.load(f)
+    try:
+        with open(SCENE) as f: scene = json.load(f)
+    except OSError as e:
+        sys.exit("wire_ball.py: cannot read scenes/Play.json: %s (nothing was written)" % e.strerror)
+    except ValueError as e:
+        sys.exit("wire_ball.py: scenes/Play.json: not JSON: %s (nothing was written)" % e)
     objs = scene["objects"]
     by = {o["name"]: o for o in objs}
 
@@ -341,4 +346,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except (KeyError, IndexError, TypeError, AttributeError, StopIteration) as e:
+        sys.exit("wire_ball.py: scenes/Play.json does not have the shape the script wires (%s: %s); nothing was "
+                 "written" % (type(e).__name__, e))
