@@ -335,11 +335,17 @@ def main():
     gm["fields"].update({"plusOneTemplate": {"object": "plusOneTemplate"}, "confetti": {"object": "confetti"},
                          "globalWind": {"object": "globalWind", "class": "ParticleSystem"}})
 
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/wire_ball.py"] = ("the Ball's children and trail, its PlayerBall effect references, PlusOne, "
+                                            "Wind, the camera's Confetti, GameplayManager plusOneTemplate, confetti "
+                                            "and globalWind")
+    scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
     with open(SCENE, "w") as f:
         json.dump(scene, f, indent=1)
     os.makedirs(os.path.dirname(ASSETS), exist_ok=True)
     with open(ASSETS, "w") as f:
-        json.dump(assets(), f, separators=(",", ":"))
+        json.dump({"writtenBy": "content/scenes/wire_ball.py: run it again rather than edit this file", **assets()}, f,
+                  separators=(",", ":"))
         f.write("\n")
     with open(TEXTURE, "wb") as f:
         f.write(confetti_texture())

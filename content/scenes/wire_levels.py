@@ -183,6 +183,11 @@ def main():
     for c in by["Flow"]["components"]:
         if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
         if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/wire_levels.py"] = ("Contents (a group per d<group>_c<n> template), Design, LevelManager z0 "
+                                              "and z1, GameplayManager zedShift; PlayerBall speedForward0, "
+                                              "speedForward1 and sensitivity only when missing")
+    scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
     with open(PLAY, "w") as f: json.dump(scene, f, indent=1)
 
     remote["game_hardness"] = GAME_HARDNESS

@@ -169,7 +169,8 @@ def write_triggers():
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
     ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
-    with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
+    note = '"writtenBy": "content/scenes/wire_play.py: every button\'s signals; run it again rather than edit this file"'
+    with open(os.path.normpath(path), "w") as f: f.write('{' + note + ',\n"assets": [\n' + body + "\n]}\n")
 
 SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
 
@@ -348,6 +349,14 @@ def wire_schemes(gm):
     gm["colorSchemes"] = keep + [{"asset": a} for a in added]
     print("wired colorSchemes: %d schemes (%s)" % (len(gm["colorSchemes"]), ", ".join(k["asset"] for k in gm["colorSchemes"]))
           + "".join("; added %s" % a for a in added) + "".join("; dropped %s: no such scheme" % d for d in dropped))
+
+
+def noted(scene, script, what):
+    """The scene with the script's line of "writtenBy" (first in the file):
+    what the script writes there at every run."""
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/" + script] = what
+    return {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
 
 
 def main():
@@ -546,6 +555,10 @@ def main():
     wire_schemes(gm)
     wire_services(scene)
     write_triggers()
+    scene = noted(scene, "wire_play.py", "Levels (a child per template pinata_*.json), GameplayManager colorSchemes "
+                  "(every colour scheme), Stand, Canvas, DebugCanvas, Host, the rig's Shake, BallScript layers, "
+                  "PlayerBall shakes, the GameplayManager's interface and debug references; tuning values only "
+                  "when missing (the script's header lists them)")
     with open(PATH, "w") as f: json.dump(scene, f, indent=1)
 
 

@@ -113,7 +113,9 @@ def template(name, inside, size, coins, gems, materials, mass, hang):
             "children": [{"name": "Shards", "children": bricks},
                          {"name": "Coins", "active": False, "children": coin_nodes},
                          {"name": "Rope", "children": rope}]}
-    return {"object": {"name": "Pinata", "children": [form]}}
+    return {"object": {"name": "Pinata", "children": [form]},
+            "writtenBy": "content/templates/make_pinatas.py from content/recipes/pinatas.json: edit the recipe and "
+                         "run it again rather than edit this file"}
 
 
 class RecipeError(Exception):

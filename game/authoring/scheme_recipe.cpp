@@ -84,7 +84,12 @@ std::string SchemeText(const std::string& name, const std::map<std::string, std:
 std::optional<std::string> SchemeRecipe::GenerateText(const json& recipe, std::string& error) {
   if (!recipe.is_object() || !recipe.contains("schemes") || !recipe["schemes"].is_array() || recipe["schemes"].empty())
     return error = "a recipe is an object with a non-empty 'schemes' list", std::nullopt;
-  std::string text = std::string("{\"assets\": [\n") + kPatterns + "\n";
+  // The file says what writes it, for whoever opens it to change a colour.
+  std::string text =
+      "{\"writtenBy\": \"rollsmash_author --generate-schemes from content/recipes/schemes.json: edit the recipe and "
+      "generate again rather than edit this file\",\n\"assets\": [\n";
+  text += kPatterns;
+  text += "\n";
   std::set<std::string> names;
   const char* colourKeys[] = {"sky", "equator", "ground", "fog", "road", "backTop", "backBottom"};
   for (size_t i = 0; i < recipe["schemes"].size(); ++i) {
