@@ -53,7 +53,7 @@ const Color kDim{0.62f, 0.65f, 0.70f};
 const Color kChip{0.05f, 0.06f, 0.08f, 0.78f};
 const Color kHazard{1, 1, 1};
 const Color kVariantHazard{1, 0.84f, 0.1f};
-const Color kOffHazard{0.72f, 0.72f, 0.72f, 0.9f};
+const Color kOffHazard{0.30f, 0.32f, 0.36f, 0.95f};
 const Color kPickup{0.25f, 1, 0.45f};
 const Color kShooter{1, 0.3f, 1};
 const Color kFinish{1, 1, 1};
@@ -309,6 +309,7 @@ void DrawLegend(MapPicture& pic, platform::Font& font, const std::vector<LegendE
         pic.Outline(x - 2, y - 2, x + s + 2, y + s + 2, 2, e.kind == Kind::Hazard ? kHazard : kVariantHazard);
         break;
       case Kind::SwitchedOffHazard:
+        pic.FillRect(x - 2, y - 2, x + s + 2, y + s + 2, Color(0.78f, 0.82f, 0.92f));  // as on a light road
         pic.Outline(x - 1, y - 1, x + s + 1, y + s + 1, 1, kOffHazard);
         break;
       case Kind::Pickup: pic.Ring({x + s * 0.5f, y + s * 0.5f}, s * 0.5f, 2, kPickup); break;
@@ -391,10 +392,10 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
         case Kind::Hazard: pic.Outline(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 2, kHazard); break;
         case Kind::VariantHazard: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 3, kVariantHazard); break;
         case Kind::SwitchedOffHazard:
-          pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1, kOffHazard, 3);
-          pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-          pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-          pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
           break;
         default: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 2, kShooter); break;
       }
