@@ -344,6 +344,7 @@ TEST_F(LevelMapRun, ABadOptionIsOneClearErrorAndWritesNothing) {
       {"a folder", {"--level-map", (dir_ / "folder").string()}, "is a folder"},
       {"no such variant", {"--level-map", png.string(), "--level", "4", "--variant", "9"}, "has 3 variants"},
       {"no such content folder", {"--level-map", png.string(), "--content", (dir_ / "nothing").string()}, "no such folder"},
+      {"stopped before the level is built", {"--level-map", png.string(), "--frames", "2"}, "no level within 2 frames"},
   };
   for (const Case& c : cases) {
     platform::LogCapture log;
