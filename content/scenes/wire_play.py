@@ -49,6 +49,10 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
+# The dark chip behind the logo and the read-outs: nearly opaque, so the
+# gate's poles and beam behind the top strip do not show through it.
+CHIP = [0.08, 0.06, 0.14, 0.92]
+
 BUTTON_TRIGGERS = []
 # The keys that press the one main control on screen (PLAY, TRY AGAIN,
 # CONTINUE); with no such control shown they do nothing.
@@ -469,7 +473,7 @@ def main():
     # chip is as tall as the logo's box, clear of the line beneath it.
     logo["children"] = [
         {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 116]),
-                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")],
+                                        image(CHIP, "sprite.chipWide")],
          "children": [{"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]}]
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))
@@ -483,7 +487,7 @@ def main():
     settings_panel = wire_settings(menu, "Canvas/Interface/MainMenu", "Canvas/Interface")
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
     # road and floor of every colour scheme would not read.
-    chip = [0.08, 0.06, 0.14, 0.62]
+    chip = CHIP
     def readout(name, oid, anchor, pos, first, color, data, prefix, postfix, landscape, extra=None):
         return {"name": name, "id": oid, "components": [
             rect(anchor, anchor, anchor, pos, [250, 80]), image(chip, "sprite.chipShort"), landscape] + (extra or []),
