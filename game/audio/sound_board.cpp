@@ -77,8 +77,12 @@ void SoundBoard::Awake() {
       platform::Log::Error(where + "\"" + cues[i].clip + "\" is not a path under the content folder");
       continue;
     }
-    clips_[i] = LoadCached(root + "/" + cues[i].clip);  // a failure is logged with the path
-    if (clips_[i].Empty()) platform::Log::Error(where + "the sound \"" + cues[i].clip + "\" did not load");
+    // A damaged or missing clip is one error: the loader's, which names the
+    // file and the fault; this cue only adds its own when the loader was silent.
+    const int errorsBefore = platform::Log::ErrorCount();
+    clips_[i] = LoadCached(root + "/" + cues[i].clip);
+    if (clips_[i].Empty() && platform::Log::ErrorCount() == errorsBefore)
+      platform::Log::Error(where + "the sound \"" + cues[i].clip + "\" did not load");
   }
   GameSettings::Apply(GetEngine());
 }

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <stb_vorbis.h>
+#include "platform/audio/detail/stb_vorbis.h"
 #pragma GCC diagnostic pop
 
 namespace platform::detail {
