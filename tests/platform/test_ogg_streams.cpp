@@ -160,3 +160,22 @@ TEST(OggStreams, HeaderCountsBeyondTheStreamAreRefused) {
     EXPECT_FALSE(error.empty());
   }
 }
+
+// Clips are bounded in time at the stream's own rate, so a stream that
+// would stretch into gigabytes of mixing samples is refused while decoding.
+TEST(OggStreams, ClipsLongerThanTheBoundAreRefused) {
+  const auto tap = ReadBytes(fs::path(RS_SOURCE_DIR) / "tests/platform/data/audio/tap.ogg");  // 0.08 s
+  struct Case {
+    double maxSeconds;
+    bool decodes;
+  } cases[] = {{0.1, true}, {0.05, false}, {platform::detail::kMaxClipSeconds, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxSeconds);
+    std::vector<float> samples;
+    std::string error;
+    EXPECT_EQ(platform::detail::DecodeOgg(tap, samples, error, c.maxSeconds), c.decodes) << error;
+    if (!c.decodes) {
+      EXPECT_NE(error.find("longer than"), std::string::npos) << error;
+    }
+  }
+}
