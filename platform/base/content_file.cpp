@@ -102,23 +102,30 @@ int JsonNesting(const std::string& text, int limit) {
   return deepest;
 }
 
-// The first key written twice in one object, in reading order; empty when
-// there is none.
-std::string FirstRepeatedKey(const std::string& text) {
-  std::vector<std::unordered_set<std::string>> open;
-  std::string repeated;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) open.emplace_back();
-    else if (event == E::object_end && !open.empty()) open.pop_back();
-    else if (event == E::key && !open.empty() && repeated.empty() && !open.back().insert(parsed.get<std::string>()).second)
-      repeated = parsed.get<std::string>();
-    return true;
-  };
-  const nlohmann::json parsed = nlohmann::json::parse(text, watch, false);
-  (void)parsed;
-  return repeated;
-}
+// The DOM builder with every object's keys kept while it is open.
+class DuplicateKeyWatch : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+ public:
+  explicit DuplicateKeyWatch(nlohmann::json& out) : Base(out, /*allow_exceptions=*/false) {}
+  bool start_object(std::size_t elements) {
+    open_.emplace_back();
+    return Base::start_object(elements);
+  }
+  bool key(std::string& name) {
+    if (!open_.empty() && repeated_.empty() && !open_.back().insert(name).second) repeated_ = name;
+    return Base::key(name);
+  }
+  bool end_object() {
+    if (!open_.empty()) open_.pop_back();
+    return Base::end_object();
+  }
+  const std::string& Repeated() const { return repeated_; }
+
+ private:
+  std::vector<std::unordered_set<std::string>> open_;
+  std::string repeated_;
+};
 }  // namespace
 
 bool ParseContentJson(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error) {
@@ -127,30 +134,23 @@ bool ParseContentJson(const std::string& text, const std::string& file, nlohmann
     return false;
   }
   // A key written twice in one object would keep one of the values without
-  // a word: the first repeated key is reported. Keys are only counted here
-  // (an object closing with fewer members than keys read holds a repeat);
-  // naming the key takes a second, slower pass, on the error path alone.
-  // Copying every key into a set of its object made parsing the play
-  // scene's templates at start-up about a tenth slower.
-  std::vector<size_t> keys;
-  bool repeats = false;
-  auto count = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) keys.push_back(0);
-    else if (event == E::key && !keys.empty()) ++keys.back();
-    else if (event == E::object_end && !keys.empty()) {
-      if (parsed.is_object() && parsed.size() != keys.back()) repeats = true;
-      keys.pop_back();
-    }
-    return true;
-  };
-  out = nlohmann::json::parse(text, count, false);
-  if (!out.is_discarded()) {
-    if (!repeats) return true;
+  // a word: the first repeated key is reported. The keys are watched from a
+  // SAX handler over the plain DOM builder: the parser's callback form scans
+  // the enclosing array after every object, so an array of a million
+  // objects (one object's components) took minutes.
+  out = nlohmann::json();
+  DuplicateKeyWatch watch(out);
+  const bool parsed =
+      nlohmann::json::sax_parse(text, &watch, nlohmann::json::input_format_t::json, /*strict=*/true) &&
+      !watch.is_errored();
+  if (parsed) {
+    const std::string& repeated = watch.Repeated();
+    if (repeated.empty()) return true;
+    error = file + ": key \"" + repeated + "\" appears twice in one object";
     out = nlohmann::json();
-    error = file + ": key \"" + FirstRepeatedKey(text) + "\" appears twice in one object";
     return false;
   }
+  out = nlohmann::json(nlohmann::json::value_t::discarded);
   // Parse again with exceptions only to learn what and where the fault is;
   // any kind of parser error (a syntax fault, a number out of range) counts.
   try {
