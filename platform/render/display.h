@@ -60,6 +60,17 @@ class Display {
   // play in a real window. False when the event cannot be posted (its kind,
   // or a backend without such a queue).
   virtual bool PostEvent(const InputEvent& e) { (void)e; return false; }
+
+  // The share of the drawable's resolution, per side, that the 3D scene is
+  // drawn at: 1 by default; lower to spend fewer pixels on the scene (the
+  // page lowers it while frames come late). The interface is drawn at the
+  // full drawable size whatever this is, so its text and edges stay sharp.
+  // Kept within [1/8, 1]; anything not a number gives 1.
+  double WorldScale() const { return worldScale_; }
+  void SetWorldScale(double scale);
+
+ private:
+  double worldScale_ = 1;
 };
 
 }  // namespace platform
