@@ -467,10 +467,11 @@ int RunApplication(const RunOptions& given) {
         dt = frame == 0 ? headlessStep : std::chrono::duration<float>(frameBegan - clock).count();
         clock = frameBegan;
       }
+      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
 #if RS_INSPECTOR
+      // After the extensions: a designer's pause holds whatever sets the step.
       if (inspector) dt = inspector->FrameStep(dt);
 #endif
-      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
       for (RunExtension* x : Extensions()) x->AfterFrame(engine, frame);
 #if RS_INSPECTOR
