@@ -448,6 +448,8 @@ int RunApplication(const RunOptions& given) {
       inspector = std::make_unique<InspectorOverlay>(engine, CreateOverlayBackend(*display), display->Width(),
                                                      display->Height());
       inspector->SetOpen(options.inspector);
+    } else if (options.inspector) {
+      Log::Warning("--inspector: a headless run draws nothing to show it over (add --screenshot FILE)");
     }
 #endif
 
