@@ -566,11 +566,12 @@ class GlDevice final : public RenderDevice {
   }
 
   bool BindFrameTarget(int& w, int& h) override {
-    if (!hasFrame_ || !fbo_ || Lost()) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, width_, height_);
-    w = width_;
-    h = height_;
+    const Target& t = Shown();
+    if (!hasFrame_ || !t.fbo || Lost()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    w = t.width;
+    h = t.height;
     return true;
   }
 
