@@ -87,8 +87,10 @@ def screen(oid, name, title, sub, face, control, trig):
         # controls are placed well inside it.
         comp("SafeArea", {"fit": "WholeScreen"})], "children": [
         {"name": "Title", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 220], [0, 140]), text(title, 110),
+                                          comp("SafeArea", {"fit": "InsideSides"}),
                                           land([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 300], [0, 150])]},
         {"name": "Sub", "components": [rect([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 95], [0, 100]), text(sub, 56),
+                                        comp("SafeArea", {"fit": "InsideSides"}),
                                         land([0, 0.5], [1, 0.5], [0.5, 0.5], [0, 175], [0, 90])]},
         {"name": "Face", "id": oid + "Face", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -130], [320, 320]),
                                                              image("#FFFFFF", face),

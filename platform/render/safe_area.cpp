@@ -39,9 +39,15 @@ void SafeArea::Apply() {
   // Insets that would leave nothing of the parent are ignored on that axis.
   for (int a = 0; a < 2; ++a)
     if (lo[a] + hi[a] >= size[a]) lo[a] = hi[a] = 0;
-  const float sign = fit == SafeAreaFit::Inside ? 1.f : -1.f;
-  rt->anchorMin = sign * lo / size;
-  rt->anchorMax = glm::vec2(1.f) - sign * hi / size;
+  const float sign = fit == SafeAreaFit::WholeScreen ? -1.f : 1.f;
+  const glm::vec2 min = sign * lo / size, max = glm::vec2(1.f) - sign * hi / size;
+  if (fit == SafeAreaFit::InsideSides) {
+    rt->anchorMin.x = min.x;
+    rt->anchorMax.x = max.x;
+    return;
+  }
+  rt->anchorMin = min;
+  rt->anchorMax = max;
 }
 
 }  // namespace platform

@@ -11,14 +11,17 @@
 // anchoredPosition stay as they are, so a parent or the element itself
 // may still be moved (the debug panel slides the interface aside), and
 // every child anchored to its edges keeps clear of the insets. On a screen
-// without insets both fill the parent.
+// without insets both fill the parent. `InsideSides` sets only the
+// horizontal anchors, as `Inside` would: for a strip across a full-screen
+// card (a title) that keeps its own vertical place and stays clear of a
+// notch at the side.
 #pragma once
 #include "platform/object/component.h"
 #include "platform/object/fields.h"
 
 namespace platform {
 
-enum class SafeAreaFit { Inside = 0, WholeScreen = 1 };
+enum class SafeAreaFit { Inside = 0, WholeScreen = 1, InsideSides = 2 };
 
 class SafeArea : public Component {
   RS_OBJECT(SafeArea, Component)
@@ -36,4 +39,4 @@ class SafeArea : public Component {
 
 }  // namespace platform
 
-RS_ENUM_NAMES(platform::SafeAreaFit, {"Inside", 0}, {"WholeScreen", 1});
+RS_ENUM_NAMES(platform::SafeAreaFit, {"Inside", 0}, {"WholeScreen", 1}, {"InsideSides", 2});

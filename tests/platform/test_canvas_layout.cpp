@@ -107,8 +107,17 @@ TEST_F(CanvasLayout, SafeAreaKeepsChildrenClearOfTheInsetsAndBackdropsFull) {
     brt->anchorMax = {1, 1};
     brt->sizeDelta = {0, 0};
     back->AddComponent<SafeArea>()->fit = SafeAreaFit::WholeScreen;
+    // A title strip across the full-screen backdrop, kept clear at the sides.
+    SceneObject* title = engine_.CreateObject("Title", &back->GetTransform());
+    auto* trt = title->AddComponent<RectTransform>();
+    title->AddComponent<SafeArea>()->fit = SafeAreaFit::InsideSides;  // its rectangle as a loaded scene sets it
+    trt->anchorMin = {0, 0.5f};
+    trt->anchorMax = {1, 0.5f};
+    trt->sizeDelta = {0, 140};
+    trt->anchoredPosition = {0, 220};
     safe->Apply();
     back->GetComponent<SafeArea>()->Apply();
+    title->GetComponent<SafeArea>()->Apply();
 
     const bool ignoredX = r.insets.left + r.insets.right >= 540, ignoredY = r.insets.top + r.insets.bottom >= 960;
     const float l = ignoredX ? 0 : r.insets.left, b = ignoredY ? 0 : r.insets.bottom;
@@ -124,6 +133,12 @@ TEST_F(CanvasLayout, SafeAreaKeepsChildrenClearOfTheInsetsAndBackdropsFull) {
     EXPECT_NEAR(c[0].y, 0, 1e-2);
     EXPECT_NEAR(c[2].x, 540, 1e-2);
     EXPECT_NEAR(c[2].y, 960, 1e-2);
+    trt->GetScreenCorners(c);
+    const float rr = ignoredX ? 0 : r.insets.right;
+    EXPECT_NEAR(c[0].x, l, 1e-2) << "the title's left end clear of the notch";
+    EXPECT_NEAR(c[2].x, 540 - rr, 1e-2);
+    EXPECT_NEAR(c[0].y, 480 + 110 - 35, 1e-2) << "its own height and place on the screen kept";
+    EXPECT_NEAR(c[2].y, 480 + 110 + 35, 1e-2);
 
     rrt->anchoredPosition.x = 1500;  // slid aside: the fit keeps the slide
     safe->Apply();
