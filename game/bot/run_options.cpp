@@ -228,6 +228,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&debugGesture);
   platform::AddRunExtension(&soundLog);
   platform::AddRunExtension(&controlTrace);
+  platform::AddRunExtension(&levelMap);
 }
 
 GameRunOptions& TheGameRunOptions() {
