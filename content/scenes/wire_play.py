@@ -174,13 +174,29 @@ DEBUG_TEXTS = {"textBack": "dbgBackgroundLabel", "textInterface": "dbgInterfaceL
 DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColor", "fixPinata", "nextPinata",
                   "prevPinata"]
 
+def write_if_changed(path, text):
+    """Replaces the file through a temporary one beside it (a run cut short
+    leaves the old file whole), and leaves it alone when it holds `text`
+    already: a run that changes nothing touches nothing (the running game's
+    live reload watches the files' times)."""
+    data = text if isinstance(text, bytes) else text.encode()
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data: return
+    except OSError:
+        pass
+    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
+    with open(part, "wb") as f: f.write(data)
+    os.replace(part, path)
+
+
 def write_triggers():
     """The buttons' own signals and the debug panel's triggers, one asset file."""
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
     ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
     note = '"writtenBy": "content/scenes/wire_play.py: every button\'s signals; run it again rather than edit this file"'
-    with open(os.path.normpath(path), "w") as f: f.write('{' + note + ',\n"assets": [\n' + body + "\n]}\n")
+    write_if_changed(os.path.normpath(path), '{' + note + ',\n"assets": [\n' + body + "\n]}\n")
 
 SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
 
@@ -569,7 +585,7 @@ def main():
                   "(every colour scheme), Stand, Canvas, DebugCanvas, Host, the rig's Shake, BallScript layers, "
                   "PlayerBall shakes, the GameplayManager's interface and debug references; tuning values only "
                   "when missing (the script's header lists them)")
-    with open(PATH, "w") as f: json.dump(scene, f, indent=1)
+    write_if_changed(PATH, json.dumps(scene, indent=1))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 // The browser display: a WebGL 2 context on the page's canvas (GLES 3 maps
 // onto it), the page's touch, mouse, key and focus events, and the canvas
-// kept at the size the page gives it times the render ratio (the device
-// pixel ratio up to a cap, lowered while frames come late).
+// kept at the size the page gives it times the device pixel ratio (up to
+// 3), where the interface is drawn; the scene is drawn at the render ratio
+// (the device's up to a lower cap, lowered while frames come late) and
+// scaled up to it, so a slow phone spends fewer pixels on the scene while
+// text and buttons stay sharp.
 //
 // Events arrive from the browser between frames; they are queued as the
 // engine's raw events and handed over by PumpEvents at the start of the
@@ -89,6 +92,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The canvas's pixels per CSS pixel at most: a phone's screen has no more
+// than three, and the interface is all that is drawn at it.
+constexpr double kMaxCanvasRatio = 3.0;
 // Frames between looks at the safe area (a rotation or a browser's bars
 // change it, not always with a resize event).
 constexpr int kSafeAreaEvery = 15;
@@ -144,7 +150,7 @@ class WebDisplay final : public Display {
     if (++framesSinceSafeArea_ >= kSafeAreaEvery) ReadSafeArea();
     // Frames that come late draw fewer pixels (render_scale.h).
     const double now = emscripten_get_now();
-    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) QueueResize();
+    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) ApplyRenderRatio();
     lastPump_ = now;
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
@@ -190,10 +196,10 @@ class WebDisplay final : public Display {
   }
 
  private:
-  // Sizes the canvas's drawing buffer to its CSS size times the render
-  // ratio (the device's, capped, lowered while frames come late: see
-  // render_scale.h; Module.renderRatio shows it); true when that changed
-  // the drawable size. The browser scales the canvas to its CSS size.
+  // Sizes the canvas's drawing buffer to its CSS size times the device's
+  // ratio (up to kMaxCanvasRatio), the resolution the interface is drawn
+  // at; true when that changed the drawable size. The browser scales the
+  // canvas to its CSS size.
   bool Resize() {
     double cw = 0, ch = 0;
     emscripten_get_element_css_size(kCanvas, &cw, &ch);
@@ -202,18 +208,26 @@ class WebDisplay final : public Display {
       deviceRatio_ = device;
       scale_.SetDeviceRatio(device);
     }
-    const double ratio = highDpi_ ? scale_.Ratio() : 1.0;
-    EM_ASM({ Module.renderRatio = $0; }, ratio);
+    canvasRatio_ = highDpi_ ? std::clamp(std::isfinite(device) ? device : 1.0, 1.0, kMaxCanvasRatio) : 1.0;
     WebSurface s;
     s.cssWidth = std::max(1.0, cw);
     s.cssHeight = std::max(1.0, ch);
-    s.width = std::max(1, static_cast<int>(std::lround(s.cssWidth * ratio)));
-    s.height = std::max(1, static_cast<int>(std::lround(s.cssHeight * ratio)));
+    s.width = std::max(1, static_cast<int>(std::lround(s.cssWidth * canvasRatio_)));
+    s.height = std::max(1, static_cast<int>(std::lround(s.cssHeight * canvasRatio_)));
     const bool changed = s.width != surface_.width || s.height != surface_.height;
     surface_ = s;
     if (changed) emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    ApplyRenderRatio();
     ReadSafeArea();
     return changed;
+  }
+
+  // The scene's pixels per CSS pixel (render_scale.h; Module.renderRatio
+  // shows it) as a share of the canvas's.
+  void ApplyRenderRatio() {
+    const double ratio = highDpi_ ? std::min(scale_.Ratio(), canvasRatio_) : 1.0;
+    SetWorldScale(ratio / canvasRatio_);
+    EM_ASM({ Module.renderRatio = $0; Module.canvasRatio = $1; }, ratio, canvasRatio_);
   }
 
   // The insets in the drawing buffer's pixels, for the interface layout.
@@ -349,6 +363,7 @@ class WebDisplay final : public Display {
   int framesSinceSafeArea_ = 0;
   RenderScale scale_{1.0};
   double deviceRatio_ = 0;
+  double canvasRatio_ = 1;
   double lastPump_ = 0;
   std::vector<InputEvent> queue_;
 };
