@@ -4,6 +4,24 @@
 #include "platform/render/display.h"
 
 namespace platform {
+namespace {
+
+const char* KindOf(InputEventType t) {
+  switch (t) {
+    case InputEventType::FingerDown:
+    case InputEventType::FingerMove:
+    case InputEventType::FingerUp:
+    case InputEventType::FingerCancel: return "touch";
+    case InputEventType::MouseDown:
+    case InputEventType::MouseUp:
+    case InputEventType::MouseMove: return "mouse";
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp: return "key";
+    default: return "window";
+  }
+}
+
+}  // namespace
 
 void PostedInput::Poll(std::vector<InputEvent>& out) {
   scratch_.clear();
@@ -12,8 +30,8 @@ void PostedInput::Poll(std::vector<InputEvent>& out) {
   for (const InputEvent& e : scratch_) {
     if (display_.PostEvent(e)) continue;
     if (unposted_++ == 0)
-      Log::Warning("Input: the window took no event of kind " + std::to_string(static_cast<int>(e.type)) +
-                   " from the bot; such events go to the engine directly");
+      Log::Warning(std::string("Input: the window took no ") + KindOf(e.type) +
+                   " event from the bot; such events go to the engine directly");
     direct.push_back(e);
   }
   live_.Poll(out);

@@ -13,7 +13,8 @@
 // the browser's own touch events on the canvas (?autoplay-via-window), from
 // the menu through levels 1 and 2, the boss level and the end screen, and
 // CONTINUE to level 4. Every control goes when a touch ends on it, and the
-// saved level counts 1, 2, 3, 4.
+// saved level counts 1, 2, 3, 4. The bot's mouse and keys reach the page's
+// listeners as well.
 //
 //   node --test tests/web/        (scripts/web-test runs it)
 'use strict';
@@ -61,6 +62,24 @@ async function nextLine(lines, from, re, what, timeoutMs = 60000) {
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.fail(`${what} never came; the page said: ${lines.slice(from).map((l) => l.text).join(' | ')}`);
+}
+
+// Every touch that starts or ends on the canvas, every mouse press and
+// release there and every key of the page, as the page's listeners see
+// them, in the console's order beside the game's own lines: "page event:
+// touchstart 180 470", "page event: mousedown 180 470", "page event:
+// keydown Enter".
+function watchPageEvents(page) {
+  return page.evaluateOnNewDocument(() => {
+    const seen = (e) => {
+      if (e.type.startsWith('key')) return console.log(`page event: ${e.type} ${e.key === ' ' ? 'Space' : e.key}`);
+      if (!e.target || e.target.id !== 'canvas') return;
+      if (e.type.startsWith('mouse')) return console.log(`page event: ${e.type} ${Math.round(e.clientX)} ${Math.round(e.clientY)}`);
+      for (const t of e.changedTouches) console.log(`page event: ${e.type} ${Math.round(t.clientX)} ${Math.round(t.clientY)}`);
+    };
+    for (const type of ['touchstart', 'touchend', 'touchcancel', 'mousedown', 'mouseup', 'keydown', 'keyup'])
+      addEventListener(type, seen, true);
+  });
 }
 
 const SHOWN = /^control: (PLAY|TRY AGAIN|TRY AGAIN IN PLAY|CONTINUE) shown at (\d+) (\d+)$/;
@@ -132,17 +151,7 @@ describe('a player in the page', () => {
     const started = Date.now();
     try {
       await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
-      // Every touch that starts or ends on the canvas, and every mouse
-      // press there, as the page's listeners see them, in the console's
-      // order beside the game's own lines.
-      await page.evaluateOnNewDocument(() => {
-        const seen = (e) => {
-          if (!e.target || e.target.id !== 'canvas') return;
-          if (e.type.startsWith('mouse')) return console.log(`page event: ${e.type}`);
-          for (const t of e.changedTouches) console.log(`page event: ${e.type} ${Math.round(t.clientX)} ${Math.round(t.clientY)}`);
-        };
-        for (const type of ['touchstart', 'touchend', 'touchcancel', 'mousedown']) addEventListener(type, seen, true);
-      });
+      await watchPageEvents(page);
       const lines = console_(page);
       await page.goto(base + '?autoplay=1&autoplay-input=touch&autoplay-via-window&trace-controls&seed=7&step=fixed&nosw');
 
@@ -201,7 +210,7 @@ describe('a player in the page', () => {
       assert.deepEqual(pressed.filter((c) => c !== 'TRY AGAIN' && c !== 'TRY AGAIN IN PLAY'),
                        ['PLAY', 'PLAY', 'PLAY', 'CONTINUE', 'PLAY'],
                        `the controls pressed: ${pressed.join(', ')}; the trace: ${trace.join(' | ')}`);
-      assert.ok(!text.some((t) => t === 'page event: mousedown'), 'touches only: no mouse press reached the page');
+      assert.ok(!text.some((t) => /^page event: (mouse|key)/.test(t)), 'touches only: no mouse press or key reached the page');
       // The game's warnings and errors (the browser's own notes aside): one
       // would say that an event did not go through the page.
       const problems = lines.filter((l) => l.type === 'error' || /^\[(warning|error)\]/.test(l.text));
@@ -213,4 +222,37 @@ describe('a player in the page', () => {
       await context.close();
     }
   });
+
+  // The bot's other devices through the page: a click of the mouse on
+  // PLAY (a button acts on release), or its key (a key acts as it goes
+  // down); the ball rolls.
+  for (const [device, press] of [['mouse', /^page event: mouseup (\d+) (\d+)$/], ['keys', /^page event: keydown (Space|Enter)$/]]) {
+    test(`the bot in ${device} mode presses PLAY through the page's own events`, {timeout: 120000}, async () => {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      try {
+        // Keys steer with a finger: a phone with a keyboard.
+        const phone = device === 'keys';
+        await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, isMobile: phone, hasTouch: phone});
+        await watchPageEvents(page);
+        const lines = console_(page);
+        await page.goto(base + `?autoplay=1&autoplay-input=${device}&autoplay-via-window&trace-controls&seed=7&step=fixed&nosw`);
+        const play = await nextLine(lines, 0, SHOWN, 'PLAY on the menu');
+        const gone = await nextLine(lines, play.index + 1, /^control: PLAY gone$/, 'PLAY going on the press', 30000);
+        await nextLine(lines, gone.index + 1, ROLLING, 'the ball rolling');
+        const between = lines.slice(play.index, gone.index).map((l) => l.text);
+        const pressed = between.map((t) => press.exec(t)).filter(Boolean);
+        assert.ok(pressed.length > 0, `no ${device} press reached the page before PLAY went: ${between.join(' | ')}`);
+        if (device === 'mouse') {
+          const [x, y] = [+pressed[0][1], +pressed[0][2]];
+          assert.ok(Math.hypot(x - +play.match[2], y - +play.match[3]) <= 4, `clicked at ${x} ${y}, PLAY at ${play.match[2]} ${play.match[3]}`);
+          assert.ok(!between.some((t) => /^page event: touch/.test(t)), 'a mouse run makes no touches');
+        }
+        const problems = lines.filter((l) => l.type === 'error' || /^\[(warning|error)\]/.test(l.text));
+        assert.deepEqual(problems.map((l) => l.text), [], 'every event went through the page');
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
