@@ -9,7 +9,7 @@
 # under the main camera (so a win's confetti is thrown in front of the
 # camera, level after level); and, on the GameplayManager, the fields plusOneTemplate, confetti
 # and globalWind.
-import json, math, os, struct, zlib
+import json, math, os, struct, sys, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "Play.json")
@@ -37,6 +37,22 @@ def confetti_texture():
             shade = 255 - (x + y) * 2
             px += [shade, shade, shade, 255 if inside else 0]
     return png(n, n, px)
+
+
+def write_if_changed(path, text):
+    """Replaces the file through a temporary one beside it (a run cut short
+    leaves the old file whole), and leaves it alone when it holds `text`
+    already: a run that changes nothing touches nothing (the running game's
+    live reload watches the files' times)."""
+    data = text if isinstance(text, bytes) else text.encode()
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data: return
+    except OSError:
+        pass
+    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
+    with open(part, "wb") as f: f.write(data)
+    os.replace(part, path)
 
 
 def comp(cls, fields=None, enabled=None):
@@ -292,7 +308,12 @@ def put_child(parent, node):
 
 
 def main():
-    with open(SCENE) as f: scene = json.load(f)
+    try:
+        with open(SCENE) as f: scene = json.load(f)
+    except OSError as e:
+        sys.exit("wire_ball.py: cannot read scenes/Play.json: %s (nothing was written)" % e.strerror)
+    except ValueError as e:
+        sys.exit("wire_ball.py: scenes/Play.json: not JSON: %s (nothing was written)" % e)
     objs = scene["objects"]
     by = {o["name"]: o for o in objs}
 
@@ -330,15 +351,21 @@ def main():
     gm["fields"].update({"plusOneTemplate": {"object": "plusOneTemplate"}, "confetti": {"object": "confetti"},
                          "globalWind": {"object": "globalWind", "class": "ParticleSystem"}})
 
-    with open(SCENE, "w") as f:
-        json.dump(scene, f, indent=1)
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/wire_ball.py"] = ("the Ball's children and trail, its PlayerBall effect references, PlusOne, "
+                                            "Wind, the camera's Confetti, GameplayManager plusOneTemplate, confetti "
+                                            "and globalWind")
+    scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
+    write_if_changed(SCENE, json.dumps(scene, indent=1))
     os.makedirs(os.path.dirname(ASSETS), exist_ok=True)
-    with open(ASSETS, "w") as f:
-        json.dump(assets(), f, separators=(",", ":"))
-        f.write("\n")
-    with open(TEXTURE, "wb") as f:
-        f.write(confetti_texture())
+    write_if_changed(ASSETS, json.dumps({"writtenBy": "content/scenes/wire_ball.py: run it again rather than edit this file",
+                                         **assets()}, separators=(",", ":")) + "\n")
+    write_if_changed(TEXTURE, confetti_texture())
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except (KeyError, IndexError, TypeError, AttributeError, StopIteration) as e:
+        sys.exit("wire_ball.py: scenes/Play.json does not have the shape the script wires (%s: %s); nothing was "
+                 "written" % (type(e).__name__, e))

@@ -13,13 +13,17 @@
 //                  how the bot presses the controls and steers: taps and a
 //                  finger's drag (the default), clicks and a mouse drag, or
 //                  the controls' keys and a finger's drag
+//   --autoplay-via-window
+//                  the bot's events go into the window's own queue (the
+//                  page's event listeners in a browser) and come back as a
+//                  player's would (platform/app/posted_input.h)
 //
 //   --debug-gesture on|off
 //                  whether the debug menu's gesture opens it (on unless
 //                  told; the page players get passes off)
 //
 // and, with them, --strike-times (strike_timer.h), --trace-controls
-// (control_trace.h), --soak-stats
+// (control_trace.h), --level-map (level_map_option.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
@@ -30,9 +34,11 @@
 #include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/control_trace.h"
+#include "game/bot/level_map_option.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
 #include "game/bot/start_options.h"
+#include "platform/app/posted_input.h"
 #include "platform/app/record_replay.h"
 #include "platform/app/runner.h"
 
@@ -56,6 +62,7 @@ class AutoplayOptions : public platform::RunExtension {
   uint64_t skillSeed = 0;  // the run's seed, for the skill's errors
   AutoplayBot::Pointer pointer = AutoplayBot::Pointer::Touch;
   bool pointerGiven = false;
+  bool viaWindow = false;  // --autoplay-via-window
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
   // Results of the last run (kept after it ends, for tests and benchmarks).
   std::vector<AutoplayBot::LevelResult> results;
@@ -67,6 +74,7 @@ class AutoplayOptions : public platform::RunExtension {
  private:
   std::unique_ptr<AutoplayBot> bot_;
   std::unique_ptr<platform::ReplacedInput> replaced_;
+  std::unique_ptr<platform::PostedInput> posted_;
   int lostInARow_ = 0;
 };
 
@@ -114,6 +122,7 @@ struct GameRunOptions {
   DebugGestureOption debugGesture;
   SoundLogOption soundLog;
   ControlTrace controlTrace;
+  LevelMapOption levelMap{start};
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

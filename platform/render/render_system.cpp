@@ -7,12 +7,17 @@
 // particles, trails, transparent meshes) back to front, consecutive ones
 // with the same material and texture merged into one draw; then the debug
 // lines of the engine's DebugLines store, if there is one
-// (detail/debug_line_pass.h). After every camera, each canvas in sortingOrder, elements in
+// (detail/debug_line_pass.h). The cameras draw into a target of the
+// screen's size times the display's world scale, which the device then
+// scales up to the screen; the canvases draw at the screen's own size, so a
+// lowered world scale costs the scene pixels and leaves the interface sharp.
+// After every camera, each canvas in sortingOrder, elements in
 // hierarchy order, merged the same way; untextured images borrow the white
 // corner of a neighbouring text's glyph atlas so they merge with the text.
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 
@@ -117,7 +122,19 @@ struct RenderSystem::Impl {
   // This frame's debug lines, built once and drawn by every camera.
   DebugLinePass debugLines;
 
+  // Set while RenderToImage draws: the picture's size stands for the screen's.
+  glm::ivec2 imageTarget{0};
+  // The pixels the scene is drawn at: the screen's, times the display's
+  // world scale (the interface always gets the whole screen).
+  glm::ivec2 World(glm::ivec2 screen) const {
+    if (!display) return screen;
+    const double k = display->WorldScale();
+    return {std::clamp(static_cast<int>(std::lround(screen.x * k)), 1, screen.x),
+            std::clamp(static_cast<int>(std::lround(screen.y * k)), 1, screen.y)};
+  }
+
   glm::ivec2 Screen() const {
+    if (imageTarget.x > 0 && imageTarget.y > 0) return imageTarget;
     if (display && device) return {std::max(1, display->Width()), std::max(1, display->Height())};
     glm::ivec2 s = Input::Current().ScreenSize();
     if (s.x > 0 && s.y > 0) return s;
@@ -149,7 +166,12 @@ struct RenderSystem::Impl {
     dc.floatCount = floats.size();
   }
 
-  static bool Visible(const Camera& cam, const Component& c) { return cam.cullingMask.Contains(c.Object().Layer()); }
+  // Set while RenderToImage draws with a filter: what it answers true for is left out.
+  const std::function<bool(const Component&)>* imageSkip = nullptr;
+
+  bool Visible(const Camera& cam, const Component& c) const {
+    return cam.cullingMask.Contains(c.Object().Layer()) && !(imageSkip && (*imageSkip)(c));
+  }
 
   uint32_t Quad(const glm::vec3 p[4], const glm::vec2 uv[4], const glm::vec4& color, glm::vec3 normal = {0, 0, -1}) {
     uint32_t base = static_cast<uint32_t>(arena.size());
@@ -254,11 +276,11 @@ struct RenderSystem::Impl {
     }
   }
 
-  void RenderCamera(Camera& cam, glm::ivec2 screen, double& submitMs) {
+  void RenderCamera(Camera& cam, glm::ivec2 target, double& submitMs) {
     auto tBuild = Clock::now();
-    int vx = static_cast<int>(cam.viewportRect.x * screen.x), vy = static_cast<int>(cam.viewportRect.y * screen.y);
-    int vw = std::max(1, static_cast<int>(cam.viewportRect.z * screen.x));
-    int vh = std::max(1, static_cast<int>(cam.viewportRect.w * screen.y));
+    int vx = static_cast<int>(cam.viewportRect.x * target.x), vy = static_cast<int>(cam.viewportRect.y * target.y);
+    int vw = std::max(1, static_cast<int>(cam.viewportRect.z * target.x));
+    int vh = std::max(1, static_cast<int>(cam.viewportRect.w * target.y));
 
     gpu::ViewUniforms view;
     view.viewProjection = cam.ViewProjection();
@@ -673,21 +695,26 @@ void RenderSystem::Render() {
   if (!m.device) return;
   m.stats = {};
   glm::ivec2 screen = m.Screen();
+  glm::ivec2 world = m.World(screen);
+  m.stats.worldSize = world;
   double submitMs = 0;
   auto t0 = Clock::now();
-  m.device->BeginFrame(screen.x, screen.y);
+  m.device->BeginFrame(screen.x, screen.y, world.x, world.y);
   submitMs += Ms(t0, Clock::now());
   std::vector<Camera*>& cams = m.cameraOrder;
   cams.assign(m.cameras.begin(), m.cameras.end());
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   if (cams.empty()) {
-    m.device->SetViewport(0, 0, screen.x, screen.y);
+    m.device->SetViewport(0, 0, world.x, world.y);
     m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
   }
   auto tLines = Clock::now();
   m.debugLines.Build(m.engine.FindSystem<DebugLines>(), m.settings.debugLines);
   m.stats.buildMs += Ms(tLines, Clock::now());
-  for (Camera* c : cams) m.RenderCamera(*c, screen, submitMs);
+  for (Camera* c : cams) m.RenderCamera(*c, world, submitMs);
+  auto tInterface = Clock::now();
+  m.device->BeginInterface();
+  submitMs += Ms(tInterface, Clock::now());
   m.RenderCanvases(screen, submitMs);
   auto t1 = Clock::now();
   m.device->EndFrame();
@@ -699,6 +726,28 @@ void RenderSystem::Render() {
 
 bool RenderSystem::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {
   return impl_->device && impl_->device->ReadFrame(rgba, width, height);
+}
+
+bool RenderSystem::RenderToImage(Camera& camera, int width, int height, std::vector<uint8_t>& rgba,
+                                 const std::function<bool(const Component&)>& skip) {
+  Impl& m = *impl_;
+  if (!m.device || width < 1 || height < 1) return false;
+  // The screen's frame statistics stay those of the last screen frame.
+  const RenderFrameStats kept = m.stats;
+  m.imageTarget = {width, height};
+  double submitMs = 0;
+  m.device->BeginFrame(width, height);
+  m.device->SetViewport(0, 0, width, height);
+  m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
+  m.debugLines.Build(nullptr, false);
+  if (skip) m.imageSkip = &skip;
+  m.RenderCamera(camera, m.imageTarget, submitMs);
+  m.imageSkip = nullptr;
+  int w = 0, h = 0;
+  const bool read = m.device->ReadFrame(rgba, w, h) && w == width && h == height;
+  m.imageTarget = {0, 0};
+  m.stats = kept;
+  return read;
 }
 
 bool RenderSystem::ReadPixel(int x, int y, Color& out) const {

@@ -187,7 +187,16 @@ struct PhysicsWorld::Impl {
   };
 
   Engine& engine;
-  btDefaultCollisionConfiguration config;
+  // The library keeps its contact manifolds in a pool made whole up front
+  // (4,096 by default, 3.6 MB written at start-up); a full pool hands out
+  // ordinary allocations instead. The shipped game's busiest strike holds
+  // about 2,000 at once.
+  static btDefaultCollisionConstructionInfo ConfigInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 2048;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{ConfigInfo()};
   btCollisionDispatcher dispatcher{&config};
   detail::SweepBroadphase broadphase;
   detail::ReservedSolver solver;
@@ -197,6 +206,15 @@ struct PhysicsWorld::Impl {
 
   glm::vec3 gravity{0, -9.81f, 0};
   int maxContactPairs = 200000;  // project.json physics.maxContactPairs
+  // project.json physics.maxCollidersPerObject: colliders of one object all
+  // overlap one another, and the broadphase meets every pair of them, so
+  // their count is bounded where they are added (one error per object).
+  int maxCollidersPerObject = 1000;
+  struct ObjectColliders {
+    int count = 0;
+    bool reported = false;
+  };
+  std::unordered_map<const SceneObject*, ObjectColliders> collidersPerObject;
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;
   // Resting thin coins rock by a few tenths of a rad/s now and then; a

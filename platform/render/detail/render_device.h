@@ -95,14 +95,29 @@ class RenderDevice {
   virtual void DestroyTexture(Handle texture) = 0;
 
   // Starts a frame of the given pixel size (an offscreen target the size
-  // of the window, kept as "the last frame" for screenshots).
-  virtual void BeginFrame(int width, int height) = 0;
+  // of the window, kept as "the last frame" for screenshots). The scene is
+  // drawn first, into a target of worldWidth x worldHeight (at most the
+  // frame's size); BeginInterface then scales it up to the frame, and what
+  // is drawn after that lands at the frame's own resolution, so a lowered
+  // render resolution leaves the interface sharp. Equal sizes draw
+  // everything straight into the frame.
+  virtual void BeginFrame(int width, int height, int worldWidth, int worldHeight) = 0;
+  void BeginFrame(int width, int height) { BeginFrame(width, height, width, height); }
+  // The scene is done; the draws that follow are the interface's.
+  virtual void BeginInterface() = 0;
   // Viewport in pixels; clears colour and/or depth inside it.
   virtual void SetViewport(int x, int y, int width, int height) = 0;
   virtual void Clear(bool color, bool depth, const glm::vec4& clearColor) = 0;
   virtual void Draw(const DrawCall& call) = 0;
   // Copies the frame to the window's back buffer.
   virtual void EndFrame() = 0;
+  // Binds the last frame's target again, so an overlay draws into it (and
+  // into its screenshots), with its size; EndFrame then copies it again.
+  // False when there is no frame to draw over.
+  virtual bool BindFrameTarget(int& width, int& height) {
+    (void)width, (void)height;
+    return false;
+  }
 
   // The last frame's pixels, RGBA8, top row first; false when none.
   virtual bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
