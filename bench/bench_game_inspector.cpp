@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "bench_support.h"
+#if RS_INSPECTOR  // the overlay is the desktop build's
 #include "game/play/player_ball.h"
 #include "platform/inspector/inspector_overlay.h"
 #include "platform/object/scene_object.h"
@@ -64,5 +65,6 @@ void BM_InspectorFrame(benchmark::State& state) {
 BENCHMARK(BM_InspectorFrame)->Arg(1)->Arg(2)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+#endif  // RS_INSPECTOR
 
 BENCHMARK_MAIN();

@@ -130,6 +130,7 @@ void InspectorOverlay::AfterFrame() {
   ImGui::NewFrame();
   ui_->controls.clear();
   ui_->rows.clear();
+  SetFieldEditorsExpanded(expandAll_);
   Build();
   ImGui::Render();
   lastVertices_ = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
@@ -198,7 +199,7 @@ void DrawSelection(InspectorSession& s) {
     for (Component* c : o->Components()) {
       ImGui::PushID(c);
       bool enabled = c->Enabled();
-      if (ImGui::Checkbox("##enabled", &enabled)) c->SetEnabled(enabled);
+      if (ImGui::Checkbox("##enabled", &enabled)) s.SetValue(*c, "enabled", enabled);
       ImGui::SameLine();
       if (ImGui::CollapsingHeader(c->Type().name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) DrawFieldEditors(s, *c);
       ImGui::PopID();

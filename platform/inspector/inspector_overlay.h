@@ -66,6 +66,9 @@ class InspectorOverlay {
   // The overlay of the running program (null when none).
   static InspectorOverlay* Running();
 
+  // Every record, list and curve editor drawn open (tests, benchmarks).
+  void SetExpandAll(bool expand) { expandAll_ = expand; }
+
   // Brings a tab of the overlay to the front at its next frame.
   enum class Tab { Scene, Assets, Watch };
   void ShowTab(Tab tab);
@@ -84,6 +87,7 @@ class InspectorOverlay {
   bool open_ = false;
   long framesBuilt_ = 0;
   long lastVertices_ = 0;
+  bool expandAll_ = false;
   int width_, height_;
 };
 

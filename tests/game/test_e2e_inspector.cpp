@@ -3,6 +3,7 @@
 // ball, a click on Pause stops the game's clock while the frames still
 // draw (the picture is kept), and F1 closes it again; none of the clicks
 // reaches the game, which is still on its main menu.
+#if RS_INSPECTOR  // the overlay is the desktop build's
 #include <filesystem>
 #include <optional>
 
@@ -142,3 +143,4 @@ TEST_F(InspectorWindowTest, F1OpensItAndItsClicksSelectAndPauseWithoutReachingTh
 }
 
 }  // namespace
+#endif  // RS_INSPECTOR
