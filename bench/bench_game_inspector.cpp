@@ -40,6 +40,9 @@ void BM_InspectorFrame(benchmark::State& state) {
   }
   overlay.Session().Select(&balls.front()->Object());
   if (watch) overlay.ShowTab(platform::InspectorOverlay::Tab::Watch);
+  // Every record, list and curve of the ball open: the most a designer can
+  // have on screen for it.
+  overlay.SetExpandAll(true);
   // The first frames lay the windows out and fill ImGui's caches.
   for (int i = 0; i < 5; ++i) overlay.AfterFrame();
   std::vector<double> ms;
