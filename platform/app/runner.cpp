@@ -172,12 +172,14 @@ namespace {
 // the user ran it from in RS_CALLER_DIR; relative paths are the user's, so
 // they are taken from there. Without it they stay relative to the current
 // folder, which is then the user's own.
-void ResolveAgainstCaller(std::string& path) {
+void ResolveAgainstCaller(std::string& path) { ResolveUserPath(path); }
+}  // namespace
+
+void ResolveUserPath(std::string& path) {
   const char* caller = std::getenv("RS_CALLER_DIR");
   if (!caller || caller[0] != '/' || path.empty() || std::filesystem::path(path).is_absolute()) return;
   path = (std::filesystem::path(caller) / path).lexically_normal().string();
 }
-}  // namespace
 
 #ifndef __EMSCRIPTEN__
 namespace {
@@ -360,7 +362,7 @@ int RunApplication(const RunOptions& given) {
       return 2;
     }
   }
-  bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty();
+  bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty() || options.wantsPictures;
   bool headless = options.headless || !Display::Available();
   // A display that is set but cannot be reached is the user's to know about:
   // running on without a window would look like a game that never opens.
