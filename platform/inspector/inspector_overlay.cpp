@@ -269,8 +269,13 @@ void InspectorOverlay::Build() {
   if (ImGui::Checkbox("Pick", &ui_->pick) && backend_) backend_->SetCapturing(true, ui_->pick);
   remember("Pick");
   if (const auto& map = InspectorLevelMap()) {
+    // Beside the others where there is room; a narrow window takes it below.
+    const float room = ImGui::CalcTextSize("Level map").x + ImGui::GetStyle().FramePadding.x * 2 +
+                       ImGui::GetStyle().ItemSpacing.x;
     ImGui::SameLine();
-    if (ImGui::Button("Level map")) map();
+    if (ImGui::GetContentRegionAvail().x < room) ImGui::NewLine();
+    if (ImGui::Button("Level map")) s.SetMessage(map());
+    remember("Level map");
   }
   if (!s.Message().empty()) ImGui::TextWrapped("%s", s.Message().c_str());
 

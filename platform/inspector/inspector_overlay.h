@@ -57,7 +57,7 @@ class InspectorOverlay {
   void AfterFrame();
   InspectorSession& Session() { return session_; }
   // Where the last frame drew a control ("Pause", "Step", "Undo", "Redo",
-  // "Save", "Pick") or an object's row of the scene tree: drawable pixels,
+  // "Save", "Pick", "Level map") or an object's row of the scene tree: drawable pixels,
   // bottom-left origin, as input events carry them (min x, min y, max x,
   // max y); false when it was not drawn. For tests and bots that press what
   // a designer sees.

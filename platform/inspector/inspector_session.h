@@ -96,6 +96,7 @@ class InspectorSession {
 
   // The last refusal, failure or save report, in one line.
   const std::string& Message() const { return message_; }
+  void SetMessage(std::string message) { message_ = std::move(message); }
 
   // --- time ------------------------------------------------------------------
   // The runner's frame step through the inspector's clock: 0 while paused
