@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "bench_support.h"
+#if RS_INSPECTOR  // the overlay is the desktop build's
 #include "game/play/player_ball.h"
 #include "platform/inspector/inspector_overlay.h"
 #include "platform/object/scene_object.h"
@@ -39,6 +40,9 @@ void BM_InspectorFrame(benchmark::State& state) {
   }
   overlay.Session().Select(&balls.front()->Object());
   if (watch) overlay.ShowTab(platform::InspectorOverlay::Tab::Watch);
+  // Every record, list and curve of the ball open: the most a designer can
+  // have on screen for it.
+  overlay.SetExpandAll(true);
   // The first frames lay the windows out and fill ImGui's caches.
   for (int i = 0; i < 5; ++i) overlay.AfterFrame();
   std::vector<double> ms;
@@ -64,5 +68,6 @@ void BM_InspectorFrame(benchmark::State& state) {
 BENCHMARK(BM_InspectorFrame)->Arg(1)->Arg(2)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+#endif  // RS_INSPECTOR
 
 BENCHMARK_MAIN();

@@ -5,16 +5,16 @@ namespace {
 InspectorWatch* g_watch = nullptr;
 bool g_toggle = false;
 bool g_available = false;
-std::function<void()>& LevelMap() {
-  static std::function<void()> open;
+std::function<std::string()>& LevelMap() {
+  static std::function<std::string()> open;
   return open;
 }
 }  // namespace
 
 void SetInspectorWatch(InspectorWatch* watch) { g_watch = watch; }
 InspectorWatch* GetInspectorWatch() { return g_watch; }
-void SetInspectorLevelMap(std::function<void()> open) { LevelMap() = std::move(open); }
-const std::function<void()>& InspectorLevelMap() { return LevelMap(); }
+void SetInspectorLevelMap(std::function<std::string()> open) { LevelMap() = std::move(open); }
+const std::function<std::string()>& InspectorLevelMap() { return LevelMap(); }
 void RequestInspectorToggle() { g_toggle = true; }
 bool TakeInspectorToggleRequest() {
   const bool t = g_toggle;

@@ -33,9 +33,10 @@ class InspectorWatch {
 void SetInspectorWatch(InspectorWatch* watch);
 InspectorWatch* GetInspectorWatch();
 
-// The level map button's action; none hides the button.
-void SetInspectorLevelMap(std::function<void()> open);
-const std::function<void()>& InspectorLevelMap();
+// The level map button's action, returning the line the inspector shows
+// (where the map went, or why there is none); none hides the button.
+void SetInspectorLevelMap(std::function<std::string()> open);
+const std::function<std::string()>& InspectorLevelMap();
 
 // A request to open or close the inspector, taken at its next frame.
 void RequestInspectorToggle();

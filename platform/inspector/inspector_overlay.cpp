@@ -130,6 +130,7 @@ void InspectorOverlay::AfterFrame() {
   ImGui::NewFrame();
   ui_->controls.clear();
   ui_->rows.clear();
+  SetFieldEditorsExpanded(expandAll_);
   Build();
   ImGui::Render();
   lastVertices_ = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
@@ -198,7 +199,7 @@ void DrawSelection(InspectorSession& s) {
     for (Component* c : o->Components()) {
       ImGui::PushID(c);
       bool enabled = c->Enabled();
-      if (ImGui::Checkbox("##enabled", &enabled)) c->SetEnabled(enabled);
+      if (ImGui::Checkbox("##enabled", &enabled)) s.SetValue(*c, "enabled", enabled);
       ImGui::SameLine();
       if (ImGui::CollapsingHeader(c->Type().name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) DrawFieldEditors(s, *c);
       ImGui::PopID();
@@ -268,8 +269,13 @@ void InspectorOverlay::Build() {
   if (ImGui::Checkbox("Pick", &ui_->pick) && backend_) backend_->SetCapturing(true, ui_->pick);
   remember("Pick");
   if (const auto& map = InspectorLevelMap()) {
+    // Beside the others where there is room; a narrow window takes it below.
+    const float room = ImGui::CalcTextSize("Level map").x + ImGui::GetStyle().FramePadding.x * 2 +
+                       ImGui::GetStyle().ItemSpacing.x;
     ImGui::SameLine();
-    if (ImGui::Button("Level map")) map();
+    if (ImGui::GetContentRegionAvail().x < room) ImGui::NewLine();
+    if (ImGui::Button("Level map")) s.SetMessage(map());
+    remember("Level map");
   }
   if (!s.Message().empty()) ImGui::TextWrapped("%s", s.Message().c_str());
 

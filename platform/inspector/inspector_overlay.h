@@ -57,7 +57,7 @@ class InspectorOverlay {
   void AfterFrame();
   InspectorSession& Session() { return session_; }
   // Where the last frame drew a control ("Pause", "Step", "Undo", "Redo",
-  // "Save", "Pick") or an object's row of the scene tree: drawable pixels,
+  // "Save", "Pick", "Level map") or an object's row of the scene tree: drawable pixels,
   // bottom-left origin, as input events carry them (min x, min y, max x,
   // max y); false when it was not drawn. For tests and bots that press what
   // a designer sees.
@@ -65,6 +65,9 @@ class InspectorOverlay {
   bool RowRect(const EngineObject& object, glm::vec4& rect) const;
   // The overlay of the running program (null when none).
   static InspectorOverlay* Running();
+
+  // Every record, list and curve editor drawn open (tests, benchmarks).
+  void SetExpandAll(bool expand) { expandAll_ = expand; }
 
   // Brings a tab of the overlay to the front at its next frame.
   enum class Tab { Scene, Assets, Watch };
@@ -84,6 +87,7 @@ class InspectorOverlay {
   bool open_ = false;
   long framesBuilt_ = 0;
   long lastVertices_ = 0;
+  bool expandAll_ = false;
   int width_, height_;
 };
 

@@ -211,6 +211,7 @@ FieldRef InspectorSession::Resolve(EngineObject& target, std::string_view path) 
 }
 
 json InspectorSession::GetValue(EngineObject& target, std::string_view path) const {
+  if (auto* c = dynamic_cast<Component*>(&target); c && path == "enabled") return c->Enabled();
   if (auto* o = dynamic_cast<SceneObject*>(&target); o && IsObjectOwnField(path)) {
     Transform& t = o->GetTransform();
     auto vec = [](const glm::vec3& v) { return json::array({v.x, v.y, v.z}); };
@@ -232,6 +233,11 @@ json InspectorSession::GetValue(EngineObject& target, std::string_view path) con
 
 bool InspectorSession::Apply(EngineObject& target, std::string_view path, const json& value, std::string& error) {
   const std::string where = NameOf(target) + ": field '" + std::string(path) + "'";
+  if (auto* c = dynamic_cast<Component*>(&target); c && path == "enabled") {
+    if (!value.is_boolean()) return error = where + ": expected true or false", false;
+    c->SetEnabled(value.get<bool>());
+    return true;
+  }
   if (auto* o = dynamic_cast<SceneObject*>(&target); o && IsObjectOwnField(path)) {
     if (path == "active") {
       if (!value.is_boolean()) return error = where + ": expected true or false", false;
@@ -309,7 +315,7 @@ bool InspectorSession::SetValue(EngineObject& target, std::string_view path, con
   json before = GetValue(target, path);
   std::string error;
   std::string field, rest;
-  if (before.is_null() && !IsObjectOwnField(path) && !Resolve(target, path).ptr &&
+  if (before.is_null() && !IsObjectOwnField(path) && path != "enabled" && !Resolve(target, path).ptr &&
       !SplitAtValue(target, path, field, rest)) {
     message_ = NameOf(target) + " has no field '" + std::string(path) + "'";
     return false;
@@ -533,7 +539,8 @@ bool InspectorSession::Locate(EngineObject& target, std::string_view path, Field
     const json& list = (*n)["components"];
     for (size_t i = 0, seen = 0; i < list.size(); ++i)
       if (list[i].is_object() && list[i].value("class", "") == c->Type().name && seen++ == nth) {
-        out = {body.file, body.pointer + "/components/" + std::to_string(i) + "/fields" + tail};
+        // A component's own flag sits beside its fields.
+        out = {body.file, body.pointer + "/components/" + std::to_string(i) + (path == "enabled" ? "" : "/fields") + tail};
         return true;
       }
   }

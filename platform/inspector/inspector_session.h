@@ -5,7 +5,7 @@
 // Fields are named by paths of the scene format: a component's or an
 // asset's declared field ("speed"), into records and lists ("cues/3/volume");
 // a scene object's own "active", "position", "rotation" (Euler degrees) and
-// "scale". Values are JSON as scene files write them (json_fields.h), so an
+// "scale"; a component's own "enabled". Values are JSON as scene files write them (json_fields.h), so an
 // edit goes through the loaders' own type checks and the rules higher
 // layers register (FieldRules), and a refused edit changes nothing.
 //
@@ -96,6 +96,7 @@ class InspectorSession {
 
   // The last refusal, failure or save report, in one line.
   const std::string& Message() const { return message_; }
+  void SetMessage(std::string message) { message_ = std::move(message); }
 
   // --- time ------------------------------------------------------------------
   // The runner's frame step through the inspector's clock: 0 while paused

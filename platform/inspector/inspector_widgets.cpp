@@ -22,6 +22,11 @@ namespace {
 
 using nlohmann::json;
 
+bool g_expanded = false;
+void OpenIfExpanded() {
+  if (g_expanded) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
+}
+
 // True on every frame of a gesture after its first: the edit merges.
 bool Continuing() { return ImGui::IsItemActive() && !ImGui::IsItemActivated(); }
 
@@ -76,6 +81,7 @@ void DrawCurve(InspectorSession& s, EngineObject& target, const std::string& pat
                const FieldRef& f) {
   const Curve& curve = *static_cast<Curve*>(f.ptr);
   const auto& keys = curve.Keys();
+  OpenIfExpanded();
   if (!ImGui::TreeNode(label, "%s (%zu keys)", label, keys.size())) return;
   if (!keys.empty()) {
     float samples[64];
@@ -170,6 +176,7 @@ void DrawFieldEditor(InspectorSession& s, EngineObject& target, const std::strin
     case FieldKind::Curve: DrawCurve(s, target, path, label, f); break;
     case FieldKind::Gradient: {
       const Gradient& g = *static_cast<Gradient*>(f.ptr);
+      OpenIfExpanded();
       if (ImGui::TreeNode(label, "%s (%zu colours)", label, g.ColorKeys().size())) {
         for (size_t i = 0; i < g.ColorKeys().size(); ++i) {
           const auto& k = g.ColorKeys()[i];
@@ -214,6 +221,7 @@ void DrawFieldEditor(InspectorSession& s, EngineObject& target, const std::strin
     }
     case FieldKind::Ref: DrawReference(s, target, path, label, f); break;
     case FieldKind::Record: {
+      OpenIfExpanded();
       if (ImGui::TreeNode(label)) {
         FieldCollector c;
         f.visitRecord(f.ptr, c);
@@ -227,6 +235,7 @@ void DrawFieldEditor(InspectorSession& s, EngineObject& target, const std::strin
     }
     case FieldKind::List: {
       const size_t n = f.list->size(f.ptr);
+      OpenIfExpanded();
       const bool open = ImGui::TreeNode(label, "%s [%zu]", label, n);
       ImGui::SameLine();
       if (ImGui::SmallButton("+")) {
@@ -258,6 +267,8 @@ void DrawFieldEditor(InspectorSession& s, EngineObject& target, const std::strin
   }
   ImGui::PopID();
 }
+
+void SetFieldEditorsExpanded(bool expanded) { g_expanded = expanded; }
 
 void DrawFieldEditors(InspectorSession& s, EngineObject& target) {
   FieldCollector c;

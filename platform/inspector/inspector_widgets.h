@@ -14,6 +14,9 @@ class InspectorSession;
 // Draws the editor of `field` (at `path` of `target`, shown as `label`).
 void DrawFieldEditor(InspectorSession& session, EngineObject& target, const std::string& path, const char* label,
                      const FieldRef& field);
+// Opens every record, list and curve editor (a designer's choice otherwise):
+// for tests and benchmarks that see every editor drawn.
+void SetFieldEditorsExpanded(bool expanded);
 // Every declared field of `target`, in declaration order.
 void DrawFieldEditors(InspectorSession& session, EngineObject& target);
 

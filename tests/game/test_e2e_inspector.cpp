@@ -1,8 +1,10 @@
 // The inspector over the shipped game in a real window, as a designer uses
 // it: F1 opens it, a click on the ball's row of the scene tree selects the
 // ball, a click on Pause stops the game's clock while the frames still
-// draw (the picture is kept), and F1 closes it again; none of the clicks
+// draw (the picture is kept), the Level map button writes the map of the
+// level on screen, and F1 closes it again; none of the clicks
 // reaches the game, which is still on its main menu.
+#if RS_INSPECTOR  // the overlay is the desktop build's
 #include <filesystem>
 #include <optional>
 
@@ -13,6 +15,7 @@
 #include "game/play/player_ball.h"
 #include "game/publisher/quenta_app.h"
 #include "platform/app/runner.h"
+#include "platform/base/preference_store.h"
 #include "platform/core/engine.h"
 #include "platform/inspector/inspector_overlay.h"
 #include "platform/render/display.h"
@@ -74,6 +77,15 @@ class Designer : public platform::RunExtension {
       paused = overlay->Session().paused;
       time_ = engine.GetTime().GameTime();
     }
+    if (frame == 30) {
+      glm::vec4 button;
+      if (overlay->ControlRect("Level map", button)) click(button);
+      map_ = std::filesystem::path(engine.Preferences().Path()).parent_path() / "level-map.png";
+    }
+    if (frame == 34) {
+      mapWritten = std::filesystem::is_regular_file(map_) && std::filesystem::file_size(map_) > 1000;
+      mapSaid = overlay->Session().Message().find("level map written to") != std::string::npos;
+    }
     if (frame == 40) display_->SaveScreenshot(picture);  // the last frame, overlay and all
     if (frame == 50) {
       clockStood = engine.GetTime().GameTime() == time_;
@@ -96,7 +108,7 @@ class Designer : public platform::RunExtension {
 
   std::string picture;
   bool openAfterF1 = false, selectedBall = false, paused = false, clockStood = false, closed = false,
-       stoppedBuilding = false, clockRuns = false, stillOnMenu = false;
+       stoppedBuilding = false, clockRuns = false, stillOnMenu = false, mapWritten = false, mapSaid = false;
 
  private:
   platform::Display* display_ = nullptr;
@@ -105,6 +117,7 @@ class Designer : public platform::RunExtension {
   double time_ = 0;
   long built_ = 0;
   long menu_ = -1;
+  std::filesystem::path map_;
 };
 
 class InspectorWindowTest : public e2e::BotRunFixture {
@@ -135,6 +148,8 @@ TEST_F(InspectorWindowTest, F1OpensItAndItsClicksSelectAndPauseWithoutReachingTh
   EXPECT_TRUE(designer.selectedBall) << "a click on the ball's row selects the ball";
   EXPECT_TRUE(designer.paused) << "a click on Pause";
   EXPECT_TRUE(designer.clockStood) << "paused, the game's clock stands";
+  EXPECT_TRUE(designer.mapWritten) << "the Level map button writes the level's map beside the saves";
+  EXPECT_TRUE(designer.mapSaid) << "and says where";
   EXPECT_TRUE(designer.closed);
   EXPECT_TRUE(designer.stoppedBuilding) << "closed, no ImGui frame";
   EXPECT_TRUE(designer.clockRuns) << "unpaused, the clock runs again";
@@ -142,3 +157,4 @@ TEST_F(InspectorWindowTest, F1OpensItAndItsClicksSelectAndPauseWithoutReachingTh
 }
 
 }  // namespace
+#endif  // RS_INSPECTOR

@@ -3,14 +3,18 @@
 // as a key press, opens it over the frame (so screenshots show it); a click
 // on its Pause box is its own and never reaches the game; picking selects
 // the nearest object under the pointer.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#if RS_INSPECTOR  // the overlay is the desktop build's
 #include "offscreen_render_fixture.h"
 #include "platform/input/input.h"
 #include "platform/inspector/inspector_hooks.h"
 #include "platform/inspector/inspector_overlay.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/scene/asset.h"
 
 using namespace platform;
 
@@ -119,3 +123,41 @@ TEST_F(InspectorOverlayTest, PickingSelectsTheNearestObjectUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of field editor drawn open, over the test content's objects
+// and assets (references, lists, records, curves, colours, numbers, texts),
+// without a window: nothing of it may fail under the sanitizers, and each
+// selection draws its fields.
+TEST(InspectorOverlayEditors, EveryEditorDrawsForEveryKindOfField) {
+  EngineConfig c;
+  c.contentRoot = std::string(RS_TEST_DATA) + "/platform/data/content";
+  c.preferencesPath = (std::filesystem::temp_directory_path() / "rs_inspect_editors.json").string();
+  Engine engine(c);
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Level"));
+  InspectorOverlay overlay(engine, nullptr, 540, 960);
+  overlay.SetOpen(true);
+  overlay.SetExpandAll(true);
+  overlay.AfterFrame();
+  const long nothingSelected = overlay.LastVertexCount();
+  std::vector<EngineObject*> targets;
+  for (const char* name : {"Root", "Coin1"}) targets.push_back(engine.Find(name));
+  for (Asset* a : engine.Assets().All()) targets.push_back(a);
+  for (EngineObject* t : targets) {
+    ASSERT_TRUE(t);
+    SCOPED_TRACE(t->Name());
+    overlay.Session().Select(t);
+    overlay.AfterFrame();
+    overlay.AfterFrame();
+    EXPECT_GT(overlay.LastVertexCount(), nothingSelected) << "its fields are drawn";
+  }
+  for (auto tab : {InspectorOverlay::Tab::Assets, InspectorOverlay::Tab::Watch}) {
+    overlay.ShowTab(tab);
+    overlay.AfterFrame();
+  }
+  EXPECT_EQ(overlay.FramesBuilt(), 1 + 2 * static_cast<long>(targets.size()) + 2);
+}
+
+}  // namespace
+#endif  // RS_INSPECTOR
