@@ -564,6 +564,15 @@ class GlDevice final : public RenderDevice {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  bool BindFrameTarget(int& w, int& h) override {
+    if (!hasFrame_ || !fbo_ || Lost()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
+    w = width_;
+    h = height_;
+    return true;
+  }
+
   bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) override {
     if (!hasFrame_ || !fbo_ || Lost()) return false;
     w = width_;
