@@ -121,8 +121,12 @@ void SoundBoard::LoadClip(size_t i) {
     pending_[i] = false;
     --waiting_;
   }
-  clips_[i] = LoadCached(GetEngine().Config().contentRoot + "/" + cues[i].clip);  // a failure is logged with the path
-  if (clips_[i].Empty()) platform::Log::Error(Where(i) + "the sound \"" + cues[i].clip + "\" did not load");
+  // A damaged or missing clip is one error: the loader's, which names the
+  // file and the fault; this cue only adds its own when the loader was silent.
+  const int errorsBefore = platform::Log::ErrorCount();
+  clips_[i] = LoadCached(GetEngine().Config().contentRoot + "/" + cues[i].clip);
+  if (clips_[i].Empty() && platform::Log::ErrorCount() == errorsBefore)
+    platform::Log::Error(Where(i) + "the sound \"" + cues[i].clip + "\" did not load");
 }
 
 void SoundBoard::LoadNextPending() {

@@ -1,7 +1,8 @@
 // The OpenGL ES 3.0 render device: the built-in shaders, buffers for static
 // meshes, streamed buffers for dynamic geometry and instances, textures,
 // and an offscreen frame target that is copied to the window at the end of
-// each frame and kept for screenshots. Every GL call of the renderer is in
+// each frame and kept for screenshots (with a smaller one for the scene
+// when it is drawn at a lower resolution than the interface). Every GL call of the renderer is in
 // this file; the display (sdl_display.cpp) only makes the context.
 //
 // Draws are cheap on our side: uniform locations are looked up once per
@@ -303,8 +304,7 @@ class GlDevice final : public RenderDevice {
     generation_ = g_contextGeneration;
     state_ = GlState{};
     instanceVbo_ = 0;
-    fbo_ = colorRb_ = depthRb_ = 0;
-    width_ = height_ = 0;
+    world_ = frame_ = Target{};
     hasFrame_ = false;
     if (!keepSources_) Log::Warning("Render: the context came back, but no copies of meshes or textures were kept");
     if (!BuildContextObjects()) {
@@ -338,9 +338,8 @@ class GlDevice final : public RenderDevice {
     for (Program& p : programs_)
       if (p.id) glDeleteProgram(p.id);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-    if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+    FreeTarget(world_);
+    FreeTarget(frame_);
   }
 
   Handle CreateMesh(const std::vector<Vertex>& v, const std::vector<uint32_t>& i) override {
@@ -408,29 +407,20 @@ class GlDevice final : public RenderDevice {
     textures_.erase(it);
   }
 
-  void BeginFrame(int w, int h) override {
+  void BeginFrame(int w, int h, int worldW, int worldH) override {
     if (Lost() && g_restoredGeneration == g_contextGeneration && failedRestore_ != g_contextGeneration) Restore();
     if (Lost()) {
       hasFrame_ = false;  // the last frame went with the context
       return;
     }
-    if (w != width_ || h != height_ || !fbo_) {
-      width_ = w;
-      height_ = h;
-      if (!fbo_) glGenFramebuffers(1, &fbo_);
-      if (!colorRb_) glGenRenderbuffers(1, &colorRb_);
-      if (!depthRb_) glGenRenderbuffers(1, &depthRb_);
-      glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-      glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        Log::Error("Render: the offscreen frame target is incomplete");
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    worldW = std::clamp(worldW, 1, std::max(1, w));
+    worldH = std::clamp(worldH, 1, std::max(1, h));
+    // The scene's target, with its depth buffer; the frame's own only when
+    // the scene is drawn smaller (the interface needs no depth).
+    SizeTarget(world_, worldW, worldH, true);
+    if (worldW != w || worldH != h) SizeTarget(frame_, w, h, false);
+    else FreeTarget(frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, world_.fbo);
     drawCalls_ = 0;
     hasFrame_ = true;
     // Fixed-function state is context state that others (the display, a
@@ -440,6 +430,16 @@ class GlDevice final : public RenderDevice {
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     glActiveTexture(GL_TEXTURE0);
+  }
+
+  void BeginInterface() override {
+    if (Lost() || !frame_.fbo) return;
+    // Filtered, so the scene scales up smooth rather than in blocks.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, world_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+    glBlitFramebuffer(0, 0, world_.width, world_.height, 0, 0, frame_.width, frame_.height, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
   }
 
   void SetViewport(int x, int y, int w, int h) override {
@@ -558,27 +558,30 @@ class GlDevice final : public RenderDevice {
 
   void EndFrame() override {
     if (Lost()) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const Target& t = Shown();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   bool BindFrameTarget(int& w, int& h) override {
-    if (!hasFrame_ || !fbo_ || Lost()) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, width_, height_);
-    w = width_;
-    h = height_;
+    const Target& t = Shown();
+    if (!hasFrame_ || !t.fbo || Lost()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    w = t.width;
+    h = t.height;
     return true;
   }
 
   bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) override {
-    if (!hasFrame_ || !fbo_ || Lost()) return false;
-    w = width_;
-    h = height_;
+    const Target& t = Shown();
+    if (!hasFrame_ || !t.fbo || Lost()) return false;
+    w = t.width;
+    h = t.height;
     std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -594,6 +597,41 @@ class GlDevice final : public RenderDevice {
   }
 
  private:
+  // An offscreen colour target (and depth buffer when asked), kept while
+  // its size holds.
+  struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  void SizeTarget(Target& t, int w, int h, bool depth) {
+    if (t.fbo && t.width == w && t.height == h) return;
+    t.width = w;
+    t.height = h;
+    if (!t.fbo) glGenFramebuffers(1, &t.fbo);
+    if (!t.color) glGenRenderbuffers(1, &t.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    if (depth) {
+      if (!t.depth) glGenRenderbuffers(1, &t.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("Render: the offscreen frame target is incomplete");
+  }
+  void FreeTarget(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteRenderbuffers(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = Target{};
+  }
+  // The target that holds the whole frame: the scene's when it is drawn at
+  // full size.
+  const Target& Shown() const { return frame_.fbo ? frame_ : world_; }
+
   // `pixels`: bottom row first.
   void UploadTexture(TextureInfo& t, int w, int h, const uint8_t* pixels, bool linear, bool repeat) {
     BindTexture(t.id);
@@ -681,8 +719,7 @@ class GlDevice final : public RenderDevice {
   std::unordered_map<Handle, TextureInfo> textures_;
   MeshBuffers dynamic_;
   GLuint instanceVbo_ = 0;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  int width_ = 0, height_ = 0;
+  Target world_, frame_;
   Handle next_ = 1;
   Handle white_ = 0;
   int drawCalls_ = 0;

@@ -1,7 +1,10 @@
 // The browser display: a WebGL 2 context on the page's canvas (GLES 3 maps
 // onto it), the page's touch, mouse, key and focus events, and the canvas
-// kept at the size the page gives it times the render ratio (the device
-// pixel ratio up to a cap, lowered while frames come late).
+// kept at the size the page gives it times the device pixel ratio (up to
+// 3), where the interface is drawn; the scene is drawn at the render ratio
+// (the device's up to a lower cap, lowered while frames come late) and
+// scaled up to it, so a slow phone spends fewer pixels on the scene while
+// text and buttons stay sharp.
 //
 // Events arrive from the browser between frames; they are queued as the
 // engine's raw events and handed over by PumpEvents at the start of the
@@ -40,6 +43,48 @@ EM_JS(void, rs_page_safe_area, (double* out), {
   var sides = ['paddingLeft', 'paddingTop', 'paddingRight', 'paddingBottom'];
   for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? (parseFloat(s[sides[i]]) || 0) : 0;
 });
+// Puts a user's touch, mouse or key event into the page (for
+// WebDisplay::PostEvent): a real DOM event dispatched on the canvas (keys
+// on the window), so the page's own listeners take it exactly as they take
+// a finger's, with the browser's own Touch and event objects. `kind`: 0-3
+// touchstart, touchmove, touchend, touchcancel; 4-6 mousedown, mouseup,
+// mousemove; 7-8 keydown, keyup. `x`, `y`: CSS pixels from the canvas's
+// top-left. The fingers still down are kept, since every touch event lists
+// them all.
+EM_JS(int, rs_page_post_event, (int kind, int id, int x, int y, int button, const char* key, const char* code), {
+  var canvas = document.querySelector('#canvas');
+  if (!canvas) return 0;
+  var r = canvas.getBoundingClientRect();
+  var cx = r.left + x, cy = r.top + y;
+  if (kind <= 3) {
+    if (typeof Touch === 'undefined' || typeof TouchEvent === 'undefined') return 0;
+    var down = Module.rsPostedTouches || (Module.rsPostedTouches = new Map());
+    var t = new Touch({identifier: id, target: canvas, clientX: cx, clientY: cy, pageX: cx + scrollX,
+                       pageY: cy + scrollY, screenX: cx, screenY: cy, radiusX: 1, radiusY: 1, force: 1});
+    if (kind <= 1) down.set(id, t);
+    else down.delete(id);
+    var all = Array.from(down.values());
+    var type = ['touchstart', 'touchmove', 'touchend', 'touchcancel'][kind];
+    canvas.dispatchEvent(new TouchEvent(type, {touches: all, targetTouches: all, changedTouches: [t],
+                                               bubbles: true, cancelable: true, composed: true}));
+    return 1;
+  }
+  if (kind <= 6) {
+    var held = Module.rsPostedButtons || 0;
+    if (kind === 4) held |= 1 << button;
+    if (kind === 5) held &= ~(1 << button);
+    Module.rsPostedButtons = held;
+    var name = ['mousedown', 'mouseup', 'mousemove'][kind - 4];
+    canvas.dispatchEvent(new MouseEvent(name, {clientX: cx, clientY: cy, screenX: cx, screenY: cy,
+                                               button: kind === 6 ? 0 : button, buttons: held,
+                                               bubbles: true, cancelable: true, composed: true, view: window}));
+    return 1;
+  }
+  window.dispatchEvent(new KeyboardEvent(kind === 7 ? 'keydown' : 'keyup',
+                                         {key: UTF8ToString(key), code: UTF8ToString(code),
+                                          bubbles: true, cancelable: true}));
+  return 1;
+});
 // clang-format on
 
 namespace platform {
@@ -47,6 +92,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The canvas's pixels per CSS pixel at most: a phone's screen has no more
+// than three, and the interface is all that is drawn at it.
+constexpr double kMaxCanvasRatio = 3.0;
 // Frames between looks at the safe area (a rotation or a browser's bars
 // change it, not always with a resize event).
 constexpr int kSafeAreaEvery = 15;
@@ -102,7 +150,7 @@ class WebDisplay final : public Display {
     if (++framesSinceSafeArea_ >= kSafeAreaEvery) ReadSafeArea();
     // Frames that come late draw fewer pixels (render_scale.h).
     const double now = emscripten_get_now();
-    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) QueueResize();
+    if (lastPump_ > 0 && highDpi_ && scale_.Frame(now - lastPump_)) ApplyRenderRatio();
     lastPump_ = now;
     out.insert(out.end(), queue_.begin(), queue_.end());
     queue_.clear();
@@ -115,11 +163,43 @@ class WebDisplay final : public Display {
 
   bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
 
+  // The event goes through the page as a user's would: the listeners
+  // below queue it, and the next PumpEvents hands it over.
+  bool PostEvent(const InputEvent& e) override {
+    using T = InputEventType;
+    switch (e.type) {
+      case T::FingerDown:
+      case T::FingerMove:
+      case T::FingerUp:
+      case T::FingerCancel: {
+        const glm::ivec2 at = WebCssOfFinger(surface_, e.position);
+        return rs_page_post_event(static_cast<int>(e.type) - static_cast<int>(T::FingerDown), e.id, at.x, at.y, 0,
+                                  "", "") != 0;
+      }
+      case T::MouseDown:
+      case T::MouseUp:
+      case T::MouseMove: {
+        const int button = e.type == T::MouseMove ? 0 : WebDomButton(e.id);
+        if (button < 0) return false;
+        const glm::ivec2 at = WebCssOfMouse(surface_, e.position);
+        const int kind = e.type == T::MouseDown ? 4 : e.type == T::MouseUp ? 5 : 6;
+        return rs_page_post_event(kind, 0, at.x, at.y, button, "", "") != 0;
+      }
+      case T::KeyDown:
+      case T::KeyUp: {
+        const WebKeyNames names = WebKeyOf(e.key);
+        if (names.key.empty()) return false;
+        return rs_page_post_event(e.type == T::KeyDown ? 7 : 8, 0, 0, 0, 0, names.key.c_str(), names.code.c_str()) != 0;
+      }
+      default: return false;  // a resize or a focus loss is the browser's to make
+    }
+  }
+
  private:
-  // Sizes the canvas's drawing buffer to its CSS size times the render
-  // ratio (the device's, capped, lowered while frames come late: see
-  // render_scale.h; Module.renderRatio shows it); true when that changed
-  // the drawable size. The browser scales the canvas to its CSS size.
+  // Sizes the canvas's drawing buffer to its CSS size times the device's
+  // ratio (up to kMaxCanvasRatio), the resolution the interface is drawn
+  // at; true when that changed the drawable size. The browser scales the
+  // canvas to its CSS size.
   bool Resize() {
     double cw = 0, ch = 0;
     emscripten_get_element_css_size(kCanvas, &cw, &ch);
@@ -128,18 +208,26 @@ class WebDisplay final : public Display {
       deviceRatio_ = device;
       scale_.SetDeviceRatio(device);
     }
-    const double ratio = highDpi_ ? scale_.Ratio() : 1.0;
-    EM_ASM({ Module.renderRatio = $0; }, ratio);
+    canvasRatio_ = highDpi_ ? std::clamp(std::isfinite(device) ? device : 1.0, 1.0, kMaxCanvasRatio) : 1.0;
     WebSurface s;
     s.cssWidth = std::max(1.0, cw);
     s.cssHeight = std::max(1.0, ch);
-    s.width = std::max(1, static_cast<int>(std::lround(s.cssWidth * ratio)));
-    s.height = std::max(1, static_cast<int>(std::lround(s.cssHeight * ratio)));
+    s.width = std::max(1, static_cast<int>(std::lround(s.cssWidth * canvasRatio_)));
+    s.height = std::max(1, static_cast<int>(std::lround(s.cssHeight * canvasRatio_)));
     const bool changed = s.width != surface_.width || s.height != surface_.height;
     surface_ = s;
     if (changed) emscripten_set_canvas_element_size(kCanvas, s.width, s.height);
+    ApplyRenderRatio();
     ReadSafeArea();
     return changed;
+  }
+
+  // The scene's pixels per CSS pixel (render_scale.h; Module.renderRatio
+  // shows it) as a share of the canvas's.
+  void ApplyRenderRatio() {
+    const double ratio = highDpi_ ? std::min(scale_.Ratio(), canvasRatio_) : 1.0;
+    SetWorldScale(ratio / canvasRatio_);
+    EM_ASM({ Module.renderRatio = $0; Module.canvasRatio = $1; }, ratio, canvasRatio_);
   }
 
   // The insets in the drawing buffer's pixels, for the interface layout.
@@ -275,6 +363,7 @@ class WebDisplay final : public Display {
   int framesSinceSafeArea_ = 0;
   RenderScale scale_{1.0};
   double deviceRatio_ = 0;
+  double canvasRatio_ = 1;
   double lastPump_ = 0;
   std::vector<InputEvent> queue_;
 };

@@ -149,21 +149,38 @@ size_t Members(const nlohmann::json& j) {
 }
 
 // The first key written twice in one object, in reading order; empty when
-// there is none.
+// there is none. A SAX handler over the plain DOM builder: the parser's
+// callback form scans the enclosing array after every object, so an array of
+// a million objects (one object's components) took minutes.
+class DuplicateKeyWatch : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+ public:
+  explicit DuplicateKeyWatch(nlohmann::json& out) : Base(out, /*allow_exceptions=*/false) {}
+  bool start_object(std::size_t elements) {
+    open_.emplace_back();
+    return Base::start_object(elements);
+  }
+  bool key(std::string& name) {
+    if (!open_.empty() && repeated_.empty() && !open_.back().insert(name).second) repeated_ = name;
+    return Base::key(name);
+  }
+  bool end_object() {
+    if (!open_.empty()) open_.pop_back();
+    return Base::end_object();
+  }
+  const std::string& Repeated() const { return repeated_; }
+
+ private:
+  std::vector<std::unordered_set<std::string>> open_;
+  std::string repeated_;
+};
+
 std::string FirstRepeatedKey(const std::string& text) {
-  std::vector<std::unordered_set<std::string>> open;
-  std::string repeated;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) open.emplace_back();
-    else if (event == E::object_end && !open.empty()) open.pop_back();
-    else if (event == E::key && !open.empty() && repeated.empty() && !open.back().insert(parsed.get<std::string>()).second)
-      repeated = parsed.get<std::string>();
-    return true;
-  };
-  const nlohmann::json parsed = nlohmann::json::parse(text, watch, false);
-  (void)parsed;
-  return repeated;
+  nlohmann::json parsed;
+  DuplicateKeyWatch watch(parsed);
+  nlohmann::json::sax_parse(text, &watch, nlohmann::json::input_format_t::json, /*strict=*/true);
+  return watch.Repeated();
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -336,10 +337,15 @@ json ShortestFloats(const json& value) {
     const double d = value.get<double>();
     const float f = static_cast<float>(d);
     if (std::isfinite(d) && static_cast<double>(f) == d) {
-      char buf[32];
-      auto r = std::to_chars(buf, buf + sizeof buf, f);
+      // The fewest digits that read back as the same float (the browser
+      // build's library has no floating-point to_chars).
       double shortest = d;
-      std::from_chars(buf, r.ptr, shortest);
+      char buf[32];
+      for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        shortest = std::strtod(buf, nullptr);
+        if (static_cast<float>(shortest) == f) break;
+      }
       if (shortest == std::floor(shortest) && std::fabs(shortest) < 1e15) return static_cast<int64_t>(shortest);
       return shortest;
     }

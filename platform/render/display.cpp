@@ -1,4 +1,5 @@
-// The window-size rule shared by every display backend.
+// The window-size rule and the scene's resolution share, common to every
+// display backend.
 #include "platform/render/display.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ WindowSize FitWindow(int width, int height, int availableWidth, int availableHei
   // Rounded down, so the scaled window never pokes past the area.
   return {std::max(1, static_cast<int>(std::floor(width * scale))),
           std::max(1, static_cast<int>(std::floor(height * scale)))};
+}
+
+void Display::SetWorldScale(double scale) {
+  worldScale_ = std::isfinite(scale) ? std::clamp(scale, 0.125, 1.0) : 1.0;
 }
 
 }  // namespace platform

@@ -67,6 +67,17 @@ class Display {
   // an empty function removes it. Backends without such events ignore it.
   using NativeEventFilter = std::function<bool(const void* nativeEvent)>;
   virtual void SetNativeEventFilter(NativeEventFilter filter) { (void)filter; }
+
+  // The share of the drawable's resolution, per side, that the 3D scene is
+  // drawn at: 1 by default; lower to spend fewer pixels on the scene (the
+  // page lowers it while frames come late). The interface is drawn at the
+  // full drawable size whatever this is, so its text and edges stay sharp.
+  // Kept within [1/8, 1]; anything not a number gives 1.
+  double WorldScale() const { return worldScale_; }
+  void SetWorldScale(double scale);
+
+ private:
+  double worldScale_ = 1;
 };
 
 }  // namespace platform

@@ -7,7 +7,11 @@
 // particles, trails, transparent meshes) back to front, consecutive ones
 // with the same material and texture merged into one draw; then the debug
 // lines of the engine's DebugLines store, if there is one
-// (detail/debug_line_pass.h). After every camera, each canvas in sortingOrder, elements in
+// (detail/debug_line_pass.h). The cameras draw into a target of the
+// screen's size times the display's world scale, which the device then
+// scales up to the screen; the canvases draw at the screen's own size, so a
+// lowered world scale costs the scene pixels and leaves the interface sharp.
+// After every camera, each canvas in sortingOrder, elements in
 // hierarchy order, merged the same way; untextured images borrow the white
 // corner of a neighbouring text's glyph atlas so they merge with the text.
 #include "platform/render/render_system.h"
@@ -120,6 +124,14 @@ struct RenderSystem::Impl {
 
   // Set while RenderToImage draws: the picture's size stands for the screen's.
   glm::ivec2 imageTarget{0};
+  // The pixels the scene is drawn at: the screen's, times the display's
+  // world scale (the interface always gets the whole screen).
+  glm::ivec2 World(glm::ivec2 screen) const {
+    if (!display) return screen;
+    const double k = display->WorldScale();
+    return {std::clamp(static_cast<int>(std::lround(screen.x * k)), 1, screen.x),
+            std::clamp(static_cast<int>(std::lround(screen.y * k)), 1, screen.y)};
+  }
 
   glm::ivec2 Screen() const {
     if (imageTarget.x > 0 && imageTarget.y > 0) return imageTarget;
@@ -264,11 +276,11 @@ struct RenderSystem::Impl {
     }
   }
 
-  void RenderCamera(Camera& cam, glm::ivec2 screen, double& submitMs) {
+  void RenderCamera(Camera& cam, glm::ivec2 target, double& submitMs) {
     auto tBuild = Clock::now();
-    int vx = static_cast<int>(cam.viewportRect.x * screen.x), vy = static_cast<int>(cam.viewportRect.y * screen.y);
-    int vw = std::max(1, static_cast<int>(cam.viewportRect.z * screen.x));
-    int vh = std::max(1, static_cast<int>(cam.viewportRect.w * screen.y));
+    int vx = static_cast<int>(cam.viewportRect.x * target.x), vy = static_cast<int>(cam.viewportRect.y * target.y);
+    int vw = std::max(1, static_cast<int>(cam.viewportRect.z * target.x));
+    int vh = std::max(1, static_cast<int>(cam.viewportRect.w * target.y));
 
     gpu::ViewUniforms view;
     view.viewProjection = cam.ViewProjection();
@@ -683,21 +695,26 @@ void RenderSystem::Render() {
   if (!m.device) return;
   m.stats = {};
   glm::ivec2 screen = m.Screen();
+  glm::ivec2 world = m.World(screen);
+  m.stats.worldSize = world;
   double submitMs = 0;
   auto t0 = Clock::now();
-  m.device->BeginFrame(screen.x, screen.y);
+  m.device->BeginFrame(screen.x, screen.y, world.x, world.y);
   submitMs += Ms(t0, Clock::now());
   std::vector<Camera*>& cams = m.cameraOrder;
   cams.assign(m.cameras.begin(), m.cameras.end());
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   if (cams.empty()) {
-    m.device->SetViewport(0, 0, screen.x, screen.y);
+    m.device->SetViewport(0, 0, world.x, world.y);
     m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
   }
   auto tLines = Clock::now();
   m.debugLines.Build(m.engine.FindSystem<DebugLines>(), m.settings.debugLines);
   m.stats.buildMs += Ms(tLines, Clock::now());
-  for (Camera* c : cams) m.RenderCamera(*c, screen, submitMs);
+  for (Camera* c : cams) m.RenderCamera(*c, world, submitMs);
+  auto tInterface = Clock::now();
+  m.device->BeginInterface();
+  submitMs += Ms(tInterface, Clock::now());
   m.RenderCanvases(screen, submitMs);
   auto t1 = Clock::now();
   m.device->EndFrame();

@@ -45,6 +45,7 @@ struct RenderFrameStats {
   int instances = 0;      // renderers drawn through instanced batches
   double buildMs = 0;     // CPU: walking the scene, culling by layer, batching, vertex building
   double submitMs = 0;    // CPU: handing the draws and buffers to the driver
+  glm::ivec2 worldSize{0};  // pixels the scene was drawn at (the interface: the whole screen)
 };
 
 class RenderSystem : public EngineSystem {

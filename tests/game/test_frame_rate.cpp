@@ -2,7 +2,9 @@
 // (play pressed, then a finger dragging the ball from side to side), played
 // at 20, 30 and 60 frames a second on the shipped game. The ball must be
 // where it is at 60 at the same moments on the road, and the level end the
-// same way (won or broken on a hazard) at about the same time.
+// same way (won or broken on a hazard) at about the same time; and at 5
+// frames a second too, where a frame owes more fixed steps than it once
+// could catch up (the game then slowed down instead of keeping time).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -107,14 +109,14 @@ class FrameRateTest : public e2e::AppStartTest {
 // A frame of input lands at the end of its frame: at 20 frames a second
 // the same touch acts up to 1/20 s later than at 60, which puts the ball
 // that much of its run behind. The tolerances are that and no more.
-TEST_F(FrameRateTest, OneInputPlaysTheSameGameAt20_30And60FramesASecond) {
+TEST_F(FrameRateTest, OneInputPlaysTheSameGameAt5_20_30And60FramesASecond) {
   constexpr int kSeconds = 26;
   const Played at60 = Play(60, kSeconds);
   const double endAt60 = at60.wonAt > 0 ? at60.wonAt : at60.lostAt;
   ASSERT_GT(endAt60, 0) << "the input ends level 1 at 60 frames a second, won or lost";
   // On the road; a strike and what follows are a pile of bodies.
   const int roadSeconds = int(endAt60) - (at60.wonAt > 0 ? 3 : 0);
-  for (int fps : {30, 20}) {
+  for (int fps : {30, 20, 5}) {
     const Played other = Play(fps, kSeconds);
     const float lag = 1.f / float(fps);  // of a second
     std::printf("%d frames a second: won after %.3f s, lost after %.3f s (at 60: %.3f s, %.3f s)\n", fps, other.wonAt,
@@ -127,7 +129,10 @@ TEST_F(FrameRateTest, OneInputPlaysTheSameGameAt20_30And60FramesASecond) {
       EXPECT_NEAR(other.wonAt, at60.wonAt, 1.0) << fps << " frames a second";
     }
     if (at60.lostAt > 0) {
-      EXPECT_NEAR(other.lostAt, at60.lostAt, 0.1) << fps << " frames a second";
+      // At 5 frames a second the finger is read five times a second, so its
+      // path across the road, and with it the spot where the ball meets the
+      // hazard, is that much coarser: a few frames either way.
+      EXPECT_NEAR(other.lostAt, at60.lostAt, fps >= 20 ? 0.1 : 3 * lag) << fps << " frames a second";
     }
     ASSERT_EQ(other.samples.size(), at60.samples.size());
     for (size_t s = 0; s < at60.samples.size() && int(s) < roadSeconds; ++s) {

@@ -2,7 +2,9 @@
 // a link with a typo still starts the game, ?autoplay=0 leaves the bot off,
 // the testers' debug menu stays shut for three fingers unless asked for, the
 // game stands still behind the sideways note and in a hidden tab and goes on
-// from where it was, a double tap does not zoom, and with a notch and a
+// from where it was, neither a double tap nor a pinch zooms, a long press
+// selects nothing, a drag from the top neither scrolls nor refreshes, the
+// screen is kept awake while the game is in view, and with a notch and a
 // home indicator every read-out and control stays inside the safe area.
 //
 //   node --test tests/web/phone.test.js      (scripts/web-test runs it)
@@ -265,20 +267,24 @@ describe('a notched phone', () => {
 });
 
 describe('render resolution', () => {
-  test('capped at two pixels per CSS pixel, and lowered while frames come late', async () => {
+  test('the scene capped at two pixels per CSS pixel and lowered while frames come late, the interface at the screen\'s', async () => {
     const {page} = await openPhone({...PHONE, deviceScaleFactor: 3});
     await page.goto(base + '?nosw');
     await waitForPlay(page, 3);
-    assert.deepEqual(await page.evaluate(() => [Module.canvas.width, Module.canvas.height, Module.renderRatio]),
-                     [2 * PHONE.width, 2 * PHONE.height, 2], 'a 3x phone draws at 2x');
-    // A phone too slow for that: the ratio comes down and the canvas with it.
+    const ratios = () => page.evaluate(() => [Module.canvas.width, Module.canvas.height, Module.canvasRatio,
+                                              Module.renderRatio]);
+    assert.deepEqual(await ratios(), [3 * PHONE.width, 3 * PHONE.height, 3, 2],
+                     'a 3x phone gets its interface at 3x and its scene at 2x');
+    // A phone too slow for that: the scene's ratio comes down, the canvas
+    // (and the interface drawn on it) stays at the screen's.
     const cdp = await page.createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 8});
-    await page.waitForFunction(() => Module.renderRatio < 2 && Module.canvas.width < 2 * 390, {timeout: 30000});
-    const lowered = await page.evaluate(() => [Module.renderRatio, Module.canvas.width]);
+    await page.waitForFunction(() => Module.renderRatio < 2, {timeout: 30000});
+    const lowered = await ratios();
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
-    console.log(`# render ratio on a phone 8 times slower: ${lowered[0].toFixed(2)} (canvas ${lowered[1]} pixels wide)`);
-    assert.ok(lowered[0] >= 1, 'never below one pixel per CSS pixel');
+    console.log(`# scene's render ratio on a phone 8 times slower: ${lowered[3].toFixed(2)} (canvas ${lowered[0]} pixels wide)`);
+    assert.ok(lowered[3] >= 1, 'never below one pixel per CSS pixel');
+    assert.deepEqual(lowered.slice(0, 3), [3 * PHONE.width, 3 * PHONE.height, 3], 'the canvas keeps the screen\'s pixels');
     // The game still draws its scene at the new size.
     await waitForFrame(page, (await frameOf(page)) + 5);
     await page.close();
@@ -300,4 +306,170 @@ describe('phone conventions', () => {
     assert.equal(view.selected, '');
     await page.close();
   });
+
+  // Touches sent through the DevTools protocol, as the browser's own: each
+  // point [x, y] in CSS pixels, ids by place.
+  const touches = (cdp) => (type, points) => cdp.send('Input.dispatchTouchEvent',
+      {type, touchPoints: points.map(([x, y], id) => ({x, y, id, radiusX: 4, radiusY: 4, force: 1}))});
+  async function pinch(page) {
+    await page.bringToFront();  // the compositor's gestures go to the tab in front
+    const cdp = await page.createCDPSession();
+    const touch = touches(cdp);
+    await touch('touchStart', [[160, 420], [230, 420]]);
+    for (let k = 1; k <= 12; ++k) {
+      await touch('touchMove', [[160 - 9 * k, 420 - 6 * k], [230 + 9 * k, 420 + 6 * k]]);
+      await new Promise((r) => setTimeout(r, 16));
+    }
+    await touch('touchEnd', []);
+    await animationFrames(page, 10);
+    const byTouches = await page.evaluate(() => visualViewport.scale);
+    // The compositor's own pinch, as a phone's gesture recogniser makes it
+    // (refused by some builds when the page is already zoomed).
+    await cdp.send('Input.synthesizePinchGesture', {x: 195, y: 420, scaleFactor: 2.5, gestureSourceType: 'touch'})
+        .catch((e) => console.log(`# the compositor's pinch: ${e.message}`));
+    await animationFrames(page, 10);
+    await cdp.detach();
+    return [byTouches, await page.evaluate(() => visualViewport.scale)];
+  }
+
+  test('a pinch with two fingers does not zoom the page', async () => {
+    // An ordinary page first: the same gesture zooms it, so the check below
+    // can see a zoom.
+    const plain = await openPhone();
+    await plain.page.setContent('<meta name="viewport" content="width=device-width">' +
+                                '<div style="height: 3000px">an ordinary page</div>');
+    const plainScale = await pinch(plain.page);
+    await plain.page.close();
+    const {page, log} = await openPhone();
+    await page.goto(base + '?nosw');
+    await waitForPlay(page, 5);
+    const scale = await pinch(page);
+    console.log(`# two fingers apart, then the compositor's pinch: an ordinary page zooms to ${plainScale.join(', ')}; ` +
+                `the game's to ${scale.join(', ')}`);
+    assert.ok(plainScale[0] > 1.01, 'the touches zoom an ordinary page, so the check can see a zoom');
+    assert.deepEqual(scale, [1, 1], 'the page zoomed');
+    await waitForFrame(page, (await frameOf(page)) + 5);  // the game runs on
+    assert.deepEqual(errorsOf(log).filter((t) => !/favicon/.test(t)), []);
+    await page.close();
+  });
+
+  test('a long press selects nothing and opens no menu; a drag from the top neither scrolls nor refreshes', async () => {
+    const {page} = await openPhone();
+    await page.goto(base + '?nosw');
+    await waitForPlay(page, 5);
+    await page.evaluate(() => {
+      window.rsSeen = {menus: [], moves: 0, movesTaken: 0};
+      window.rsStayed = true;  // gone if the page reloads
+      // Last on the way up: sees what the page's own listeners did.
+      window.addEventListener('contextmenu', (e) => rsSeen.menus.push(e.defaultPrevented));
+      window.addEventListener('touchmove', (e) => {
+        ++rsSeen.moves;
+        rsSeen.movesTaken += e.defaultPrevented ? 1 : 0;
+      });
+    });
+    const cdp = await page.createCDPSession();
+    const touch = touches(cdp);
+    await touch('touchStart', [[195, 500]]);
+    await new Promise((r) => setTimeout(r, 900));
+    await touch('touchEnd', []);
+    // Steering that starts at the top edge and pulls down: a phone's
+    // pull-to-refresh gesture.
+    await touch('touchStart', [[195, 20]]);
+    for (let k = 1; k <= 15; ++k) await touch('touchMove', [[195 + 3 * k, 20 + 30 * k]]);
+    await touch('touchEnd', []);
+    await cdp.detach();
+    await animationFrames(page, 10);
+    const seen = await page.evaluate(() => {
+      const style = (e) => getComputedStyle(e);
+      return {...rsSeen, stayed: window.rsStayed === true, selected: String(getSelection()),
+              scroll: [scrollX, scrollY, document.scrollingElement.scrollTop],
+              overscroll: [style(document.documentElement).overscrollBehaviorY, style(document.body).overscrollBehaviorY],
+              touchAction: style(document.body).touchAction, userSelect: style(document.body).userSelect};
+    });
+    assert.equal(seen.selected, '', 'a long press selected text');
+    assert.ok(seen.menus.every((taken) => taken), `a long press opened a menu (${seen.menus})`);
+    assert.equal(seen.userSelect, 'none');
+    assert.ok(seen.moves >= 10, `the drag reached the page (${seen.moves} moves)`);
+    assert.equal(seen.movesTaken, seen.moves, 'every move of a steering finger is the game\'s, none the browser\'s');
+    assert.deepEqual(seen.scroll, [0, 0, 0], 'the page scrolled');
+    assert.deepEqual(seen.overscroll, ['none', 'none'], 'no pull-to-refresh or bounce at the edges');
+    assert.equal(seen.touchAction, 'none');
+    assert.ok(seen.stayed, 'the page reloaded');
+    await page.close();
+  });
+});
+
+describe('the screen kept awake', () => {
+  // A stand-in for the browser's wake lock: it records each request and
+  // release; `refuse` makes every request fail, as a browser does when the
+  // page may not keep the screen on.
+  const stubWakeLock = (page, mode) => page.evaluateOnNewDocument((how) => {
+    window.rsWake = [];
+    if (how === 'none') {
+      Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => undefined});
+      return;
+    }
+    const wakeLock = {
+      request(type) {
+        rsWake.push(`request ${type} ${window.Module && Module.engineStarted ? 'running' : 'loading'}`);
+        if (how === 'refuse') return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = () => {
+          if (lock.released) return Promise.resolve();
+          lock.released = true;
+          rsWake.push('release');
+          lock.dispatchEvent(new Event('release'));
+          return Promise.resolve();
+        };
+        return Promise.resolve(lock);
+      },
+    };
+    Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => wakeLock});
+  }, mode);
+  const hide = (page, hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const wakeOf = (page) => page.evaluate(() => rsWake.slice());
+
+  test('asked for when the game starts and when the page shows again, let go of when hidden', async () => {
+    const {page, log} = await openPhone();
+    await stubWakeLock(page, 'grant');
+    await page.goto(base + '?nosw');
+    await waitForPlay(page, 5);
+    await page.waitForFunction(() => rsWake.length >= 1, {timeout: 5000});
+    assert.deepEqual(await wakeOf(page), ['request screen running']);
+    await hide(page, true);
+    await page.waitForFunction(() => rsWake.length >= 2, {timeout: 5000});
+    await hide(page, false);
+    await page.waitForFunction(() => rsWake.length >= 3, {timeout: 5000});
+    await animationFrames(page, 5);
+    assert.deepEqual(await wakeOf(page), ['request screen running', 'release', 'request screen running']);
+    // Shown twice over, still one lock.
+    await hide(page, false);
+    await animationFrames(page, 5);
+    assert.equal((await wakeOf(page)).length, 3);
+    assert.deepEqual(errorsOf(log).filter((t) => !/favicon/.test(t)), []);
+    await page.close();
+  });
+
+  for (const mode of ['none', 'refuse']) {
+    test(`with ${mode === 'none' ? 'no wake lock in the browser' : 'a wake lock the browser refuses'} the game plays, with no error`, async () => {
+      const {page, log} = await openPhone();
+      await stubWakeLock(page, mode);
+      await page.goto(base + '?nosw');
+      await waitForPlay(page, 5);
+      await hide(page, true);
+      await hide(page, false);
+      await waitForFrame(page, (await frameOf(page)) + 10);
+      const asked = await wakeOf(page);
+      assert.equal(asked.length, mode === 'none' ? 0 : 2, asked.join(' | '));
+      assert.deepEqual(errorsOf(log).filter((t) => !/favicon/.test(t)), []);
+      assert.equal(await page.evaluate(() => document.getElementById('message').textContent), '');
+      await page.close();
+    });
+  }
 });

@@ -31,9 +31,11 @@ void CountingDevice::DestroyTexture(Handle texture) {
   if (textures_.erase(texture)) ++totals_.texturesDestroyed;
 }
 
-void CountingDevice::BeginFrame(int width, int height) {
+void CountingDevice::BeginFrame(int width, int height, int worldWidth, int worldHeight) {
   draws_.clear();
+  sceneDraws_ = 0;
   frameSize_ = {width, height};
+  worldSize_ = {worldWidth, worldHeight};
 }
 
 void CountingDevice::SetViewport(int, int, int, int) {}

@@ -46,7 +46,9 @@ class CountingDevice final : public RenderDevice {
   void UpdateTexture(Handle texture, int width, int height, const uint8_t* rgba, bool linear, bool repeat) override;
   void DestroyTexture(Handle texture) override;
 
-  void BeginFrame(int width, int height) override;
+  using RenderDevice::BeginFrame;
+  void BeginFrame(int width, int height, int worldWidth, int worldHeight) override;
+  void BeginInterface() override { sceneDraws_ = draws_.size(); }
   void SetViewport(int x, int y, int width, int height) override;
   void Clear(bool color, bool depth, const glm::vec4& clearColor) override;
   void Draw(const DrawCall& call) override;
@@ -62,6 +64,9 @@ class CountingDevice final : public RenderDevice {
   size_t LiveMeshes() const { return meshes_.size(); }
   size_t LiveTextures() const { return textures_.size(); }
   glm::ivec2 FrameSize() const { return frameSize_; }
+  glm::ivec2 WorldSize() const { return worldSize_; }
+  // Draws of the last frame made before BeginInterface (the scene's).
+  size_t SceneDraws() const { return sceneDraws_; }
 
  private:
   std::vector<RecordedDraw> draws_;
@@ -69,6 +74,8 @@ class CountingDevice final : public RenderDevice {
   std::unordered_set<Handle> meshes_, textures_;
   Handle next_ = 1;
   glm::ivec2 frameSize_{0};
+  glm::ivec2 worldSize_{0};
+  size_t sceneDraws_ = 0;
 };
 
 }  // namespace platform::gpu

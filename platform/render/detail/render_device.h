@@ -95,8 +95,16 @@ class RenderDevice {
   virtual void DestroyTexture(Handle texture) = 0;
 
   // Starts a frame of the given pixel size (an offscreen target the size
-  // of the window, kept as "the last frame" for screenshots).
-  virtual void BeginFrame(int width, int height) = 0;
+  // of the window, kept as "the last frame" for screenshots). The scene is
+  // drawn first, into a target of worldWidth x worldHeight (at most the
+  // frame's size); BeginInterface then scales it up to the frame, and what
+  // is drawn after that lands at the frame's own resolution, so a lowered
+  // render resolution leaves the interface sharp. Equal sizes draw
+  // everything straight into the frame.
+  virtual void BeginFrame(int width, int height, int worldWidth, int worldHeight) = 0;
+  void BeginFrame(int width, int height) { BeginFrame(width, height, width, height); }
+  // The scene is done; the draws that follow are the interface's.
+  virtual void BeginInterface() = 0;
   // Viewport in pixels; clears colour and/or depth inside it.
   virtual void SetViewport(int x, int y, int width, int height) = 0;
   virtual void Clear(bool color, bool depth, const glm::vec4& clearColor) = 0;
