@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   for (const auto& r : bot.Results()) std::printf("  %s\n", game::AutoplayBot::Describe(r).c_str());
   double sum = 0;
   for (double v : ms) sum += v;
-  std::printf("start-up to the interactive menu: %.1f ms wall clock, %.1f ms of the thread's own time (%d frames of "
-              "the loading scene), peak resident memory by then %.1f MB\n",
+  std::printf("start-up to the interactive menu: %.1f ms wall clock, %.1f ms of the thread's own time (%d frames, "
+              "the menu's first included), peak resident memory by then %.1f MB\n",
               startup * 1000, startupCpu, startFrames, atMenu.ru_maxrss / 1024.0);
   std::printf("levels finished: %zu of %ld%s\n", bot.Results().size(), levels,
               bot.Stuck() ? " (the bot could go no further)" : "");

@@ -80,13 +80,18 @@ class ShippedGame {
 };
 
 // Runs frames of 1/60 s until the main menu is interactive, at most
-// `limit` of them; returns how many it ran.
+// `limit` of them; returns how many it ran. The menu is interactive once a
+// frame has run with it shown: that frame wakes the play scene's objects
+// (the first level is built in it) and draws the menu for the first time,
+// so it belongs to the start-up, not to the play after it.
 inline int RunToMainMenu(platform::Engine& engine, int limit = 600) {
   int frames = 0;
-  for (; frames < limit; ++frames) {
+  while (frames < limit) {
     game::GameplayManager* gm = game::GameplayManager::Existing();
-    if (gm && gm->mainMenu && gm->mainMenu->ActiveInHierarchy()) break;
+    const bool shown = gm && gm->mainMenu && gm->mainMenu->ActiveInHierarchy();
     engine.Frame(1.f / 60.f);
+    ++frames;
+    if (shown) break;
   }
   return frames;
 }

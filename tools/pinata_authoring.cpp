@@ -1,10 +1,12 @@
 #include "tools/pinata_authoring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -212,9 +214,9 @@ int ConnectShards(platform::Engine& engine, const std::string& templatePath, jso
     error = "template's \"Form/Shards\" has no list of children";
     return -1;
   }
-  std::set<std::string> names;
+  std::map<std::string, size_t> order;
   for (const json& b : (*shardsNode)["children"])
-    if (!names.insert(StringField(b, "name")).second) {
+    if (!order.emplace(StringField(b, "name"), order.size()).second) {
       error = "two bricks are named \"" + StringField(b, "name") + "\": links could not be stored";
       return -1;
     }
@@ -233,9 +235,18 @@ int ConnectShards(platform::Engine& engine, const std::string& templatePath, jso
     auto* bs = brick ? brick->GetComponent<game::BrickScript>() : nullptr;
     json* comp = FindComponent(b, "BrickScript");
     if (!bs || !comp) continue;
+    // In the template's order of bricks, not the order the physics world
+    // reports overlaps in: the stored graph is the same whatever the
+    // physics library's broad phase does.
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const auto& s : bs->sideBricks) {
+      if (!s) continue;
+      const auto at = order.find(s->Object().Name());
+      found.emplace_back(at != order.end() ? at->second : order.size(), s->Object().Name());
+    }
+    std::sort(found.begin(), found.end());
     json side = json::array();
-    for (const auto& s : bs->sideBricks)
-      if (s) side.push_back({{"object", "Form/Shards/" + s->Object().Name()}});
+    for (const auto& [index, name] : found) side.push_back({{"object", "Form/Shards/" + name}});
     json* fields = FieldsOf(*comp, error);
     if (!fields) {
       links = -1;

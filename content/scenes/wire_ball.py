@@ -9,7 +9,7 @@
 # under the main camera (so a win's confetti is thrown in front of the
 # camera, level after level); and, on the GameplayManager, the fields plusOneTemplate, confetti
 # and globalWind.
-import json, math, os, struct, zlib
+import json, math, os, struct, sys, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "Play.json")
@@ -292,7 +292,12 @@ def put_child(parent, node):
 
 
 def main():
-    with open(SCENE) as f: scene = json.load(f)
+    try:
+        with open(SCENE) as f: scene = json.load(f)
+    except OSError as e:
+        sys.exit("wire_ball.py: cannot read scenes/Play.json: %s (nothing was written)" % e.strerror)
+    except ValueError as e:
+        sys.exit("wire_ball.py: scenes/Play.json: not JSON: %s (nothing was written)" % e)
     objs = scene["objects"]
     by = {o["name"]: o for o in objs}
 
@@ -330,15 +335,25 @@ def main():
     gm["fields"].update({"plusOneTemplate": {"object": "plusOneTemplate"}, "confetti": {"object": "confetti"},
                          "globalWind": {"object": "globalWind", "class": "ParticleSystem"}})
 
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/wire_ball.py"] = ("the Ball's children and trail, its PlayerBall effect references, PlusOne, "
+                                            "Wind, the camera's Confetti, GameplayManager plusOneTemplate, confetti "
+                                            "and globalWind")
+    scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
     with open(SCENE, "w") as f:
         json.dump(scene, f, indent=1)
     os.makedirs(os.path.dirname(ASSETS), exist_ok=True)
     with open(ASSETS, "w") as f:
-        json.dump(assets(), f, separators=(",", ":"))
+        json.dump({"writtenBy": "content/scenes/wire_ball.py: run it again rather than edit this file", **assets()}, f,
+                  separators=(",", ":"))
         f.write("\n")
     with open(TEXTURE, "wb") as f:
         f.write(confetti_texture())
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except (KeyError, IndexError, TypeError, AttributeError, StopIteration) as e:
+        sys.exit("wire_ball.py: scenes/Play.json does not have the shape the script wires (%s: %s); nothing was "
+                 "written" % (type(e).__name__, e))

@@ -67,6 +67,17 @@ def borders(rig):
             "children": pieces + [screen]}
 
 
+def load(path):
+    """A JSON file, or one line naming it and what is wrong (no traceback)."""
+    where = os.path.relpath(path, os.path.join(ROOT, "content"))
+    try:
+        with open(path) as f: return json.load(f)
+    except OSError as e:
+        sys.exit("wire_levels.py: cannot read %s: %s (nothing was written)" % (where, e.strerror))
+    except ValueError as e:
+        sys.exit("wire_levels.py: %s: not JSON: %s (nothing was written)" % (where, e))
+
+
 def find_author(argv):
     if "--author" in argv:
         return os.path.abspath(argv[argv.index("--author") + 1])
@@ -100,7 +111,7 @@ def road_end(name, folder):
     """The finish line's z in the template: the length of its road."""
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path): path = os.path.join(TEMPLATES, name + ".json")
-    with open(path) as f: t = json.load(f)
+    t = load(path)
     for c in t["object"]["children"]:
         if c["name"] == "Finish": return c["position"][2]
     sys.exit("templates/levels/%s.json: no child \"Finish\"" % name)
@@ -146,7 +157,8 @@ def main():
     groups, length = contents(say=True)
     if GAME_HARDNESS > len(groups):
         sys.exit("game_hardness %d names no difficulty group (there are %d)" % (GAME_HARDNESS, len(groups)))
-    with open(PLAY) as f: scene = json.load(f)
+    scene = load(PLAY)
+    remote = load(REMOTE)
     by = {o["name"]: o for o in scene["objects"]}
     by["Contents"]["children"] = groups
 
@@ -171,11 +183,20 @@ def main():
     for c in by["Flow"]["components"]:
         if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
         if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/wire_levels.py"] = ("Contents (a group per d<group>_c<n> template), Design, LevelManager z0 "
+                                              "and z1, GameplayManager zedShift; PlayerBall speedForward0, "
+                                              "speedForward1 and sensitivity only when missing")
+    scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
     with open(PLAY, "w") as f: json.dump(scene, f, indent=1)
 
-    with open(REMOTE) as f: remote = json.load(f)
     remote["game_hardness"] = GAME_HARDNESS
     with open(REMOTE, "w") as f: f.write(json.dumps(remote) + "\n")
 
 
-main()
+if __name__ == "__main__":
+    try:
+        main()
+    except (KeyError, IndexError, TypeError, AttributeError, StopIteration) as e:
+        sys.exit("wire_levels.py: scenes/Play.json or a level template does not have the shape the script wires "
+                 "(%s: %s); nothing was written" % (type(e).__name__, e))

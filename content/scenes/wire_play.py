@@ -1,9 +1,35 @@
 #!/usr/bin/env python3
-# Wires the play scene's piñatas, stand and interface into Play.json (in
-# place; running it again changes nothing).   python3 content/scenes/wire_play.py
-import json, os
+# Wires the play scene's piñatas, colour schemes, stand and interface into
+# Play.json (in place; running it again changes nothing).
+#
+#   python3 content/scenes/wire_play.py
+#
+# The piñatas and colour schemes follow the files present, and the script
+# prints what it wired:
+# - `Levels`: one child per piñata template (content/templates/pinata_*.json,
+#   see content/templates/make_pinatas.py). Children already wired keep
+#   their place, name and pose but for the height, which is the template's:
+#   its rope reaches the stand's bar. A new template is added at the end, a
+#   child whose template is gone is dropped; children that are no piñata
+#   template instances are left as they are.
+# - GameplayManager `colorSchemes`: every `ColorSchemeSO` of the asset files
+#   (content/assets/**, content/assets/game/schemes.json first): listed ones
+#   keep their order, new ones are added at the end, gone ones dropped.
+# What else it writes, and overwrites at every run: the `Stand`, the `Canvas`
+# (the interface) and `DebugCanvas`, the `Host` services, the rig's `Shake`,
+# the ball's BallScript layers and size reference and PlayerBall shakes, the
+# GameplayManager's references to the interface, the debug panel and the
+# coin materials, SingletonPreferences, and content/assets/ui/buttons.json.
+# Tuning values it would otherwise have no source for (BallScript's powers,
+# the GameplayManager's coin timings and values, the perfect fog) are the
+# scene's: it only fills one that is missing, so a value edited in Play.json
+# stays.
+import glob, json, os, sys
 
 PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Play.json")
+CONTENT = os.path.dirname(os.path.dirname(PATH))
+BAR_Y = 7.9      # the stand's bar, which the piñatas' ropes reach (content/templates/make_pinatas.py)
+PINATA_Z = 72    # the piñata hangs over the arena past the finish line
 def var(a): return {"useMode": "useVariable", "variable": {"asset": a}}
 REF = var
 def const(v): return {"constantValue": v}
@@ -120,6 +146,12 @@ def debug_panel():
                 button(P + "/" + key, "Plus", "dbg%sPlus" % key, [740, 0], "+", plus, blue, size=(140, 110),
                        anchor=(0, 0.5), pivot=(0.5, 0.5), label_size=64, missed=DEBUG_MISSED)]})
         y -= 160
+    # The desktop's inspector (F1); the button hides itself where there is none.
+    BUTTON_TRIGGERS.append("dbg.inspector")
+    inspector = b("Inspector", 0, y - 20, "INSPECTOR (F1)", "dbg.inspector", grey, 640)
+    inspector["components"].append(comp("InspectorButton", {"openTrig": {"asset": "dbg.inspector"}}))
+    rows.append(inspector)
+    y -= 160
     rows.append(caption("Hint", [0, y - 40], "right click or a third finger closes this", 40, width=1000))
     panel = {"name": "Panel", "active": False, "components": [
         rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]), image([0.08, 0.09, 0.12, 0.88])], "children": rows}
@@ -143,7 +175,8 @@ def write_triggers():
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
     ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
-    with open(os.path.normpath(path), "w") as f: f.write('{"assets": [\n' + body + "\n]}\n")
+    note = '"writtenBy": "content/scenes/wire_play.py: every button\'s signals; run it again rather than edit this file"'
+    with open(os.path.normpath(path), "w") as f: f.write('{' + note + ',\n"assets": [\n' + body + "\n]}\n")
 
 SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
 
@@ -207,8 +240,8 @@ def wire_services(scene):
     gm.update({t: {"asset": t} for t in DEBUG_TRIGGERS})
     gm.update({k: {"object": v, "class": "UIText"} for k, v in DEBUG_TEXTS.items()})
     gm.update({k: {"asset": k} for k in SWITCHES + ["menuOpened", "schemeTaken"]})
+    for k, v in {"fogDensityPerfect": const(0.02), "colorPerfectFog": const("#E8C8F0")}.items(): gm.setdefault(k, v)
     gm.update({"colorSchemeExternal": False,
-               "fogDensityPerfect": const(0.02), "colorPerfectFog": const("#E8C8F0"),
                "smileyBack": {"object": "smileyBack", "class": "UIImage"}, "UIcoloredMat": {"asset": "game.smileyBack"},
                "coinMaterials": [{"asset": "game.coinSilver"}, {"asset": "pinata.coin"}]})
     # Keys press the control on screen (KEYS); none acts on the flow directly.
@@ -221,17 +254,124 @@ def wire_services(scene):
                            "boolToPersist": [{"asset": a} for a in SWITCHES]}
 
 
+class WiringError(Exception):
+    pass
+
+
+def rel(path): return os.path.relpath(path, CONTENT)
+
+
+def read_json(path):
+    try:
+        with open(path) as f: return json.load(f)
+    except OSError as e:
+        raise WiringError("cannot read %s: %s" % (rel(path), e.strerror))
+    except ValueError as e:
+        raise WiringError("%s: not JSON: %s" % (rel(path), e))
+
+
+def need(by, name):
+    if name not in by: raise WiringError("scenes/Play.json: no top-level object '%s' to wire" % name)
+    return by[name]
+
+
+def hanging_height(name):
+    """The height a piñata template hangs at: its rope's joint reaches the bar."""
+    path = os.path.join(CONTENT, "templates", name + ".json")
+    t = read_json(path)
+    try:
+        form = next(c for c in t["object"]["children"] if c.get("name") == "Form")
+        joint = next(c for c in form["components"] if c.get("class") == "ConfigurableJoint")
+        anchor = joint["fields"]["anchor"][1]
+    except (KeyError, TypeError, IndexError, AttributeError, StopIteration):
+        raise WiringError("%s: object 'Form': component 'ConfigurableJoint': field 'anchor': missing, so the "
+                          "height its rope reaches the bar from is unknown" % rel(path))
+    if not isinstance(anchor, (int, float)) or isinstance(anchor, bool):
+        raise WiringError("%s: object 'Form': component 'ConfigurableJoint': field 'anchor': not three numbers"
+                          % rel(path))
+    return round(BAR_Y - anchor, 4)
+
+
+def wire_pinatas(levels):
+    """One child of `Levels` per piñata template present (see the header)."""
+    present = sorted(os.path.splitext(os.path.basename(p))[0]
+                     for p in glob.glob(os.path.join(CONTENT, "templates", "pinata_*.json")))
+    if not present: raise WiringError("templates/: no piñata templates (pinata_*.json) to wire")
+    kids, wired, added, dropped = [], set(), [], []
+    for k in levels.get("children", []):
+        t = k.get("template") if isinstance(k, dict) else None
+        if not (isinstance(t, str) and t.startswith("pinata_")):
+            kids.append(k)  # not a piñata: hand wiring, kept
+        elif t not in present or t in wired:
+            dropped.append("%s (%s)" % (k.get("name"), t if t not in present else t + " twice"))
+        else:
+            wired.add(t)
+            kids.append(k)
+    used = {k.get("name") for k in kids if isinstance(k, dict)}
+    n = 1
+    for t in present:
+        if t in wired: continue
+        while "Pinata%d" % n in used: n += 1
+        used.add("Pinata%d" % n)
+        kids.append({"template": t, "name": "Pinata%d" % n, "active": False, "position": [0, 0, PINATA_Z]})
+        added.append("Pinata%d (%s)" % (n, t))
+    for k in kids:
+        t = k.get("template") if isinstance(k, dict) else None
+        if isinstance(t, str) and t.startswith("pinata_"):
+            pos = k.get("position")
+            if not (isinstance(pos, list) and len(pos) == 3): pos = k["position"] = [0, 0, PINATA_Z]
+            pos[1] = hanging_height(t)
+    levels["children"] = kids
+    names = [k["template"] for k in kids if isinstance(k, dict) and str(k.get("template", "")).startswith("pinata_")]
+    print("wired Levels: %d piñatas (%s)" % (len(names), ", ".join(names)) +
+          "".join("; added %s" % a for a in added) + "".join("; dropped %s: no template" % d for d in dropped))
+
+
+def scheme_assets():
+    """The ids of every colour scheme of the asset files, schemes.json first."""
+    first = os.path.join(CONTENT, "assets", "game", "schemes.json")
+    files = sorted(glob.glob(os.path.join(CONTENT, "assets", "**", "*.json"), recursive=True))
+    ids = []
+    for path in ([first] if first in files else []) + [f for f in files if f != first]:
+        doc = read_json(path)
+        entries = doc.get("assets") if isinstance(doc, dict) else doc
+        for a in entries if isinstance(entries, list) else []:
+            if isinstance(a, dict) and a.get("class") == "ColorSchemeSO" and isinstance(a.get("id"), str):
+                ids.append(a["id"])
+    return ids
+
+
+def wire_schemes(gm):
+    """GameplayManager `colorSchemes` follows the schemes present (see the header)."""
+    present = scheme_assets()
+    if not present: raise WiringError("assets/: no colour schemes (class ColorSchemeSO) to wire")
+    old = gm.get("colorSchemes") if isinstance(gm.get("colorSchemes"), list) else []
+    keep, dropped = [], []
+    for e in old:
+        a = e.get("asset") if isinstance(e, dict) else None
+        if a in present and a not in [k["asset"] for k in keep]: keep.append(e)
+        else: dropped.append(str(a))
+    added = [a for a in present if a not in [k["asset"] for k in keep]]
+    gm["colorSchemes"] = keep + [{"asset": a} for a in added]
+    print("wired colorSchemes: %d schemes (%s)" % (len(gm["colorSchemes"]), ", ".join(k["asset"] for k in gm["colorSchemes"]))
+          + "".join("; added %s" % a for a in added) + "".join("; dropped %s: no such scheme" % d for d in dropped))
+
+
+def noted(scene, script, what):
+    """The scene with the script's line of "writtenBy" (first in the file):
+    what the script writes there at every run."""
+    notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
+    notes["content/scenes/" + script] = what
+    return {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
+
+
 def main():
-    with open(PATH) as f: scene = json.load(f)
+    scene = read_json(PATH)
+    if not isinstance(scene, dict) or not isinstance(scene.get("objects"), list):
+        raise WiringError("scenes/Play.json: expected {\"objects\": [...]}")
     objs = scene["objects"]
-    by = {o["name"]: o for o in objs}
-    # Piñatas: four shapes hanging from the stand's bar (its height and the
-    # hanging heights are those of content/templates/make_pinatas.py).
-    by["Levels"]["children"] = [
-        {"template": "pinata_box", "name": "Pinata1", "active": False, "position": [0, 1.9, 72]},
-        {"template": "pinata_barrel", "name": "Pinata2", "active": False, "position": [0, 2.0, 72]},
-        {"template": "pinata_tower", "name": "Pinata3", "active": False, "position": [0, 2.4, 72]},
-        {"template": "pinata_heart", "name": "Pinata4", "active": False, "position": [0, 1.9, 72]}]
+    by = {o["name"]: o for o in objs if isinstance(o, dict) and "name" in o}
+    wire_pinatas(need(by, "Levels"))
     # The stand's pieces are placed in world coordinates: the stand itself
     # stays at the origin (at z 72 it stood 72 further on, across the next
     # level's road).
@@ -242,7 +382,7 @@ def main():
     by["Stand"]["children"] = [
         {"name": "Pole", "position": [-3.5, 4, 72], "scale": [0.35, 8, 0.35],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},
-        {"name": "Bar", "position": [-1.675, 7.9, 72], "scale": [4.0, 0.3, 0.3],
+        {"name": "Bar", "position": [-1.675, BAR_Y, 72], "scale": [4.0, 0.3, 0.3],
          "components": [comp("MeshRenderer", {"primitive": "Cube", "material": {"asset": "pinata.stand"}})]},
         {"name": "Base", "layer": "Ground", "position": [0, 0.05, 72], "scale": [8, 0.1, 10],
          "components": [comp("BoxCollider", {"size": [1, 1, 1]}),
@@ -250,9 +390,11 @@ def main():
     ball = by["Ball"]
     for c in ball["components"]:
         if c["class"] == "BallScript":
-            c["fields"] = {"rayLength": 4, "brickLayer": ["Brick"], "coinsLayer": ["Coin"], "signalPower": 1,
-                           "hitPower": 2, "coinHitPower": 1, "blowness": 1, "signalWithSize": 0.5,
-                           "size": {"asset": "size"}}
+            # The strike's powers are tuning: a value in the scene stays.
+            f = c.setdefault("fields", {})
+            for k, v in {"rayLength": 4, "signalPower": 1, "hitPower": 2, "coinHitPower": 1, "blowness": 1,
+                         "signalWithSize": 0.5}.items(): f.setdefault(k, v)
+            f.update({"brickLayer": ["Brick"], "coinsLayer": ["Coin"], "size": {"asset": "size"}})
         if c["class"] == "PlayerBall":
             c["fields"].update({"shakeHitSimple": {"asset": "shakeHit"}, "shakeHitPerfect": {"asset": "shakeHit"},
                                 "shakeDeath": {"asset": "shakeDeath"}})
@@ -401,9 +543,9 @@ def main():
         scene["objects"].insert(0, {"name": "Host", "components": [comp("SingletonHost")]})
     flow = next(o for o in scene["objects"] if o["name"] == "Flow")
     gm = flow["components"][0]["fields"]
+    for k, v in {"fallTime": 0.6, "fallTimeGuarantee": 2, "coinDestrTick": 0.066, "endDelayTryAgain": 2,
+                 "increaseAfterNCoins": 3, "coinValues": [1, 2, 5]}.items(): gm.setdefault(k, v)
     gm.update({
-        "fallTime": 0.6, "fallTimeGuarantee": 2, "coinDestrTick": 0.066, "endDelayTryAgain": 2,
-        "increaseAfterNCoins": 3, "coinValues": [1, 2, 5],
         "coinMat": {"asset": "coinMat"}, "coinMatStart": {"asset": "coinMatStart"},
         "coinMatEnd": {"asset": "coinMatEnd"}, "fallenCoinMat": {"asset": "fallenCoinMat"},
         "taSO": {"asset": "coinPoses"},
@@ -416,8 +558,21 @@ def main():
         "gemsText": {"object": "gemCount", "class": "UIText"},
         "levelText1": {"object": "levelLabelText", "class": "UIDynamicLabel"},
         "levelTextAnim": {"object": "levelLabel", "class": "Animator"}, "textFloat": {"object": "bossTitle"}})
+    wire_schemes(gm)
     wire_services(scene)
     write_triggers()
+    scene = noted(scene, "wire_play.py", "Levels (a child per template pinata_*.json), GameplayManager colorSchemes "
+                  "(every colour scheme), Stand, Canvas, DebugCanvas, Host, the rig's Shake, BallScript layers, "
+                  "PlayerBall shakes, the GameplayManager's interface and debug references; tuning values only "
+                  "when missing (the script's header lists them)")
     with open(PATH, "w") as f: json.dump(scene, f, indent=1)
 
-main()
+
+if __name__ == "__main__":
+    try:
+        main()
+    except WiringError as e:
+        sys.exit("wire_play.py: %s (nothing was written)" % e)
+    except (KeyError, IndexError, TypeError, StopIteration, AttributeError) as e:
+        sys.exit("wire_play.py: scenes/Play.json does not have the shape the script wires (%s: %s); nothing was "
+                 "written" % (type(e).__name__, e))

@@ -26,8 +26,22 @@ struct CachedClip {
   platform::AudioClip clip;
 };
 
-platform::AudioClip LoadCached(const std::string& path) {
+std::map<std::string, CachedClip>& Cache() {
   static std::map<std::string, CachedClip> cache;
+  return cache;
+}
+
+// Decoded before and unchanged since.
+bool IsCached(const std::string& path) {
+  std::error_code ec1, ec2;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec1);
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec2);
+  auto it = Cache().find(path);
+  return !ec1 && !ec2 && it != Cache().end() && it->second.size == size && it->second.time == time;
+}
+
+platform::AudioClip LoadCached(const std::string& path) {
+  std::map<std::string, CachedClip>& cache = Cache();
   std::error_code ec1, ec2;
   const std::uintmax_t size = std::filesystem::file_size(path, ec1);
   const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec2);
@@ -69,18 +83,51 @@ void SoundBoard::Awake() {
   random_ = GetEngine().Config().seed * 2654435761u + 12345u;
   if (random_ == 0) random_ = 1;
   clips_.assign(cues.size(), platform::AudioClip());
+  pending_.assign(cues.size(), false);
+  waiting_ = 0;
+  updates_ = 0;
   const std::string root = GetEngine().Config().contentRoot;
   for (size_t i = 0; i < cues.size(); ++i) {
-    const std::string where = "SoundBoard on \"" + Object().Name() + "\": cues[" + std::to_string(i) + "] (\"" +
-                              cues[i].event + "\"): field \"clip\": ";
     if (!ClipPathIsSafe(cues[i].clip)) {
-      platform::Log::Error(where + "\"" + cues[i].clip + "\" is not a path under the content folder");
+      platform::Log::Error(Where(i) + "\"" + cues[i].clip + "\" is not a path under the content folder");
       continue;
     }
-    clips_[i] = LoadCached(root + "/" + cues[i].clip);  // a failure is logged with the path
-    if (clips_[i].Empty()) platform::Log::Error(where + "the sound \"" + cues[i].clip + "\" did not load");
+    // Decoding every sound here was a fifth of the start-up to the menu:
+    // the music (heard from the first frame) and clips decoded before are
+    // made now, the others one a frame from the second frame on, or at once
+    // when one is played first. A file that is not there is reported now.
+    const std::string path = root + "/" + cues[i].clip;
+    std::error_code ec;
+    if (cues[i].event == musicEvent || IsCached(path) || !std::filesystem::is_regular_file(path, ec)) {
+      LoadClip(i);
+    } else {
+      pending_[i] = true;
+      ++waiting_;
+    }
   }
   GameSettings::Apply(GetEngine());
+}
+
+std::string SoundBoard::Where(size_t i) const {
+  return "SoundBoard on \"" + Object().Name() + "\": cues[" + std::to_string(i) + "] (\"" + cues[i].event +
+         "\"): field \"clip\": ";
+}
+
+void SoundBoard::LoadClip(size_t i) {
+  if (i < pending_.size() && pending_[i]) {
+    pending_[i] = false;
+    --waiting_;
+  }
+  clips_[i] = LoadCached(GetEngine().Config().contentRoot + "/" + cues[i].clip);  // a failure is logged with the path
+  if (clips_[i].Empty()) platform::Log::Error(Where(i) + "the sound \"" + cues[i].clip + "\" did not load");
+}
+
+void SoundBoard::LoadNextPending() {
+  for (size_t i = 0; waiting_ > 0 && i < pending_.size(); ++i)
+    if (pending_[i]) {
+      LoadClip(i);
+      return;
+    }
 }
 
 void SoundBoard::Start() {
@@ -111,6 +158,7 @@ platform::Audio::VoiceId SoundBoard::PlayCue(const std::string& event, float vol
   size_t index = cues.size();
   for (size_t i = 0; i < cues.size(); ++i)
     if (cues[i].event == event) index = i;
+  if (index < pending_.size() && pending_[index]) LoadClip(index);
   if (index == cues.size() || index >= clips_.size() || clips_[index].Empty()) return 0;
   const SoundCue& cue = cues[index];
   // A cue starts at most `voices` times in one frame: a strike knocks out a
@@ -164,6 +212,9 @@ void SoundBoard::Duck() {
 }
 
 void SoundBoard::Update() {
+  // Not in the scene's first frame, which wakes every object and builds the
+  // first level: the heaviest frame of a start.
+  if (waiting_ > 0 && updates_++ > 0) LoadNextPending();
   // A page's audio starts only with the player's first touch: the music
   // the board started before then (logged, unheard) begins once it can.
   if (musicOn_ && musicVoice_ == 0 && platform::Audio::DeviceOpen()) {

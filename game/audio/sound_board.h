@@ -112,7 +112,14 @@ class SoundBoard : public havrik::SingletonMono<SoundBoard> {
   void StartMusic();
   void StopMusic();
 
+  std::string Where(size_t cue) const;  // "SoundBoard on ...: cues[i] (...): field \"clip\": "
+  void LoadClip(size_t cue);           // decodes (or takes from the kept clips) and logs a failure
+  void LoadNextPending();
+
   std::vector<platform::AudioClip> clips_;  // one per cue
+  std::vector<bool> pending_;               // per cue: still to decode
+  size_t waiting_ = 0;                      // cues still to decode
+  int updates_ = 0;                         // frames since the board woke, up to the first decode
   std::vector<SoundLogEntry> log_;
   uint32_t random_ = 1;
   platform::Audio::VoiceId musicVoice_ = 0;

@@ -42,9 +42,10 @@ bool IsHexColour(const std::string& s) {
   return std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-json Patterns() {
-  return json::parse(R"([
-  {"id": "scheme.worldPattern", "class": "ColorSchemePattern", "name": "worldPattern", "fields": {
+// The shared patterns, as the asset file lists them. The file is written as
+// text in this layout (one line per slot and per target) rather than dumped,
+// so that adding a scheme to the recipe adds its lines and moves no other.
+const char* const kPatterns = R"(  {"id": "scheme.worldPattern", "class": "ColorSchemePattern", "name": "worldPattern", "fields": {
     "targetType": "RenderSettings",
     "elements": [
       {"propertyName": "sky", "renderSettingsType": "SkyColor"},
@@ -60,16 +61,35 @@ json Patterns() {
     "targetType": "Material",
     "elements": [
       {"propertyName": "top", "elementType": "MaterialData", "materialDataType": "ColorData", "shaderPropertyName": "_TopColor"},
-      {"propertyName": "bottom", "elementType": "MaterialData", "materialDataType": "ColorData", "shaderPropertyName": "_BottomColor"}]}}
-])");
+      {"propertyName": "bottom", "elementType": "MaterialData", "materialDataType": "ColorData", "shaderPropertyName": "_BottomColor"}]}},
+)";
+
+// One scheme's lines, the name and colours written as JSON strings.
+std::string SchemeText(const std::string& name, const std::map<std::string, std::string>& c, double fogDensity) {
+  auto q = [](const std::string& s) { return json(s).dump(); };
+  return "  {\"id\": " + q("scheme." + name) + ", \"class\": \"ColorSchemeSO\", \"name\": " + q(name) +
+         ", \"fields\": {\"elements\": [\n"
+         "    {\"pattern\": {\"asset\": \"scheme.worldPattern\"}, \"elements\": [\n"
+         "      {\"colorData\": [" + q(c.at("sky")) + ", " + q(c.at("equator")) + ", " + q(c.at("ground")) + ", " +
+         q(c.at("fog")) + "], \"floatData\": [" + json(fogDensity).dump() + "]}]},\n"
+         "    {\"pattern\": {\"asset\": \"scheme.roadPattern\"}, \"elements\": [\n"
+         "      {\"tarMat\": {\"asset\": \"game.road\"}, \"colorData\": [" + q(c.at("road")) + "]}]},\n"
+         "    {\"pattern\": {\"asset\": \"scheme.backdropPattern\"}, \"elements\": [\n"
+         "      {\"tarMat\": {\"asset\": \"game.backNormal\"}, \"colorData\": [" + q(c.at("backTop")) + ", " +
+         q(c.at("backBottom")) + "]}]}]}}";
 }
 
 }  // namespace
 
-std::optional<json> SchemeRecipe::Generate(const json& recipe, std::string& error) {
+std::optional<std::string> SchemeRecipe::GenerateText(const json& recipe, std::string& error) {
   if (!recipe.is_object() || !recipe.contains("schemes") || !recipe["schemes"].is_array() || recipe["schemes"].empty())
     return error = "a recipe is an object with a non-empty 'schemes' list", std::nullopt;
-  json assets = Patterns();
+  // The file says what writes it, for whoever opens it to change a colour.
+  std::string text =
+      "{\"writtenBy\": \"rollsmash_author --generate-schemes from content/recipes/schemes.json: edit the recipe and "
+      "generate again rather than edit this file\",\n\"assets\": [\n";
+  text += kPatterns;
+  text += "\n";
   std::set<std::string> names;
   const char* colourKeys[] = {"sky", "equator", "ground", "fog", "road", "backTop", "backBottom"};
   for (size_t i = 0; i < recipe["schemes"].size(); ++i) {
@@ -118,20 +138,16 @@ std::optional<json> SchemeRecipe::Generate(const json& recipe, std::string& erro
           return error = where + ": '" + k + "' must be a colour \"#RRGGBB\"", std::nullopt;
         c[k] = s[k].get<std::string>();
       }
-    json world = {{"pattern", {{"asset", "scheme.worldPattern"}}},
-                  {"elements", json::array({{{"colorData", {c["sky"], c["equator"], c["ground"], c["fog"]}},
-                                             {"floatData", {std::round(fogDensity * 10000.0) / 10000.0}}}})}};
-    json road = {{"pattern", {{"asset", "scheme.roadPattern"}}},
-                 {"elements", json::array({{{"tarMat", {{"asset", "game.road"}}}, {"colorData", {c["road"]}}}})}};
-    json back = {{"pattern", {{"asset", "scheme.backdropPattern"}}},
-                 {"elements", json::array({{{"tarMat", {{"asset", "game.backNormal"}}},
-                                            {"colorData", {c["backTop"], c["backBottom"]}}}})}};
-    assets.push_back({{"id", "scheme." + name},
-                      {"class", "ColorSchemeSO"},
-                      {"name", name},
-                      {"fields", {{"elements", json::array({world, road, back})}}}});
+    if (i > 0) text += ",\n";
+    text += SchemeText(name, c, std::round(fogDensity * 10000.0) / 10000.0);
   }
-  return json{{"assets", assets}};
+  return text + "\n]}\n";
+}
+
+std::optional<json> SchemeRecipe::Generate(const json& recipe, std::string& error) {
+  auto text = GenerateText(recipe, error);
+  if (!text) return std::nullopt;
+  return json::parse(*text);
 }
 
 bool SchemeRecipe::GenerateFile(const std::string& recipePath, const std::string& outPath, std::string& error) {
@@ -140,10 +156,9 @@ bool SchemeRecipe::GenerateFile(const std::string& recipePath, const std::string
   json recipe;
   if (!platform::ParseContentJson(text, recipePath, recipe, error)) return false;
   std::string why;
-  auto out = Generate(recipe, why);
+  auto out = GenerateText(recipe, why);
   if (!out) return error = recipePath + ": " + why, false;
-  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error,
-                               platform::Devices::WriteInPlace);
+  return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << *out; }, error, platform::Devices::WriteInPlace);
 }
 
 }  // namespace game

@@ -11,7 +11,9 @@
 // (0..1, default 0.75); any colour can be given outright (sky, equator,
 // ground, fog, road, backTop, backBottom as "#RRGGBB"), and `fogDensity`
 // (default 0.035). Asset ids are "scheme.<name>" plus the three shared
-// patterns. The output depends on the recipe alone, byte for byte.
+// patterns. The output depends on the recipe alone, byte for byte, and is
+// laid out a line per slot and target: one more scheme in the recipe adds
+// its lines at the end and changes no other (but the comma before them).
 #pragma once
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ namespace game {
 class SchemeRecipe {
  public:
   static std::optional<nlohmann::json> Generate(const nlohmann::json& recipe, std::string& error);
+  // The asset file's text, as GenerateFile writes it.
+  static std::optional<std::string> GenerateText(const nlohmann::json& recipe, std::string& error);
   // Reads, generates and writes atomically; on any error nothing is written.
   static bool GenerateFile(const std::string& recipePath, const std::string& outPath, std::string& error);
 };

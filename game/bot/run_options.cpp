@@ -213,6 +213,7 @@ void GameRunOptions::Register() {
   platform::AddRunExtension(&debugGesture);
   platform::AddRunExtension(&soundLog);
   platform::AddRunExtension(&controlTrace);
+  platform::AddRunExtension(&levelMap);
 }
 
 GameRunOptions& TheGameRunOptions() {

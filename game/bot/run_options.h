@@ -19,7 +19,7 @@
 //                  told; the page players get passes off)
 //
 // and, with them, --strike-times (strike_timer.h), --trace-controls
-// (control_trace.h), --soak-stats
+// (control_trace.h), --level-map (level_map_option.h), --soak-stats
 // (soak_stats.h) and --record / --replay (platform/app/record_replay.h). Every
 // run prints "digest: <hex>" (state_digest.h) when it ends.
 #pragma once
@@ -30,6 +30,7 @@
 #include "game/bot/attempt_log.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/bot/control_trace.h"
+#include "game/bot/level_map_option.h"
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
 #include "game/bot/start_options.h"
@@ -114,6 +115,7 @@ struct GameRunOptions {
   DebugGestureOption debugGesture;
   SoundLogOption soundLog;
   ControlTrace controlTrace;
+  LevelMapOption levelMap{start};
   void Register();
 };
 GameRunOptions& TheGameRunOptions();

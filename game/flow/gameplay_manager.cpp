@@ -377,6 +377,7 @@ void GameplayManager::InitiateWorld(bool recreateWorld) {
     ball->SetActive(true);
     curBall.Reset(ball);
   }
+  ApplyLevelTuning(CurrentPlayerBall());
 
   CameraThirdPerson* follow = FollowRig();  // 5
   if (follow)

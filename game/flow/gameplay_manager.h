@@ -48,6 +48,7 @@ class BallScript;
 class BrickScript;
 class CameraThirdPerson;
 class CoinScript;
+struct LevelTuningEntry;
 class ColorSchemeSO;
 class PinjattaScript;
 class PlayerBall;
@@ -272,6 +273,12 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
     return varianceCount > 0 ? tries % varianceCount : tries;
   }
 
+  // The share of the piñata's money that drops it on this level: the
+  // level tuning table's value for the level, or moneyToEndLevel.
+  float MoneyShare() const;
+  // The difficulty group the run plays (game_hardness, as chosen).
+  int32_t DifficultyGroup() const { return difficultyGroup_; }
+
   // The live ball's PlayerBall, or none.
   PlayerBall* CurrentPlayerBall() const;
   // The scene's manager without creating one on the host when there is none.
@@ -297,6 +304,13 @@ class GameplayManager : public havrik::SingletonMono<GameplayManager> {
   void SavePreferences();
   void SetCameraFov(float fov);
   float CameraFov() const;
+  // The level tuning table's values for the level being built, read into
+  // the new ball (whose template keeps the scene's values) and the money share.
+  void ApplyLevelTuning(PlayerBall* ball);
+  const LevelTuningEntry* LevelTuningFor() const;  // the level's entry, or none
+  int32_t difficultyGroup_ = 0;
+  float levelMoneyShare_ = 0;
+  bool levelMoneyShareSet_ = false;
   bool handlersRegistered_ = false;
   bool lossFacePicked_ = false;
   // The follow rig was on when the ball broke: a retry turns it on again.

@@ -50,7 +50,7 @@ void GameplayManager::AddCoin(CoinScript* cs) {
   coinsPercentage.SetValue(coinCount ? static_cast<float>(coinsAmount.Value()) / static_cast<float>(coinCount) : 0.f);
   points.SetValue(points.Value() + cs->value);
   money.SetValue(money.Value() + cs->value);
-  const float threshold = moneyToEndLevel * static_cast<float>(pig ? pig->moneyAmount : 0);
+  const float threshold = MoneyShare() * static_cast<float>(pig ? pig->moneyAmount : 0);
   float share = threshold > 0 ? static_cast<float>(money.Value()) / threshold : 1.f;
   if (share > 1) share = 1;
   moneyPercentage.SetValue(share);
@@ -152,7 +152,7 @@ void GameplayManager::PinjattaDropped() {
   ended = true;
   endTimer = 0;
   PinjattaScript* pig = piggy.Get();
-  const float threshold = moneyToEndLevel * static_cast<float>(pig ? pig->moneyAmount : 0);
+  const float threshold = MoneyShare() * static_cast<float>(pig ? pig->moneyAmount : 0);
   money.SetValue(static_cast<int32_t>(std::trunc(threshold)));
   moneyPercentage.SetValue(1);
   SmileyUpdate();

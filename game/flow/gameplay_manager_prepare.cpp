@@ -1,10 +1,13 @@
 // GameplayManager: level preparation — the difficulty group from the remote
 // settings, the clones of a new level, and the content variant of a try.
+#include <string>
 #include <vector>
 
 #include "game/flow/gameplay_manager.h"
 #include "game/flow/flow_helpers.h"
 #include "game/flow/level_manager.h"
+#include "game/flow/level_tuning.h"
+#include "game/play/player_ball.h"
 #include "game/play/ball_script.h"
 #include "game/play/pinjatta_script.h"
 #include "game/publisher/quenta.h"
@@ -46,6 +49,7 @@ void GameplayManager::PrepareFromQuenta() {
       DLog::Error("Something gone wrong!");
       wanted = wanted < 1 ? 1 : count;
     }
+    difficultyGroup_ = count > 0 ? wanted : 0;
     platform::SceneObject* chosen = nullptr;
     for (int i = count - 1; i >= 0; --i) {
       platform::SceneObject& group = groups[static_cast<size_t>(i)]->Object();
@@ -122,7 +126,19 @@ void GameplayManager::PrepareLevel() {
     DLog::Error("GameplayManager: contentParent holds no level contents; content not built", DLog::Level::Normal,
                 this);
   } else {
-    platform::SceneObject& chosen = contents->GetTransform().GetChild(ContentIndex(lvl, m))->Object();
+    int32_t index = ContentIndex(lvl, m);
+    if (const LevelTuningEntry* e = LevelTuningFor(); e && !e->content.empty()) {
+      int32_t named = -1;
+      for (int32_t k = 0; k < m && named < 0; ++k)
+        if (contents->GetTransform().GetChild(k)->Object().Name() == e->content) named = k;
+      if (named >= 0)
+        index = named;
+      else
+        DLog::Error("GameplayManager: level tuning asks for content '" + e->content + "' on level " +
+                        std::to_string(lvl) + ", which the difficulty group has not; the level's turn is played",
+                    DLog::Level::Normal, this);
+    }
+    platform::SceneObject& chosen = contents->GetTransform().GetChild(index)->Object();
     platform::Transform& ct = chosen.GetTransform();
     platform::SceneObject* clone =
         engine.Instantiate(chosen, ct.Position() + kForward * shift, ct.Rotation(), contents->GetTransform().Parent());
@@ -133,6 +149,26 @@ void GameplayManager::PrepareLevel() {
   if (platform::ParticleSystem* wind = globalWind.Get())  // 7
     wind->GetTransform().Translate(kForward * shift, true);
   if (platform::UIImage* back = smileyBack.Get()) back->material = UIcoloredMat;  // 8
+}
+
+float GameplayManager::MoneyShare() const { return levelMoneyShareSet_ ? levelMoneyShare_ : moneyToEndLevel; }
+
+// Looked up by id at every build, not held: a table refused at load is
+// absent (its error logged) and the scene's values hold, and a live reload
+// replaces the entries in place.
+const LevelTuningEntry* GameplayManager::LevelTuningFor() const {
+  const LevelTuning* table = GetEngine().Assets().Find<LevelTuning>(LevelTuning::kAssetId);
+  return table ? table->For(RuleLevel(levelN.Value()), difficultyGroup_) : nullptr;
+}
+
+void GameplayManager::ApplyLevelTuning(PlayerBall* ball) {
+  const LevelTuningEntry* e = LevelTuningFor();
+  levelMoneyShareSet_ = e && LevelTuningEntry::Given(e->moneyToEndLevel);
+  levelMoneyShare_ = levelMoneyShareSet_ ? e->moneyToEndLevel : 0.f;
+  if (!e || !ball) return;
+  ball->speedForward0 = LevelTuningEntry::Or(e->speedForward0, ball->speedForward0);
+  ball->speedForward1 = LevelTuningEntry::Or(e->speedForward1, ball->speedForward1);
+  ball->sensitivity = LevelTuningEntry::Or(e->sensitivity, ball->sensitivity);
 }
 
 void GameplayManager::GetContentVariance() {

@@ -413,7 +413,7 @@ bool PinjattaScript::CanStillBeWon() const {
 
 float PinjattaScript::WinThreshold() const {
   const GameplayManager* gm = GameplayManager::Existing();
-  return gm ? gm->moneyToEndLevel * static_cast<float>(moneyAmount) : 0.f;
+  return gm ? gm->MoneyShare() * static_cast<float>(moneyAmount) : 0.f;
 }
 
 void PinjattaScript::Tick(float deltaTime, float now) {

@@ -1,6 +1,8 @@
 // Decoration and routing of DLog lines to the engine log.
 #include "havrik/core/dlog.h"
 
+#include <algorithm>
+
 #include "platform/object/component.h"
 #include "platform/base/log.h"
 #include "platform/object/scene_object.h"
@@ -63,6 +65,12 @@ void DLog::_Log(const std::string& message, const platform::EngineObject* self, 
 }
 
 void DLog::WriteWatch(const std::string& text, std::string_view watchName, const platform::EngineObject* context) {
+  auto& last = watched_;
+  auto it = std::find_if(last.begin(), last.end(), [&](const auto& w) { return w.first == watchName; });
+  if (it == last.end())
+    last.emplace_back(std::string(watchName), text);
+  else
+    it->second = text;
   std::string line = text;
   line += '\n';
   line += "CPAPI:{\"cmd\":\"Watch\" \"name\":\"";

@@ -69,6 +69,9 @@ class DLog {
     WriteWatch(ToText(text), watchName, context);
   }
 
+  // The last text published under each watch name, in first-published order.
+  static const std::vector<std::pair<std::string, std::string>>& Watched() { return watched_; }
+
   // Text form of any message value; engine objects read "name (Class)".
   template <class T>
   static std::string ToText(const T& o) {
@@ -108,6 +111,7 @@ class DLog {
   static void _Log(const std::string& message, const platform::EngineObject* self, Level level,
                    const platform::EngineObject* context, std::string_view additionalFilter, bool log);
   static void WriteWatch(const std::string& text, std::string_view watchName, const platform::EngineObject* context);
+  static inline std::vector<std::pair<std::string, std::string>> watched_;
 };
 
 }  // namespace havrik

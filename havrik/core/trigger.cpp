@@ -1,5 +1,7 @@
 #include "havrik/core/trigger.h"
 
+#include "platform/core/engine.h"
+
 #include "platform/object/scene_object.h"
 
 namespace havrik {
@@ -43,6 +45,7 @@ bool Trigger::OwnerLive(const platform::Ref<platform::Component>& owner) {
 }
 
 void Trigger::_Raise(platform::Component*) {
+  if (platform::Engine* e = platform::Engine::CurrentOrNull()) lastRaisedFrame_ = e->GetTime().FrameCount();
   EnsureLists();
   ++raiseDepth_;
   for (size_t i = 0; lists_ && i < lists_->monos.size(); ++i) {

@@ -33,6 +33,9 @@ class Trigger : public platform::Asset {
   // Read-only views for inspection and tests (empty when missing).
   size_t SubscriberCount() const { return lists_ ? lists_->monos.size() : 0; }
   platform::Component* SubscribedMono(size_t i) const { return lists_->monos[i].Get(); }
+  // The engine frame of the last raise (-1: never), for the inspector's
+  // "raised this frame".
+  long LastRaisedFrame() const { return lastRaisedFrame_; }
 
  protected:
   virtual void _Raise(platform::Component* mono);
@@ -51,6 +54,7 @@ class Trigger : public platform::Asset {
   std::unique_ptr<Lists> lists_;
   std::vector<std::unique_ptr<Lists>> retired_;
   int raiseDepth_ = 0;
+  long lastRaisedFrame_ = -1;
 };
 
 }  // namespace havrik

@@ -25,6 +25,9 @@
 #include "platform/render/ui_text.h"
 #include "platform/object/scene_object.h"
 #include "platform/core/content_watcher.h"
+#if RS_INSPECTOR
+#include "platform/inspector/inspector_overlay.h"
+#endif
 
 namespace platform {
 namespace {
@@ -141,6 +144,10 @@ const char* const kHelpText =
     "                          window larger than the screen is scaled down to fit, keeping its shape)\n"
     "  --verbose               information lines on the terminal too (they always go to the log file;\n"
     "                          warnings and errors always show)\n"
+#if RS_INSPECTOR
+    "  --inspector             open the inspector over the game from the first frame (F1 opens and\n"
+    "                          closes it in a window; so does the debug menu's INSPECTOR button)\n"
+#endif
     "  --help, -h              show this help\n";
 
 std::string UsageText(const std::string& program) {
@@ -165,12 +172,14 @@ namespace {
 // the user ran it from in RS_CALLER_DIR; relative paths are the user's, so
 // they are taken from there. Without it they stay relative to the current
 // folder, which is then the user's own.
-void ResolveAgainstCaller(std::string& path) {
+void ResolveAgainstCaller(std::string& path) { ResolveUserPath(path); }
+}  // namespace
+
+void ResolveUserPath(std::string& path) {
   const char* caller = std::getenv("RS_CALLER_DIR");
   if (!caller || caller[0] != '/' || path.empty() || std::filesystem::path(path).is_absolute()) return;
   path = (std::filesystem::path(caller) / path).lexically_normal().string();
 }
-}  // namespace
 
 #ifndef __EMSCRIPTEN__
 namespace {
@@ -271,6 +280,12 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
       o.windowHeight = static_cast<int>(h);
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--inspector") {
+#if RS_INSPECTOR
+      o.inspector = true;
+#else
+      return error = "--inspector: this build has no inspector (it is in the desktop build)", false;
+#endif
     } else if (a == "--help" || a == "-h") {
       error = "help";
       return false;
@@ -347,7 +362,7 @@ int RunApplication(const RunOptions& given) {
       return 2;
     }
   }
-  bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty();
+  bool wantPicture = !options.finalScreenshot.empty() || !options.screenshots.empty() || options.wantsPictures;
   bool headless = options.headless || !Display::Available();
   // A display that is set but cannot be reached is the user's to know about:
   // running on without a window would look like a game that never opens.
@@ -428,6 +443,15 @@ int RunApplication(const RunOptions& given) {
     if (!headless) watcher = std::make_unique<ContentWatcher>(engine);
     ContentProblemLine problemLine;
     const auto started = std::chrono::steady_clock::now();
+#if RS_INSPECTOR
+    // The designers' inspector, over a window (F1) or a screenshot's frame.
+    std::unique_ptr<InspectorOverlay> inspector;
+    if (display && (!headless || options.inspector)) {
+      inspector = std::make_unique<InspectorOverlay>(engine, CreateOverlayBackend(*display), display->Width(),
+                                                     display->Height());
+      inspector->SetOpen(options.inspector);
+    }
+#endif
 
     long frameLimit = options.frames;
     if (headless && frameLimit < 0 && options.seconds < 0) frameLimit = 600;
@@ -445,9 +469,15 @@ int RunApplication(const RunOptions& given) {
         dt = frame == 0 ? headlessStep : std::chrono::duration<float>(frameBegan - clock).count();
         clock = frameBegan;
       }
+#if RS_INSPECTOR
+      if (inspector) dt = inspector->FrameStep(dt);
+#endif
       for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
       for (RunExtension* x : Extensions()) x->AfterFrame(engine, frame);
+#if RS_INSPECTOR
+      if (inspector) inspector->AfterFrame();
+#endif
       elapsed += dt;
       ++frame;
       if (display && !headless) display->Present();

@@ -13,6 +13,7 @@
 //   --screenshot-at N:FILE  write a PNG of frame N (may be repeated)
 //   --window WxH          the window's size (fitted to the display)
 //   --verbose             information lines on the terminal too
+//   --inspector           open the inspector overlay at the start (desktop builds)
 //
 // Headless runs use a fixed frame step of 1/60 s and are deterministic: the
 // same command gives the same log. Without --frames or --seconds a headless
@@ -48,6 +49,11 @@ struct RunOptions {
   int windowHeight = 960;
   // Information lines on the terminal too (otherwise only in the log file).
   bool verbose = false;
+  // An extension draws pictures of its own (a level's map): a headless run
+  // then gets a hidden GL context, as a screenshot does.
+  bool wantsPictures = false;
+  // The inspector overlay open from the first frame (F1 opens it later).
+  bool inspector = false;
 };
 
 // A plug-in of the runner, registered by the executable before the run
@@ -88,6 +94,11 @@ const std::vector<RunExtension*>& RunExtensions();
 // --help). When RS_CALLER_DIR is set (the play script sets it to the folder
 // it was run from), relative paths are made absolute against it.
 bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& out, std::string& error);
+
+// A path the user gave on the command line, made absolute against
+// RS_CALLER_DIR when that is set and the path is relative (as the runner does
+// for its own paths); extensions call it for theirs.
+void ResolveUserPath(std::string& path);
 
 // The one-line usage and the full help (every option with what it does),
 // naming the program as the user called it.

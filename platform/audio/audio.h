@@ -7,9 +7,11 @@
 // silent, and a clip that cannot be loaded is an empty clip plus one logged
 // error.
 //
-// Clips are converted at load time to one mixing format (float, stereo,
-// 48 kHz) and the device is asked for exactly that format, so the SDL layer
-// adapts it to the hardware. The device is opened on the first play.
+// Clips are converted at load time to one mixing format (float, 48 kHz,
+// stereo; an Ogg Vorbis clip whose two sides are the same, as a mono file's
+// are, keeps one channel, half the memory) and the device is asked for
+// stereo floats at that rate, so the SDL layer adapts it to the hardware.
+// The device is opened on the first play.
 //
 // Samples are shared, read-only, between a clip and the sounds playing it,
 // so destroying a clip while it plays is safe. The SDL backend lives in
@@ -41,15 +43,18 @@ class AudioClip {
   static AudioClip FromSamples(std::vector<float> samples);
 
   bool Empty() const { return !samples_ || samples_->empty(); }
-  int Frames() const { return samples_ ? static_cast<int>(samples_->size() / kChannels) : 0; }
+  int Frames() const { return samples_ ? static_cast<int>(samples_->size() / static_cast<size_t>(channels_)) : 0; }
   float Length() const { return static_cast<float>(Frames()) / kSampleRate; }  // seconds
   const std::string& Path() const { return path_; }
-  // Interleaved stereo samples in [-1, 1] at kSampleRate.
+  // Samples a frame of Samples(): 2 (left, right), or 1 heard on both sides.
+  int Channels() const { return channels_; }
+  // Interleaved samples in [-1, 1] at kSampleRate, Channels() to a frame.
   const std::shared_ptr<const std::vector<float>>& Samples() const { return samples_; }
 
  private:
   std::shared_ptr<const std::vector<float>> samples_;
   std::string path_;
+  int channels_ = kChannels;
 };
 
 // How a voice plays (the mixer's VoiceSettings).

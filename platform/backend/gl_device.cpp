@@ -565,6 +565,16 @@ class GlDevice final : public RenderDevice {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  bool BindFrameTarget(int& w, int& h) override {
+    const Target& t = Shown();
+    if (!hasFrame_ || !t.fbo || Lost()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    w = t.width;
+    h = t.height;
+    return true;
+  }
+
   bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) override {
     const Target& t = Shown();
     if (!hasFrame_ || !t.fbo || Lost()) return false;

@@ -180,6 +180,7 @@ Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   if (!EnsureDevice(s)) return 0;
   detail::VoiceSettings settings = detail::VoiceFor(options);
   settings.volume = ClampVolume(settings.volume);
+  settings.channels = clip.Channels();
   SDL_LockAudioDevice(s.device);
   const VoiceId id = s.mixer.Add(clip.Samples(), settings);
   if (id != 0) {

@@ -122,6 +122,7 @@ class SdlDisplay final : public Display {
         quit = true;
         continue;
       }
+      if (filter_ && filter_(&e)) continue;
       size_t first = out.size();
       TranslateSdlEvent(e, ww, wh, out);
       for (size_t i = first; i < out.size(); ++i) {
@@ -151,6 +152,8 @@ class SdlDisplay final : public Display {
     return SDL_PushEvent(&event) == 1;
   }
 
+  void SetNativeEventFilter(NativeEventFilter filter) override { filter_ = std::move(filter); }
+
   void Present() override { SDL_GL_SwapWindow(window_); }
 
   int Width() const override {
@@ -169,6 +172,7 @@ class SdlDisplay final : public Display {
  private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  NativeEventFilter filter_;
 };
 
 }  // namespace

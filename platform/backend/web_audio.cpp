@@ -168,6 +168,7 @@ Audio::VoiceId Audio::Play(const AudioClip& clip, const PlayOptions& options) {
   if (!Running(s)) return 0;
   detail::VoiceSettings settings = detail::VoiceFor(options);
   settings.volume = ClampVolume(settings.volume);
+  settings.channels = clip.Channels();
   const VoiceId id = s.mixer.Add(clip.Samples(), settings);
   if (id != 0) {
     s.requestTime = emscripten_get_now() / 1000.0;

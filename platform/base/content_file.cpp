@@ -101,15 +101,10 @@ int JsonNesting(const std::string& text, int limit) {
   }
   return deepest;
 }
-}  // namespace
 
-bool ParseContentJson(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error) {
-  if (JsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting) {
-    error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
-    return false;
-  }
-  // A key written twice in one object would keep one of the values without
-  // a word: the first repeated key is reported.
+// The first key written twice in one object, in reading order; empty when
+// there is none.
+std::string FirstRepeatedKey(const std::string& text) {
   std::vector<std::unordered_set<std::string>> open;
   std::string repeated;
   auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
@@ -120,11 +115,40 @@ bool ParseContentJson(const std::string& text, const std::string& file, nlohmann
       repeated = parsed.get<std::string>();
     return true;
   };
-  out = nlohmann::json::parse(text, watch, false);
+  const nlohmann::json parsed = nlohmann::json::parse(text, watch, false);
+  (void)parsed;
+  return repeated;
+}
+}  // namespace
+
+bool ParseContentJson(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error) {
+  if (JsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting) {
+    error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+    return false;
+  }
+  // A key written twice in one object would keep one of the values without
+  // a word: the first repeated key is reported. Keys are only counted here
+  // (an object closing with fewer members than keys read holds a repeat);
+  // naming the key takes a second, slower pass, on the error path alone.
+  // Copying every key into a set of its object made parsing the play
+  // scene's templates at start-up about a tenth slower.
+  std::vector<size_t> keys;
+  bool repeats = false;
+  auto count = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (event == E::object_start) keys.push_back(0);
+    else if (event == E::key && !keys.empty()) ++keys.back();
+    else if (event == E::object_end && !keys.empty()) {
+      if (parsed.is_object() && parsed.size() != keys.back()) repeats = true;
+      keys.pop_back();
+    }
+    return true;
+  };
+  out = nlohmann::json::parse(text, count, false);
   if (!out.is_discarded()) {
-    if (repeated.empty()) return true;
-    error = file + ": key \"" + repeated + "\" appears twice in one object";
+    if (!repeats) return true;
     out = nlohmann::json();
+    error = file + ": key \"" + FirstRepeatedKey(text) + "\" appears twice in one object";
     return false;
   }
   // Parse again with exceptions only to learn what and where the fault is;

@@ -190,6 +190,8 @@ bool ContentWatcher::ReloadAssets(const std::string& file, const std::string& te
     JsonFieldReader reader(engine_.Settings());
     if (!reader.ReadFields(c.fields, *scratch, c.where)) return problem = reader.Error(), false;
     if (!ResolveAssetRefs(reader, assets, problem)) return false;
+    if (std::string rule = static_cast<Asset*>(scratch.get())->CheckFields(); !rule.empty())
+      return problem = c.where + ": " + rule, false;
   }
   if (!added.empty()) {
     LogCapture capture;

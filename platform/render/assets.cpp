@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include "platform/base/content_file.h"
 #include "platform/base/log.h"
@@ -99,6 +100,16 @@ bool Texture::DecodeFile(const std::string& file, int& width, int& height, std::
   std::vector<unsigned char> bytes;
   if (!ReadContentBytes(file, bytes, error, kMaxImageFileBytes)) return false;
   return DecodeMemory(bytes.data(), bytes.size(), maxSide, width, height, rgba, error);
+}
+
+bool Texture::EncodePng(int width, int height, const std::vector<uint8_t>& rgba, std::string& png) {
+  png.clear();
+  if (width < 1 || height < 1 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return false;
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  return stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) != 0;
 }
 
 int Texture::SizeLimit(const ProjectSettings& settings) {

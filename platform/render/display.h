@@ -2,6 +2,7 @@
 // screenshots), behind the engine's own interface. The SDL implementation
 // lives in platform/backend; a web or phone backend implements the same.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ class Display {
   // play in a real window. False when the event cannot be posted (its kind,
   // or a backend without such a queue).
   virtual bool PostEvent(const InputEvent& e) { (void)e; return false; }
+  // A filter that sees each of the window system's events (the backend's
+  // own event type) before they become input events, for an overlay drawn
+  // over the game; true keeps the event from the engine. None by default;
+  // an empty function removes it. Backends without such events ignore it.
+  using NativeEventFilter = std::function<bool(const void* nativeEvent)>;
+  virtual void SetNativeEventFilter(NativeEventFilter filter) { (void)filter; }
 
   // The share of the drawable's resolution, per side, that the 3D scene is
   // drawn at: 1 by default; lower to spend fewer pixels on the scene (the

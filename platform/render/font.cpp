@@ -1,8 +1,10 @@
-// Fonts: TrueType files rasterised once into a 1024 x 1024 glyph atlas with
+// Fonts: TrueType files rasterised once into a glyph atlas 1024 wide with
 // stb_truetype (code points 32..255), then drawn as scaled quads. The
 // packer gets all rows but the last few; a block of those is opaque white
-// (see Font::WhiteUv).
+// (see Font::WhiteUv). The atlas is cut to the rows in use.
 #include "platform/render/font.h"
+
+#include <algorithm>
 
 
 #include <stb_truetype.h>
@@ -121,6 +123,13 @@ void Font::Bake(const std::vector<unsigned char>& ttf) {
     stbtt_PackFontRange(&pc, ttf.data(), 0, kBakeSize, kFirst, kCount, packed.data());
     stbtt_PackEnd(&pc);
   }
+  // The atlas keeps only the rows the glyphs took (Latin-1 at the bake size
+  // fills about a third of them) and the white block's rows beneath: the
+  // whole square held 4 MB of texels, most of them empty.
+  int used = 0;
+  for (int i = 0; i < kCount; ++i) used = std::max(used, static_cast<int>(packed[i].y1));
+  const int height = std::min(kAtlasSize, (used + kWhiteBlock + 3) / 4 * 4);
+  const float w = static_cast<float>(kAtlasSize), h = static_cast<float>(height);
   for (int i = 0; i < kCount; ++i) {
     const stbtt_packedchar& p = packed[i];
     GlyphQuad& g = glyphs_[kFirst + i];
@@ -130,19 +139,18 @@ void Font::Bake(const std::vector<unsigned char>& ttf) {
     g.min = {p.xoff, -p.yoff2};
     g.max = {p.xoff2, -p.yoff};
     // Atlas rows are top first; on the GPU v = 0 is the bottom row.
-    g.uv = {p.x0 / static_cast<float>(kAtlasSize), 1.f - p.y1 / static_cast<float>(kAtlasSize),
-            p.x1 / static_cast<float>(kAtlasSize), 1.f - p.y0 / static_cast<float>(kAtlasSize)};
+    g.uv = {p.x0 / w, 1.f - p.y1 / h, p.x1 / w, 1.f - p.y0 / h};
   }
-  for (int y = kAtlasSize - kWhiteBlock; y < kAtlasSize; ++y)
+  for (int y = height - kWhiteBlock; y < height; ++y)
     for (int x = 0; x < kWhiteBlock; ++x) alpha[static_cast<size_t>(y) * kAtlasSize + x] = 255;
   // The block's centre; its rows are the last ones, at the GPU's v = 0 edge.
-  whiteUv_ = glm::vec2(kWhiteBlock * 0.5f / kAtlasSize);
-  std::vector<uint8_t> rgba(alpha.size() * 4);
-  for (size_t i = 0; i < alpha.size(); ++i) {
+  whiteUv_ = glm::vec2(kWhiteBlock * 0.5f / w, kWhiteBlock * 0.5f / h);
+  std::vector<uint8_t> rgba(static_cast<size_t>(kAtlasSize) * static_cast<size_t>(height) * 4);
+  for (size_t i = 0; i < rgba.size() / 4; ++i) {
     rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
     rgba[i * 4 + 3] = alpha[i];
   }
-  atlas_->SetPixels(kAtlasSize, kAtlasSize, std::move(rgba));
+  atlas_->SetPixels(kAtlasSize, height, std::move(rgba));
 }
 
 float Font::Ascent() { EnsureBaked(); return ascent_; }

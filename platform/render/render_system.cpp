@@ -17,6 +17,7 @@
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 
@@ -129,8 +130,11 @@ struct RenderSystem::Impl {
     return {std::clamp(static_cast<int>(std::lround(screen.x * k)), 1, screen.x),
             std::clamp(static_cast<int>(std::lround(screen.y * k)), 1, screen.y)};
   }
+  // Set while RenderToImage draws: the picture's size stands for the screen's.
+  glm::ivec2 imageTarget{0};
 
   glm::ivec2 Screen() const {
+    if (imageTarget.x > 0 && imageTarget.y > 0) return imageTarget;
     if (display && device) return {std::max(1, display->Width()), std::max(1, display->Height())};
     glm::ivec2 s = Input::Current().ScreenSize();
     if (s.x > 0 && s.y > 0) return s;
@@ -162,7 +166,12 @@ struct RenderSystem::Impl {
     dc.floatCount = floats.size();
   }
 
-  static bool Visible(const Camera& cam, const Component& c) { return cam.cullingMask.Contains(c.Object().Layer()); }
+  // Set while RenderToImage draws with a filter: what it answers true for is left out.
+  const std::function<bool(const Component&)>* imageSkip = nullptr;
+
+  bool Visible(const Camera& cam, const Component& c) const {
+    return cam.cullingMask.Contains(c.Object().Layer()) && !(imageSkip && (*imageSkip)(c));
+  }
 
   uint32_t Quad(const glm::vec3 p[4], const glm::vec2 uv[4], const glm::vec4& color, glm::vec3 normal = {0, 0, -1}) {
     uint32_t base = static_cast<uint32_t>(arena.size());
@@ -717,6 +726,28 @@ void RenderSystem::Render() {
 
 bool RenderSystem::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) const {
   return impl_->device && impl_->device->ReadFrame(rgba, width, height);
+}
+
+bool RenderSystem::RenderToImage(Camera& camera, int width, int height, std::vector<uint8_t>& rgba,
+                                 const std::function<bool(const Component&)>& skip) {
+  Impl& m = *impl_;
+  if (!m.device || width < 1 || height < 1) return false;
+  // The screen's frame statistics stay those of the last screen frame.
+  const RenderFrameStats kept = m.stats;
+  m.imageTarget = {width, height};
+  double submitMs = 0;
+  m.device->BeginFrame(width, height);
+  m.device->SetViewport(0, 0, width, height);
+  m.device->Clear(true, true, glm::vec4(0, 0, 0, 1));
+  m.debugLines.Build(nullptr, false);
+  if (skip) m.imageSkip = &skip;
+  m.RenderCamera(camera, m.imageTarget, submitMs);
+  m.imageSkip = nullptr;
+  int w = 0, h = 0;
+  const bool read = m.device->ReadFrame(rgba, w, h) && w == width && h == height;
+  m.imageTarget = {0, 0};
+  m.stats = kept;
+  return read;
 }
 
 bool RenderSystem::ReadPixel(int x, int y, Color& out) const {

@@ -20,6 +20,7 @@
 // (no depth test) in their own colour and alpha.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,17 @@ class RenderSystem : public EngineSystem {
   // or the whole image (RGBA8, top row first). False when nothing was drawn.
   bool ReadPixel(int x, int y, Color& out) const;
   bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  // Draws what `camera` sees (enabled or not, registered or not; no canvas,
+  // no debug lines) into a picture of `width` x `height` pixels of its own
+  // and reads it back (RGBA8, top row first), for pictures that are not the
+  // screen: a level's map. While it draws, ScreenSize() is that size, so the
+  // camera's aspect and conversions are the picture's. The display is not
+  // presented; the next frame draws the screen as before. False when
+  // nothing draws (no device, a lost context) or the size is not positive.
+  // Renderers (and particle systems, trails, texts) for which `skip`
+  // answers true are left out of the picture.
+  bool RenderToImage(Camera& camera, int width, int height, std::vector<uint8_t>& rgba,
+                     const std::function<bool(const Component&)>& skip = {});
   // Waits for the GPU to finish the frame (benchmarks).
   void FinishGpu();
 

@@ -57,6 +57,9 @@ class Texture : public Asset {
                          std::string& error, int maxSide = kDefaultMaxTextureSize);
   static bool DecodeMemory(const unsigned char* bytes, size_t size, int maxSide, int& width, int& height,
                            std::vector<uint8_t>& rgba, std::string& error);
+  // Encodes RGBA8 pixels (row 0 the top) as a PNG file's bytes; false when
+  // the size does not match the pixels or the encoder fails.
+  static bool EncodePng(int width, int height, const std::vector<uint8_t>& rgba, std::string& png);
 
  private:
   std::vector<uint8_t> pixels_;

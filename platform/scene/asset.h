@@ -21,6 +21,11 @@ class Asset : public EngineObject {
   // After live reload has read changed fields into this asset in place
   // (OnEnable does not run again: it may reset run-time state).
   virtual void OnReloaded() {}
+  // Rules over the loaded fields that a field's type cannot say (a range, an
+  // order between entries): the first broken one as "field 'f': ...", or
+  // empty. A file with such a problem is refused, at load and at live
+  // reload alike.
+  virtual std::string CheckFields() const { return {}; }
 
  private:
   friend class AssetDatabase;

@@ -118,6 +118,8 @@ bool AssetDatabase::LoadDocument(const std::string& text, const std::string& fil
       return fail(p.where + ": asset '" + id + "' is a " + target->Type().name + ", expected " + p.type->name);
     p.slot->Reset(target);
   }
+  for (auto& m : made)
+    if (std::string problem = m.asset->CheckFields(); !problem.empty()) return fail(m.where + ": " + problem);
   std::vector<Asset*> added;
   for (auto& m : made) {
     Asset* raw = m.asset.get();

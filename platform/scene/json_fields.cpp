@@ -308,7 +308,10 @@ bool JsonFieldReader::ReadValue(const json& v, const FieldRef& f, const std::str
     case FieldKind::List: {
       if (!v.is_array()) return Fail(where, "expected an array");
       // Pending references point into the elements, so the list must not
-      // move after this: resize once, then fill.
+      // move after this: resize once, then fill. The list holds the file's
+      // elements alone, each from its defaults: a live reload that drops a
+      // field of a record keeps none of the old element's value.
+      f.list->resize(f.ptr, 0);
       f.list->resize(f.ptr, v.size());
       for (size_t i = 0; i < v.size(); ++i)
         if (!ReadValue(v[i], f.list->element(f.ptr, i), where + "[" + std::to_string(i) + "]")) return false;

@@ -23,6 +23,14 @@ namespace platform {
 using nlohmann::json;
 
 namespace {
+
+// A file's "writtenBy": which script or tool writes it (or which parts of
+// it), for the people who edit it by hand. Read by people only.
+bool IsWrittenByNote(const json& note) {
+  if (note.is_string()) return true;
+  if (!note.is_object()) return false;
+  return std::all_of(note.begin(), note.end(), [](const json& v) { return v.is_string(); });
+}
 struct LoadFailure {
   std::string message;
 };
@@ -358,7 +366,10 @@ struct SceneLoader::Impl {
     if (parsed.readFailed) Fail(where + ": cannot read template: " + parsed.error);
     if (!parsed.doc) Fail(parsed.error);
     std::unique_ptr<json> tj = std::move(parsed.doc);
-    if (!tj->is_object() || !tj->contains("object") || tj->size() != 1) Fail(file + ": expected {\"object\": {...}}");
+    if (!tj->is_object() || !tj->contains("object") || tj->size() != 1 + tj->count("writtenBy"))
+      Fail(file + ": expected {\"object\": {...}}");
+    if (tj->contains("writtenBy") && !IsWrittenByNote((*tj)["writtenBy"]))
+      Fail(file + ": field 'writtenBy': expected a note (a string, or an object of strings)");
     if (collect) texts.emplace(file, std::move(parsed.text));
     includeStack.push_back(file);
     Scope& scope = NewScope(file);
@@ -491,10 +502,14 @@ bool SceneLoader::Parse(const std::string& path) {
     return false;
   }
   for (auto it = impl_->doc.begin(); it != impl_->doc.end(); ++it)
-    if (it.key() != "objects" && it.key() != "name") {
+    if (it.key() != "objects" && it.key() != "name" && it.key() != "writtenBy") {
       error_ = path + ": unknown key '" + it.key() + "'";
       return false;
     }
+  if (impl_->doc.contains("writtenBy") && !IsWrittenByNote(impl_->doc["writtenBy"])) {
+    error_ = path + ": field 'writtenBy': expected a note (a string, or an object of strings)";
+    return false;
+  }
   return true;
 }
 

@@ -38,8 +38,8 @@ TEST(MakePinatasScript, WritesEveryTemplateWholeOrNone) {
   };
   const std::vector<Case> cases = {
       {"no tool built", "", false, "no pinata tool"},
-      {"tool fails on the second shape", "case \"$3\" in pinata_barrel) [ \"$1\" = get-coin-positions ] && exit 4;; esac; exit 0",
-       false, "get-coin-positions failed"},
+      {"tool fails on the second shape", "case \"$3\" in pinata_barrel) [ \"$1\" = connect-shards ] && exit 4;; esac; exit 0",
+       false, "connect-shards failed"},
       {"every step goes through", "exit 0", true, ""},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "game/publisher/quenta_app.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/inspector/inspector_hooks.h"
 #include "platform/base/preference_store.h"
 #include "platform/object/scene.h"
 #include "platform/scene/scene_manager.h"
@@ -251,3 +252,30 @@ TEST_F(DebugMenuTest, TheSchemeButtonsRecolourTheLevelAndEverySwitchIsSavedAtOnc
 }
 
 }  // namespace
+
+// The INSPECTOR button shows only where an inspector can open, and a tap on
+// it asks the inspector to open (or close) as F1 does.
+TEST_F(DebugMenuTest, TheInspectorButtonAsksForTheInspectorWhereThereIsOne) {
+  ThreeFingers();
+  ASSERT_TRUE(PanelOpen());
+  platform::SceneObject* button = Find("DebugCanvas/DebugMenu/Panel/Inspector");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->ActiveSelf()) << "a headless run has no inspector";
+
+  struct Available {
+    Available() { platform::SetInspectorAvailable(true); }
+    ~Available() { platform::SetInspectorAvailable(false); }
+  } available;
+  Start();
+  ThreeFingers();
+  ASSERT_TRUE(PanelOpen());
+  ASSERT_TRUE(Find("DebugCanvas/DebugMenu/Panel/Inspector")->ActiveInHierarchy());
+  EXPECT_FALSE(platform::TakeInspectorToggleRequest());
+  Tap("Inspector");
+  EXPECT_TRUE(platform::TakeInspectorToggleRequest());
+  {
+    e2e::Screenshot shot;
+    ASSERT_NO_FATAL_FAILURE(e2e::TakeScreenshot(*engine_, "debug-inspector", shot));
+    for (const char* name : {"InspectorFace/Label", "Panel/Hint"}) e2e::ExpectLegible(*shot.picture, shot.texts, name);
+  }
+}

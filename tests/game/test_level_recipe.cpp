@@ -341,9 +341,9 @@ TEST_F(LevelRecipeTest, SchemesAreByteIdenticalAndLoadInPlaceOfTheShippedOnes) {
   fs::copy(fs::path(RS_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
   const fs::path out = content / "assets" / "game" / "schemes.json";
   std::string error;
+  const std::string shipped = ReadAll(out);
   ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, out.string(), error)) << error;
-  ASSERT_TRUE(game::SchemeRecipe::GenerateFile(kSchemes, (dir_ / "again.json").string(), error)) << error;
-  EXPECT_EQ(ReadAll(out), ReadAll(dir_ / "again.json"));
+  EXPECT_EQ(ReadAll(out), shipped) << "the shipped recipe gives the shipped file";
   platform::EngineConfig c;
   c.contentRoot = content.string();
   c.preferencesPath = (dir_ / "prefs.json").string();
@@ -354,6 +354,27 @@ TEST_F(LevelRecipeTest, SchemesAreByteIdenticalAndLoadInPlaceOfTheShippedOnes) {
   for (auto& e : log.Entries()) EXPECT_NE(e.kind, platform::LogKind::Error) << e.message;
   for (const char* id : {"scheme.day", "scheme.dusk", "scheme.mint", "scheme.night"})
     EXPECT_NE(engine.Assets().Find<platform::Asset>(id), nullptr) << id;
+}
+
+// A designer adds a scheme at the end of the shipped recipe: the file gains
+// that scheme's lines (and the comma before them); the shipped schemes'
+// lines stay as they were, so their colours do too.
+TEST_F(LevelRecipeTest, AddingOneSchemeAddsOnlyItsLines) {
+  std::ifstream in(kSchemes);
+  nlohmann::json recipe = nlohmann::json::parse(in);
+  recipe["schemes"].push_back({{"name", "amber"}, {"hue", 40}});
+  std::string error;
+  const auto text = game::SchemeRecipe::GenerateText(recipe, error);
+  ASSERT_TRUE(text) << error;
+  const std::string shipped = ReadAll(fs::path(RS_SOURCE_DIR) / "content" / "assets" / "game" / "schemes.json");
+  const std::string tail = "\n]}\n";
+  ASSERT_GT(shipped.size(), tail.size());
+  const std::string kept = shipped.substr(0, shipped.size() - tail.size()) + ",\n";
+  ASSERT_EQ(text->substr(0, kept.size()), kept) << "every shipped line comes first, unchanged";
+  const std::string added = text->substr(kept.size());
+  EXPECT_EQ(added.rfind("  {\"id\": \"scheme.amber\"", 0), 0u) << added;
+  EXPECT_EQ(added.substr(added.size() - tail.size()), tail);
+  EXPECT_EQ(added.find("scheme.night"), std::string::npos) << added;
 }
 
 TEST_F(LevelRecipeTest, SchemeRecipeErrorsNameTheSchemeAndTheKey) {

@@ -162,9 +162,10 @@ TEST(SoundRecipe, TheShippedSoundsMeasureWell) {
     if (r.loop) {
       // After the lossy round trip, the seam is still no step above the loop's own.
       const auto& d = *clip.Samples();
+      const size_t c = static_cast<size_t>(clip.Channels());
       double inside = 0;
-      for (size_t i = 2; i < d.size(); i += 2) inside = std::max(inside, std::fabs(static_cast<double>(d[i] - d[i - 2])));
-      EXPECT_LE(std::fabs(static_cast<double>(d[0] - d[d.size() - 2])), inside);
+      for (size_t i = c; i < d.size(); i += c) inside = std::max(inside, std::fabs(static_cast<double>(d[i] - d[i - c])));
+      EXPECT_LE(std::fabs(static_cast<double>(d[0] - d[d.size() - c])), inside);
     }
   }
 }

@@ -279,12 +279,12 @@ TEST_F(AudioTest, OggClipsDecodeAndBadOnesFailSoftly) {
     const AudioClip clip = AudioClip::Load(fixture);
     ASSERT_FALSE(clip.Empty());
     EXPECT_EQ(clip.Frames(), 3840);
+    // A mono file keeps one channel (the mixer plays it on both sides).
+    EXPECT_EQ(clip.Channels(), 1);
     const auto& s = *clip.Samples();
+    EXPECT_EQ(s.size(), 3840u);
     float peak = 0;
-    for (size_t i = 0; i < s.size(); i += 2) {
-      EXPECT_EQ(s[i], s[i + 1]) << "mono on both sides";
-      peak = std::max(peak, std::fabs(s[i]));
-    }
+    for (float v : s) peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.2f);
     EXPECT_LE(peak, 0.4f);
     EXPECT_EQ(log.Count(LogKind::Error), 0);

@@ -203,6 +203,36 @@ TEST(AudioMixer, ALoopWrapsWithoutASeamUntilStopped) {
 
 // A loud constant clip makes every gain change show as a step between
 // samples; without fades a start, stop or cut would step by the full level.
+// A one-channel clip is heard on both sides exactly as the same clip
+// written out in stereo: whole frames, interpolated ones, the last frame
+// and the wrap of a loop.
+TEST(AudioMixer, AOneChannelClipPlaysAsItsStereoTwinOnBothSides) {
+  const int frames = 1001;  // odd, so a stride of two would read past a mono clip
+  std::vector<float> mono(frames);
+  for (int f = 0; f < frames; ++f) mono[f] = std::sin(0.05f * static_cast<float>(f)) * 0.5f;
+  std::vector<float> stereo;
+  for (float v : mono) stereo.insert(stereo.end(), 2, v);
+  struct Case {
+    float pitch;
+    bool loop;
+  };
+  const Case cases[] = {{1.0f, false}, {1.0f, true}, {0.5f, false}, {1.37f, true}, {3.0f, false}, {3.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << (c.loop ? ", looped" : ""));
+    VoiceSettings s;
+    s.pitch = c.pitch;
+    s.loop = c.loop;
+    AudioMixer two(2), one(2);
+    two.Add(std::make_shared<const std::vector<float>>(stereo), s);
+    s.channels = 1;
+    one.Add(std::make_shared<const std::vector<float>>(mono), s);
+    const std::vector<float> a = Mix(two, 2500), b = Mix(one, 2500);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "sample " << i;
+    EXPECT_EQ(one.Voices(), two.Voices());
+  }
+}
+
 TEST(AudioMixer, NothingStepsAtAStartStopCutOrChange) {
   constexpr float kLevel = 0.9f;
   constexpr float kBound = 0.01f;

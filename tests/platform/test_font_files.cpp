@@ -4,6 +4,7 @@
 // one that gets through).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,4 +135,44 @@ TEST(FontFiles, AFontAssetWithADamagedFileLogsOneErrorNamingItAndDrawsWithTheDef
   EXPECT_TRUE(log.Contains("a directory"));
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// The atlas is cut to the rows the glyphs take: every glyph's texture rect
+// must still land on its own coverage, and the white point on white texels,
+// or text draws as empty boxes or blotches.
+TEST(FontFiles, GlyphRectsAndTheWhitePointLandOnTheirTexelsInTheCutAtlas) {
+  if (!fs::exists(kDejaVu)) GTEST_SKIP() << "no default font";
+  Font f;
+  std::string error;
+  ASSERT_TRUE(f.SetFontData(ReadBytes(kDejaVu), error)) << error;
+  const Texture& atlas = f.Atlas();
+  const int w = atlas.Width(), h = atlas.Height();
+  ASSERT_GT(h, 8);
+  ASSERT_EQ(atlas.Pixels().size(), static_cast<size_t>(w) * h * 4);
+  EXPECT_LT(h, w) << "Latin-1 at the bake size takes far fewer rows than the atlas is wide";
+  // v = 0 is the atlas's last row.
+  auto alphaAt = [&](float u, float v) {
+    const int x = std::clamp(static_cast<int>(u * w), 0, w - 1);
+    const int y = std::clamp(static_cast<int>((1.f - v) * h), 0, h - 1);
+    return atlas.Pixels()[(static_cast<size_t>(y) * w + x) * 4 + 3];
+  };
+  const glm::vec2 white = f.WhiteUv();
+  for (float dx : {-1.f, 0.f, 1.f})
+    for (float dy : {-1.f, 0.f, 1.f})
+      EXPECT_EQ(alphaAt(white.x + dx * 0.9f / w, white.y + dy * 0.9f / h), 255) << dx << "," << dy;
+  for (uint32_t c : {uint32_t{'A'}, uint32_t{'g'}, uint32_t{'W'}, uint32_t{'%'}, uint32_t{0xD8}, uint32_t{0xFF}}) {
+    const GlyphQuad& g = f.Glyph(c);
+    ASSERT_TRUE(g.visible) << c;
+    // The rect's texels hold the glyph: well covered somewhere, and the
+    // rect itself lies inside the atlas.
+    EXPECT_GE(g.uv.x, 0.f);
+    EXPECT_GE(g.uv.y, 0.f);
+    EXPECT_LE(g.uv.z, 1.f);
+    EXPECT_LE(g.uv.w, 1.f);
+    int covered = 0, samples = 0;
+    for (float a = 0.1f; a < 1.f; a += 0.1f)
+      for (float b = 0.1f; b < 1.f; b += 0.1f, ++samples)
+        if (alphaAt(g.uv.x + a * (g.uv.z - g.uv.x), g.uv.y + b * (g.uv.w - g.uv.y)) > 128) ++covered;
+    EXPECT_GT(covered, samples / 10) << "glyph " << c << " samples empty texels";
+  }
 }

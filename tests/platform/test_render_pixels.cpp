@@ -391,3 +391,100 @@ TEST_F(RenderPixels, ScreenshotIsAReadablePng) {
 }
 
 }  // namespace
+
+namespace {
+
+// A camera looking straight down (its +Y along world +Z), as a map of the
+// ground is drawn: world +X to the right of the picture, +Z up it.
+class TopDownPictures : public RenderPixels {
+ protected:
+  static constexpr int kPicW = 100, kPicH = 50;
+  Camera* TopDown(float halfHeight) {
+    SceneObject* o = engine_->CreateObject("TopDown");
+    o->GetTransform().SetPosition({0, 20, 0});
+    o->GetTransform().SetEulerAngles({90, 0, 0});
+    auto* cam = o->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = halfHeight;
+    cam->nearClipPlane = 0.5f;
+    cam->farClipPlane = 40;
+    cam->backgroundColor = Color::Black();
+    cam->SetEnabled(false);  // drawn into pictures only, never on the screen
+    return cam;
+  }
+  // Pixel (column, row from the top) of a world point in a kPicW x kPicH
+  // picture of a camera at x 0, z 0 seeing `halfHeight` up and down and
+  // twice that sideways.
+  static glm::ivec2 Expected(glm::vec3 world, float halfHeight) {
+    const float halfWidth = halfHeight * kPicW / kPicH;
+    return {static_cast<int>((world.x / halfWidth + 1) * 0.5f * kPicW),
+            static_cast<int>((1 - (world.z / halfHeight + 1) * 0.5f) * kPicH)};
+  }
+  static Color Pixel(const std::vector<uint8_t>& rgba, glm::ivec2 p) {
+    const size_t i = (static_cast<size_t>(p.y) * kPicW + p.x) * 4;
+    return Color(rgba[i] / 255.f, rgba[i + 1] / 255.f, rgba[i + 2] / 255.f, 1);
+  }
+  // Width in pixels of the run of reddish pixels through `row`.
+  static int RedRun(const std::vector<uint8_t>& rgba, int row) {
+    int run = 0;
+    for (int x = 0; x < kPicW; ++x) {
+      const size_t i = (static_cast<size_t>(row) * kPicW + x) * 4;
+      if (rgba[i] > 200 && rgba[i + 1] < 60) ++run;
+    }
+    return run;
+  }
+};
+
+TEST_F(TopDownPictures, AnOrthographicViewDrawsAtThePictureSizeWithTheScaleOfItsSize) {
+  Material* red = MakeMaterial("unlit", {1, 0, 0});
+  Material* green = MakeMaterial("unlit", {0, 1, 0});
+  const glm::vec3 high{6, 0, 2.5f}, low{-6, -8, -2.5f};  // one lower by 8: an orthographic view keeps its size
+  Cube(high, red, 2);
+  Cube(low, red, 2);
+  Cube({-6, 0, 2.5f}, green, 2);
+  Cube({0, 0, 0}, red, 2);
+  Camera* cam = TopDown(5);
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(rs_->RenderToImage(*cam, kPicW, kPicH, rgba));
+  ASSERT_EQ(rgba.size(), size_t{kPicW} * kPicH * 4);
+  EXPECT_GT(Pixel(rgba, Expected(high, 5)).r, 0.9f);
+  EXPECT_GT(Pixel(rgba, Expected(low, 5)).r, 0.9f);
+  EXPECT_GT(Pixel(rgba, Expected({-6, 0, 2.5f}, 5)).g, 0.9f);
+  const Color empty = Pixel(rgba, Expected({6, 0, -2.5f}, 5));
+  EXPECT_LT(empty.r + empty.g + empty.b, 0.05f);
+  // 2 units of 20 across 100 pixels, at either height.
+  EXPECT_NEAR(RedRun(rgba, Expected(high, 5).y), 10, 1);
+  EXPECT_NEAR(RedRun(rgba, Expected(low, 5).y), 10, 1);
+  EXPECT_NEAR(RedRun(rgba, Expected({0, 0, 0}, 5).y), 10, 1);
+  // Half the size seen is twice the scale.
+  cam->orthographicSize = 2.5f;
+  ASSERT_TRUE(rs_->RenderToImage(*cam, kPicW, kPicH, rgba));
+  EXPECT_NEAR(RedRun(rgba, Expected({0, 0, 0}, 2.5f).y), 20, 1);
+}
+
+TEST_F(TopDownPictures, ThePictureLeavesTheScreenAsItWas) {
+  MeshRenderer* yellow = Cube({0, 0, 5}, MakeMaterial("unlit", {1, 1, 0}));
+  Camera* top = TopDown(5);
+  std::vector<uint8_t> rgba;
+  // A renderer the picture skips is left out of it, and of it alone.
+  ASSERT_TRUE(rs_->RenderToImage(*top, kPicW, kPicH, rgba,
+                                 [&](const Component& c) { return &c == yellow; }));
+  EXPECT_LT(Pixel(rgba, Expected({0, 0, 4.9f}, 5)).g, 0.05f);
+  ASSERT_TRUE(rs_->RenderToImage(*top, kPicW, kPicH, rgba));
+  EXPECT_GT(Pixel(rgba, Expected({0, 0, 4.9f}, 5)).g, 0.9f);
+  // While no picture is drawn, the screen is the screen: its size, the main
+  // camera's aspect, and the frame drawn by the enabled cameras only.
+  EXPECT_EQ(rs_->ScreenSize(), glm::ivec2(kW, kH));
+  EXPECT_NEAR(cam_->Aspect(), static_cast<float>(kW) / kH, 1e-6f);
+  Frame();
+  std::vector<uint8_t> screen;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs_->ReadFrame(screen, w, h));
+  EXPECT_EQ(w, kW);
+  EXPECT_EQ(h, kH);
+  EXPECT_GT(AtPixel(kW / 2, kH / 2).g, 0.9f);  // the yellow cube, seen by the main camera
+  EXPECT_FALSE(rs_->RenderToImage(*top, 0, kPicH, rgba));
+  EXPECT_FALSE(rs_->RenderToImage(*top, kPicW, -1, rgba));
+}
+
+}  // namespace

@@ -108,6 +108,9 @@ const BadCase kBad[] = {
     {"unknown layer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "field 'layer': unknown layer"},
     {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "'x' is used by another object"},
     {"non-finite number", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "field 'position': expected [x, y, z]"},
+    {"unknown top-level key", R"({"writer": "x", "objects": []})", "unknown key 'writer'"},
+    {"a writtenBy note that is none", R"({"writtenBy": {"x.py": 3}, "objects": []})",
+     "field 'writtenBy': expected a note"},
 };
 
 class BadScene : public ::testing::TestWithParam<BadCase> {};
@@ -270,6 +273,29 @@ TEST(SceneLoading, TemplateFileBuildsAHeldObject) {
   engine.NotifyActiveChanged(*coin);
   EXPECT_TRUE(coin->ActiveInHierarchy());
   EXPECT_EQ(Journal(), (std::vector<std::string>{"shine.Awake", "shine.OnEnable"}));
+}
+
+// A file written by a script says so in "writtenBy" (a string, or one line
+// per script): scenes and templates load with it as without it; a template
+// takes no other key beside its object.
+TEST(SceneLoading, AWrittenByNoteIsForPeopleAndChangesNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("rs_written_by_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(kContent, dir, std::filesystem::copy_options::recursive);
+  std::ofstream(dir / "templates" / "noted.json") << R"({"writtenBy": "make_noted.py", "object": {"name": "N"}})";
+  std::ofstream(dir / "templates" / "extra.json") << R"({"object": {"name": "E"}, "by": "x"})";
+  std::ofstream(dir / "scenes" / "Noted.json")
+      << R"({"writtenBy": {"wire.py": "the object A", "wire2.py": "its child"}, "objects": [{"name": "A"}, {"template": "noted"}]})";
+  EngineConfig c;
+  c.contentRoot = dir.string();
+  Engine engine(c);
+  ASSERT_TRUE(engine.Scenes().LoadSceneNow("Noted"));
+  EXPECT_NE(engine.Find("A"), nullptr);
+  EXPECT_NE(engine.Find("N"), nullptr);
+  SceneLoader loader(engine);
+  EXPECT_EQ(loader.BuildTemplate((dir / "templates" / "extra.json").string(), *engine.Scenes().ActiveScene()), nullptr);
+  EXPECT_NE(loader.Error().find("expected {\"object\": {...}}"), std::string::npos) << loader.Error();
+  std::filesystem::remove_all(dir);
 }
 
 // A checker's loader goes on past each problem: every one is listed with

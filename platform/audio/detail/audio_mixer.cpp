@@ -43,7 +43,7 @@ int AudioMixer::Voices() const {
 }
 
 uint64_t AudioMixer::Add(std::shared_ptr<const std::vector<float>> samples, const VoiceSettings& settings) {
-  if (!samples || samples->size() < 2 || maxVoices_ <= 0) return 0;
+  if (!samples || samples->size() < (settings.channels == 1 ? 1u : 2u) || maxVoices_ <= 0) return 0;
   // Its own limit first: the oldest voice of the same sound makes room.
   if (settings.sound != 0 && settings.limit > 0) {
     int same = 0;
@@ -79,6 +79,7 @@ uint64_t AudioMixer::Add(std::shared_ptr<const std::vector<float>> samples, cons
   v.priority = settings.priority;
   v.limit = settings.limit;
   v.sound = settings.sound;
+  v.channels = settings.channels == 1 ? 1 : 2;
   v.id = nextId_++;
   voices_.push_back(std::move(v));
   return voices_.back().id;
@@ -106,7 +107,10 @@ bool AudioMixer::Contains(uint64_t id) const {
 
 bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
   const float* s = v.samples->data();
-  const size_t total = v.samples->size() / 2;
+  // A frame is `c` samples; its right side is sample `r` of it (the left
+  // one again for a single channel).
+  const size_t c = static_cast<size_t>(v.channels), r = c - 1;
+  const size_t total = v.samples->size() / c;
   // Bus volume at each chunk boundary, as Mix glides it.
   float bus = busVolume_[v.bus];
   const float busTo = busTarget_[v.bus];
@@ -133,11 +137,11 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
       while (i < n) {
         const size_t p = static_cast<size_t>(pos >> 32);
         const int run = static_cast<int>(std::min<size_t>(static_cast<size_t>(n - i), total - p));
-        const float* src = s + 2 * p;
+        const float* src = s + c * p;
         float* dst = o + 2 * i;
         for (int k = 0; k < run; ++k, g += dg) {
-          dst[2 * k] += src[2 * k] * g;
-          dst[2 * k + 1] += src[2 * k + 1] * g;
+          dst[2 * k] += src[c * k] * g;
+          dst[2 * k + 1] += src[c * k + r] * g;
         }
         i += run;
         pos += static_cast<uint64_t>(run) << 32;
@@ -156,9 +160,9 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
         for (int k = 0; k < safe; ++k, ++i, g += dg, pos += rate) {
           const size_t i0 = static_cast<size_t>(pos >> 32);
           const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
-          const float* f = s + 2 * i0;
-          o[2 * i] += (f[0] + (f[2] - f[0]) * frac) * g;
-          o[2 * i + 1] += (f[1] + (f[3] - f[1]) * frac) * g;
+          const float* f = s + c * i0;
+          o[2 * i] += (f[0] + (f[c] - f[0]) * frac) * g;
+          o[2 * i + 1] += (f[r] + (f[c + r] - f[r]) * frac) * g;
         }
         if (i >= n) break;
         if (pos >= end) {  // the last step of the run went past the end
@@ -169,9 +173,9 @@ bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
         // The last frame: its right neighbour is the first (a loop) or silence.
         const size_t i0 = static_cast<size_t>(pos >> 32);
         const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
-        const float l1 = v.loop ? s[0] : 0.0f, r1 = v.loop ? s[1] : 0.0f;
-        o[2 * i] += (s[2 * i0] + (l1 - s[2 * i0]) * frac) * g;
-        o[2 * i + 1] += (s[2 * i0 + 1] + (r1 - s[2 * i0 + 1]) * frac) * g;
+        const float l1 = v.loop ? s[0] : 0.0f, r1 = v.loop ? s[r] : 0.0f;
+        o[2 * i] += (s[c * i0] + (l1 - s[c * i0]) * frac) * g;
+        o[2 * i + 1] += (s[c * i0 + r] + (r1 - s[c * i0 + r]) * frac) * g;
         ++i;
         g += dg;
         pos += rate;

@@ -34,6 +34,7 @@ struct VoiceSettings {
   int priority = 0;       // a full mixer keeps voices of a higher priority
   bool loop = false;      // plays until stopped, wrapping without a seam
   int bus = 0;            // kEffects or kMusic
+  int channels = 2;       // samples a frame: 2 interleaved, 1 heard on both sides
 };
 
 class AudioMixer {
@@ -49,7 +50,8 @@ class AudioMixer {
 
   explicit AudioMixer(int maxVoices);
 
-  // Starts a voice on `samples` (interleaved stereo) and gives its id
+  // Starts a voice on `samples` (interleaved stereo, or one channel when
+  // settings.channels is 1) and gives its id
   // (never 0); 0 when there is nothing to play or no room (see above).
   uint64_t Add(std::shared_ptr<const std::vector<float>> samples, const VoiceSettings& settings);
   uint64_t Add(std::shared_ptr<const std::vector<float>> samples, float volume) {
@@ -90,6 +92,7 @@ class AudioMixer {
     int limit = 0;
     uint32_t sound = 0;
     uint64_t id = 0;
+    int channels = 2;
   };
   Voice* Find(uint64_t id);
   void Cut(Voice& v) { v.stopping = true; }

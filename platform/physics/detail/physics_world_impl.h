@@ -187,7 +187,16 @@ struct PhysicsWorld::Impl {
   };
 
   Engine& engine;
-  btDefaultCollisionConfiguration config;
+  // The library keeps its contact manifolds in a pool made whole up front
+  // (4,096 by default, 3.6 MB written at start-up); a full pool hands out
+  // ordinary allocations instead. The shipped game's busiest strike holds
+  // about 2,000 at once.
+  static btDefaultCollisionConstructionInfo ConfigInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 2048;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{ConfigInfo()};
   btCollisionDispatcher dispatcher{&config};
   detail::SweepBroadphase broadphase;
   detail::ReservedSolver solver;

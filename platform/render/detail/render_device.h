@@ -111,6 +111,13 @@ class RenderDevice {
   virtual void Draw(const DrawCall& call) = 0;
   // Copies the frame to the window's back buffer.
   virtual void EndFrame() = 0;
+  // Binds the last frame's target again, so an overlay draws into it (and
+  // into its screenshots), with its size; EndFrame then copies it again.
+  // False when there is no frame to draw over.
+  virtual bool BindFrameTarget(int& width, int& height) {
+    (void)width, (void)height;
+    return false;
+  }
 
   // The last frame's pixels, RGBA8, top row first; false when none.
   virtual bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) = 0;

@@ -1,0 +1,71 @@
+// The inspector's overlay on the desktop build: Dear ImGui windows over the
+// running game (scene tree, search, the selected object's components and
+// fields, assets, shared variables and triggers, pause, step, time scale,
+// undo, redo, save), all acting through InspectorSession.
+//
+// The runner owns one when the build has it (RS_INSPECTOR) and a display is
+// open: F1, the debug menu's button (RequestInspectorToggle) or --inspector
+// opens it. Closed, it starts no ImGui frame and lets every event through,
+// so the game draws and costs as without it. Drawing goes through an
+// OverlayBackend (platform/backend/imgui_backend.cpp: SDL events, GL ES 3
+// into the renderer's frame, so screenshots show it too); without one the
+// overlay builds its frames and draws nothing (benchmarks).
+#pragma once
+#include <memory>
+
+#include "platform/inspector/inspector_session.h"
+
+namespace platform {
+
+class Display;
+class Engine;
+
+class OverlayBackend {
+ public:
+  virtual ~OverlayBackend() = default;
+  // While on, the window's events reach the overlay first, and those it
+  // takes (a click on its windows, typing into a field; every click in
+  // the view when `allMouse`) do not reach the game.
+  virtual void SetCapturing(bool on, bool allMouse) = 0;
+  // Starts an ImGui frame (window size, input) in the current context.
+  virtual void NewFrame() = 0;
+  // Draws the frame's ImGui data over the rendered frame.
+  virtual void Draw() = 0;
+};
+// The SDL and GL ES 3 backend for `display`'s window; null when it cannot
+// start (logged).
+std::unique_ptr<OverlayBackend> CreateOverlayBackend(Display& display);
+
+class InspectorOverlay {
+ public:
+  // `width` x `height`: the screen in pixels, for a backend-less overlay.
+  InspectorOverlay(Engine& engine, std::unique_ptr<OverlayBackend> backend, int width = 540, int height = 960);
+  ~InspectorOverlay();
+  InspectorOverlay(const InspectorOverlay&) = delete;
+  InspectorOverlay& operator=(const InspectorOverlay&) = delete;
+
+  bool IsOpen() const { return open_; }
+  void SetOpen(bool open);
+  // The step the engine's next frame takes (the inspector's pause, single
+  // step and time scale applied to the real step).
+  float FrameStep(float realStep) { return session_.FrameStep(realStep); }
+  // After the engine's frame, before it is shown: takes F1 and toggle
+  // requests; while open, builds the overlay's frame and draws it.
+  void AfterFrame();
+  InspectorSession& Session() { return session_; }
+  // ImGui frames built since construction (0 while it stayed closed).
+  long FramesBuilt() const { return framesBuilt_; }
+
+ private:
+  struct Ui;
+  void Build();
+  Engine& engine_;
+  std::unique_ptr<OverlayBackend> backend_;
+  InspectorSession session_;
+  std::unique_ptr<Ui> ui_;
+  bool open_ = false;
+  long framesBuilt_ = 0;
+  int width_, height_;
+};
+
+}  // namespace platform
