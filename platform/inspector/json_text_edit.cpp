@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -337,9 +338,11 @@ json ShortestFloats(const json& value) {
     const float f = static_cast<float>(d);
     if (std::isfinite(d) && static_cast<double>(f) == d) {
       char buf[32];
-      auto r = std::to_chars(buf, buf + sizeof buf, f);
-      double shortest = d;
-      std::from_chars(buf, r.ptr, shortest);
+      auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
+      *r.ptr = '\0';
+      // strtod, not from_chars: the browser build's library has no
+      // floating-point from_chars.
+      const double shortest = std::strtod(buf, nullptr);
       if (shortest == std::floor(shortest) && std::fabs(shortest) < 1e15) return static_cast<int64_t>(shortest);
       return shortest;
     }
