@@ -114,6 +114,25 @@ std::string MakeContent(int bricksPerEdge = 9, int coins = 160) {
     }
     std::ofstream(fixture) << assets.dump(1);
   }
+  // And the shipped sound board with its sounds: without one, every sound
+  // event of the strike looked for a board through the whole scene (a
+  // scene lacking a service finds none by a full search), a cost the game
+  // never pays.
+  {
+    const nlohmann::json play = nlohmann::json::parse(std::ifstream(fs::path(RS_SOURCE_DIR) / "content/scenes/Play.json"));
+    const nlohmann::json* sounds = nullptr;
+    for (const nlohmann::json& o : play.at("objects"))
+      if (o.value("name", "") == "Sounds") sounds = &o;
+    if (sounds) {
+      const fs::path scene = dst / "scenes/Strike.json";
+      nlohmann::json strike = nlohmann::json::parse(std::ifstream(scene));
+      strike.at("objects").push_back(*sounds);
+      std::ofstream(scene) << strike.dump(1);
+      fs::copy(fs::path(RS_SOURCE_DIR) / "content/sounds", dst / "sounds", fs::copy_options::recursive);
+    } else {
+      std::fprintf(stderr, "the shipped play scene has no \"Sounds\" object: the strike runs without sounds\n");
+    }
+  }
   pinata_tools::ShellSpec spec;
   spec.bricksPerEdge = bricksPerEdge;  // 9: 9³ − 7³ = 386 bricks
   spec.brickSize = 0.3f;

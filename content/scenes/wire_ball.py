@@ -39,6 +39,22 @@ def confetti_texture():
     return png(n, n, px)
 
 
+def write_if_changed(path, text):
+    """Replaces the file through a temporary one beside it (a run cut short
+    leaves the old file whole), and leaves it alone when it holds `text`
+    already: a run that changes nothing touches nothing (the running game's
+    live reload watches the files' times)."""
+    data = text if isinstance(text, bytes) else text.encode()
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data: return
+    except OSError:
+        pass
+    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
+    with open(part, "wb") as f: f.write(data)
+    os.replace(part, path)
+
+
 def comp(cls, fields=None, enabled=None):
     c = {"class": cls, "fields": fields or {}}
     if enabled is not None: c["enabled"] = enabled
@@ -340,15 +356,11 @@ def main():
                                             "Wind, the camera's Confetti, GameplayManager plusOneTemplate, confetti "
                                             "and globalWind")
     scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
-    with open(SCENE, "w") as f:
-        json.dump(scene, f, indent=1)
+    write_if_changed(SCENE, json.dumps(scene, indent=1))
     os.makedirs(os.path.dirname(ASSETS), exist_ok=True)
-    with open(ASSETS, "w") as f:
-        json.dump({"writtenBy": "content/scenes/wire_ball.py: run it again rather than edit this file", **assets()}, f,
-                  separators=(",", ":"))
-        f.write("\n")
-    with open(TEXTURE, "wb") as f:
-        f.write(confetti_texture())
+    write_if_changed(ASSETS, json.dumps({"writtenBy": "content/scenes/wire_ball.py: run it again rather than edit this file",
+                                         **assets()}, separators=(",", ":")) + "\n")
+    write_if_changed(TEXTURE, confetti_texture())
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@
 # `game_hardness`. The ball's speeds and sensitivity (PlayerBall
 # `speedForward0`, `speedForward1`, `sensitivity`) are the scene's: edit them
 # in Play.json; the script only fills one that is missing.
-import glob, json, math, os, re, shutil, subprocess, sys, tempfile
+import filecmp, glob, json, math, os, re, shutil, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -67,6 +67,22 @@ def borders(rig):
             "children": pieces + [screen]}
 
 
+def write_if_changed(path, text):
+    """Replaces the file through a temporary one beside it (a run cut short
+    leaves the old file whole), and leaves it alone when it holds `text`
+    already: a run that changes nothing touches nothing (the running game's
+    live reload watches the files' times)."""
+    data = text if isinstance(text, bytes) else text.encode()
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data: return
+    except OSError:
+        pass
+    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
+    with open(part, "wb") as f: f.write(data)
+    os.replace(part, path)
+
+
 def load(path):
     """A JSON file, or one line naming it and what is wrong (no traceback)."""
     where = os.path.relpath(path, os.path.join(ROOT, "content"))
@@ -102,7 +118,13 @@ def generate(author):
             if r.stderr.strip(): print(r.stderr.strip(), file=sys.stderr)  # the generator's warnings
             made.append(out)
         contents(scratch)
-        for out in made: os.replace(out, os.path.join(TEMPLATES, os.path.basename(out)))
+        for out in made:
+            # A template whose bytes stay is not touched (the running game's
+            # live reload watches the files' times).
+            dest = os.path.join(TEMPLATES, os.path.basename(out))
+            if os.path.exists(dest) and filecmp.cmp(out, dest, shallow=False): continue
+            os.replace(out, dest)
+            print("wrote templates/levels/%s" % os.path.basename(out))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -188,10 +210,10 @@ def main():
                                               "and z1, GameplayManager zedShift; PlayerBall speedForward0, "
                                               "speedForward1 and sensitivity only when missing")
     scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}
-    with open(PLAY, "w") as f: json.dump(scene, f, indent=1)
+    write_if_changed(PLAY, json.dumps(scene, indent=1))
 
     remote["game_hardness"] = GAME_HARDNESS
-    with open(REMOTE, "w") as f: f.write(json.dumps(remote) + "\n")
+    write_if_changed(REMOTE, json.dumps(remote) + "\n")
 
 
 if __name__ == "__main__":

@@ -49,6 +49,10 @@ def image(color, sprite=None):
     if sprite: f["sprite"] = {"asset": sprite}
     return comp("UIImage", f)
 
+# The dark chip behind the logo and the read-outs: nearly opaque, so the
+# gate's poles and beam behind the top strip do not show through it.
+CHIP = [0.08, 0.06, 0.14, 0.92]
+
 BUTTON_TRIGGERS = []
 # The keys that press the one main control on screen (PLAY, TRY AGAIN,
 # CONTINUE); with no such control shown they do nothing.
@@ -170,13 +174,29 @@ DEBUG_TEXTS = {"textBack": "dbgBackgroundLabel", "textInterface": "dbgInterfaceL
 DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColor", "fixPinata", "nextPinata",
                   "prevPinata"]
 
+def write_if_changed(path, text):
+    """Replaces the file through a temporary one beside it (a run cut short
+    leaves the old file whole), and leaves it alone when it holds `text`
+    already: a run that changes nothing touches nothing (the running game's
+    live reload watches the files' times)."""
+    data = text if isinstance(text, bytes) else text.encode()
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data: return
+    except OSError:
+        pass
+    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
+    with open(part, "wb") as f: f.write(data)
+    os.replace(part, path)
+
+
 def write_triggers():
     """The buttons' own signals and the debug panel's triggers, one asset file."""
     path = os.path.join(os.path.dirname(PATH), "..", "assets", "ui", "buttons.json")
     ids = BUTTON_TRIGGERS + DEBUG_TRIGGERS + [DEBUG_MISSED] + SETTINGS_TRIGGERS
     body = ",\n".join('  {"id": "%s", "class": "SimpleTrigger", "name": "%s"}' % (i, i) for i in ids)
     note = '"writtenBy": "content/scenes/wire_play.py: every button\'s signals; run it again rather than edit this file"'
-    with open(os.path.normpath(path), "w") as f: f.write('{' + note + ',\n"assets": [\n' + body + "\n]}\n")
+    write_if_changed(os.path.normpath(path), '{' + note + ',\n"assets": [\n' + body + "\n]}\n")
 
 SETTINGS_TRIGGERS = ["settings.open", "settings.close", "settings.sound", "settings.music", "settings.vibration"]
 
@@ -453,7 +473,7 @@ def main():
     # chip is as tall as the logo's box, clear of the line beneath it.
     logo["children"] = [
         {"name": "Chip", "components": [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 0], [900, 116]),
-                                        image([0.08, 0.06, 0.14, 0.62], "sprite.chipWide")],
+                                        image(CHIP, "sprite.chipWide")],
          "children": [{"name": "Text", "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])] + words[:1]}]}]
     menu["children"].append(button("Canvas/Interface/MainMenu", "PlayButton", "playButton", [0, 420], "PLAY", "onPlayPressed", "#2E9E44",
                                      keys=KEYS, landscape=land([0.5, 0], [0.5, 0], [0.5, 0], [0, 120], [560, 160])))
@@ -467,7 +487,7 @@ def main():
     settings_panel = wire_settings(menu, "Canvas/Interface/MainMenu", "Canvas/Interface")
     # The read-outs sit on dark rounded chips: bright text over the pale sky,
     # road and floor of every colour scheme would not read.
-    chip = [0.08, 0.06, 0.14, 0.62]
+    chip = CHIP
     def readout(name, oid, anchor, pos, first, color, data, prefix, postfix, landscape, extra=None):
         return {"name": name, "id": oid, "components": [
             rect(anchor, anchor, anchor, pos, [250, 80]), image(chip, "sprite.chipShort"), landscape] + (extra or []),
@@ -565,7 +585,7 @@ def main():
                   "(every colour scheme), Stand, Canvas, DebugCanvas, Host, the rig's Shake, BallScript layers, "
                   "PlayerBall shakes, the GameplayManager's interface and debug references; tuning values only "
                   "when missing (the script's header lists them)")
-    with open(PATH, "w") as f: json.dump(scene, f, indent=1)
+    write_if_changed(PATH, json.dumps(scene, indent=1))
 
 
 if __name__ == "__main__":

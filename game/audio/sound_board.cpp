@@ -31,13 +31,15 @@ std::map<std::string, CachedClip>& Cache() {
   return cache;
 }
 
-// Decoded before and unchanged since.
-bool IsCached(const std::string& path) {
+// The clip decoded before from `path`, when the file is unchanged since.
+bool TakeCached(const std::string& path, platform::AudioClip& clip) {
   std::error_code ec1, ec2;
   const std::uintmax_t size = std::filesystem::file_size(path, ec1);
   const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec2);
   auto it = Cache().find(path);
-  return !ec1 && !ec2 && it != Cache().end() && it->second.size == size && it->second.time == time;
+  if (ec1 || ec2 || it == Cache().end() || it->second.size != size || it->second.time != time) return false;
+  clip = it->second.clip;
+  return true;
 }
 
 platform::AudioClip LoadCached(const std::string& path) {
@@ -98,7 +100,8 @@ void SoundBoard::Awake() {
     // when one is played first. A file that is not there is reported now.
     const std::string path = root + "/" + cues[i].clip;
     std::error_code ec;
-    if (cues[i].event == musicEvent || IsCached(path) || !std::filesystem::is_regular_file(path, ec)) {
+    if (TakeCached(path, clips_[i])) continue;
+    if (cues[i].event == musicEvent || !std::filesystem::is_regular_file(path, ec)) {
       LoadClip(i);
     } else {
       pending_[i] = true;
@@ -118,8 +121,12 @@ void SoundBoard::LoadClip(size_t i) {
     pending_[i] = false;
     --waiting_;
   }
-  clips_[i] = LoadCached(GetEngine().Config().contentRoot + "/" + cues[i].clip);  // a failure is logged with the path
-  if (clips_[i].Empty()) platform::Log::Error(Where(i) + "the sound \"" + cues[i].clip + "\" did not load");
+  // A damaged or missing clip is one error: the loader's, which names the
+  // file and the fault; this cue only adds its own when the loader was silent.
+  const int errorsBefore = platform::Log::ErrorCount();
+  clips_[i] = LoadCached(GetEngine().Config().contentRoot + "/" + cues[i].clip);
+  if (clips_[i].Empty() && platform::Log::ErrorCount() == errorsBefore)
+    platform::Log::Error(Where(i) + "the sound \"" + cues[i].clip + "\" did not load");
 }
 
 void SoundBoard::LoadNextPending() {

@@ -224,6 +224,7 @@ class FileCheck {
     } else {
       groups = static_cast<int>(cp->children.size());
       if (groups == 0) Problem(cp, "children", "no difficulty groups");
+      CheckTuningContents(*cp);
       for (auto& g : cp->children)
         for (auto& content : g->children) {
           if (!content->Child("StartPos")) Problem(content.get(), "StartPos", "a level content without a \"StartPos\" child");
@@ -358,6 +359,49 @@ class FileCheck {
       platform::LogCapture quiet;
       if (platform::AudioClip::Load((root_ / clip).string()).Empty())
         Problem(&n, field, what + "\"" + clip + "\" cannot be read as WAV or Ogg Vorbis");
+    }
+  }
+
+  // Contents the level tuning table names by name must be in every group
+  // its entries cover (the game falls back to the level's turn otherwise).
+  void CheckTuningContents(const Node& contentParent) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_ / "assets", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->path().extension() != ".json") continue;
+      std::string text, error;
+      if (!platform::ReadContentFile(it->path().string(), text, error)) continue;  // the asset loader reports it
+      json d = json::parse(text, nullptr, false);
+      if (d.is_discarded()) continue;
+      const json list = d.is_object() && d.contains("assets") ? d["assets"] : json::array({d});
+      if (!list.is_array()) continue;
+      const std::string file = fs::relative(it->path(), root_, ec).generic_string();
+      for (const json& a : list) {
+        if (!a.is_object() || a.value("class", json()) != "LevelTuning" || !a.contains("fields") || !a["fields"].is_object())
+          continue;
+        const json levels = a["fields"].value("levels", json::array());
+        const std::string id = a.contains("id") && a["id"].is_string() ? a["id"].get<std::string>() : "";
+        if (!levels.is_array()) continue;
+        for (size_t i = 0; i < levels.size(); ++i) {
+          const json& e = levels[i];
+          if (!e.is_object()) continue;
+          const long group = e.contains("group") && e["group"].is_number_integer() ? e["group"].get<long>() : 0;
+          if (group > static_cast<long>(contentParent.children.size()))
+            out_.push_back({file, id, "levels[" + std::to_string(i) + "].group",
+                            std::to_string(group) + " names no difficulty group (" + file_ + " has " +
+                                std::to_string(contentParent.children.size()) + ")"});
+          if (!e.contains("content") || !e["content"].is_string()) continue;
+          const std::string name = e["content"];
+          for (size_t g = 0; g < contentParent.children.size(); ++g) {
+            if (group != 0 && static_cast<long>(g + 1) != group) continue;
+            const Node& grp = *contentParent.children[g];
+            if (!grp.Child(name))
+              out_.push_back({file, id, "levels[" + std::to_string(i) + "].content",
+                              "names content '" + name + "', which difficulty group " + std::to_string(g + 1) + " ('" +
+                                  grp.name + "' in " + file_ + ") has not"});
+          }
+        }
+      }
     }
   }
 

@@ -13,6 +13,8 @@
 //   - every child of a "Shards" object has a BrickScript, and a piñata's
 //     bricks (two or more) name at least one neighbour (sideBricks);
 //   - the ball's forward speeds (PlayerBall speedForward0 / 1) are above 0;
+//   - every content the level tuning table names is in each difficulty group its
+//     entries cover, and every group it names exists;
 //   - every level content's finish line lies where the level's span ends
 //     (LevelManager z1), content and parents' positions along z added;
 //   - the release default of game_hardness (publisher/remote_defaults.json)

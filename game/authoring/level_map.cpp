@@ -53,7 +53,7 @@ const Color kDim{0.62f, 0.65f, 0.70f};
 const Color kChip{0.05f, 0.06f, 0.08f, 0.78f};
 const Color kHazard{1, 1, 1};
 const Color kVariantHazard{1, 0.84f, 0.1f};
-const Color kOffHazard{0.72f, 0.72f, 0.72f, 0.9f};
+const Color kOffHazard{0.30f, 0.32f, 0.36f, 0.95f};
 const Color kPickup{0.25f, 1, 0.45f};
 const Color kShooter{1, 0.3f, 1};
 const Color kFinish{1, 1, 1};
@@ -98,16 +98,15 @@ Mark MarkOf(Kind kind, const platform::SceneObject& o, bool all = false) {
   return {kind, o.Name(), b.min, b.max};
 }
 
-// The template the play scene names for a content of a difficulty group
-// ("levels/d3_c2"), read from the scene file; "" when it names none. A
-// group number past the scene's groups is the nearest one, as the game
-// keeps it (`group` is set to the one played).
-std::string ContentFile(const platform::Engine& engine, int& group, const std::string& contentName) {
-  std::string text, error;
-  const std::string path = engine.ContentRoot() + "/scenes/" + engine.Settings().playScene + ".json";
-  if (!platform::ReadContentFile(path, text, error)) return "";
-  const nlohmann::json scene = nlohmann::json::parse(text, nullptr, false);
-  if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return "";
+std::string NameOf(const nlohmann::json& o) {
+  const auto n = o.find("name");
+  return n != o.end() && n->is_string() ? n->get<std::string>() : "";
+}
+
+// The children of the first object named `name` in a scene file's tree;
+// null when there is none (the file may have changed since it loaded).
+const nlohmann::json* ChildrenOf(const nlohmann::json& scene, const std::string& name) {
+  if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return nullptr;
   std::vector<const nlohmann::json*> stack;
   for (const auto& o : scene["objects"]) stack.push_back(&o);
   while (!stack.empty()) {
@@ -116,19 +115,43 @@ std::string ContentFile(const platform::Engine& engine, int& group, const std::s
     if (!o.is_object()) continue;
     const auto kids = o.find("children");
     if (kids == o.end() || !kids->is_array()) continue;
-    if (o.value("name", "") == "Contents") {
-      if (kids->empty()) return "";
-      group = std::clamp(group, 1, static_cast<int>(kids->size()));
-      const nlohmann::json& g = (*kids)[static_cast<size_t>(group - 1)];
-      if (!g.is_object() || !g.contains("children") || !g["children"].is_array()) return "";
-      for (const auto& c : g["children"])
-        if (c.is_object() && c.value("name", "") == contentName && c.contains("template") && c["template"].is_string())
-          return c["template"].get<std::string>();
-      return "";
-    }
+    if (NameOf(o) == name) return &*kids;
     for (const auto& c : *kids) stack.push_back(&c);
   }
+  return nullptr;
+}
+
+// The template of the child named `name` in a list of children; "" when none.
+std::string TemplateOf(const nlohmann::json* children, const std::string& name) {
+  if (!children) return "";
+  for (const auto& c : *children)
+    if (c.is_object() && NameOf(c) == name && c.contains("template") && c["template"].is_string())
+      return c["template"].get<std::string>();
   return "";
+}
+
+std::string WithoutCloneSuffix(std::string name) {
+  const std::string clone = "(Clone)";
+  if (name.size() > clone.size() && name.ends_with(clone)) name.resize(name.size() - clone.size());
+  return name;
+}
+
+// The templates the play scene names for the level's content ("levels/d3_c2",
+// in the difficulty group played) and piñata ("pinata_barrel"), read from
+// the scene file. A group number past the scene's groups is the nearest
+// one, as the game keeps it (`f.group` is set to the one played).
+void TemplatesOf(const platform::Engine& engine, const std::string& pinata, LevelMapFacts& f) {
+  std::string text, error;
+  const std::string path = engine.ContentRoot() + "/scenes/" + engine.Settings().playScene + ".json";
+  if (!platform::ReadContentFile(path, text, error)) return;
+  const nlohmann::json scene = nlohmann::json::parse(text, nullptr, false);
+  if (const nlohmann::json* groups = ChildrenOf(scene, "Contents"); groups && !groups->empty()) {
+    f.group = std::clamp(f.group, 1, static_cast<int>(groups->size()));
+    const nlohmann::json& g = (*groups)[static_cast<size_t>(f.group - 1)];
+    if (g.is_object() && g.contains("children") && g["children"].is_array())
+      f.contentFile = TemplateOf(&g["children"], f.contentName);
+  }
+  if (!pinata.empty()) f.pinataFile = TemplateOf(ChildrenOf(scene, "Levels"), pinata);
 }
 
 bool GatherFacts(GameplayManager& gm, LevelMapFacts& f, Bounds& world, std::string& error) {
@@ -136,11 +159,7 @@ bool GatherFacts(GameplayManager& gm, LevelMapFacts& f, Bounds& world, std::stri
   if (!content) return error = "the play scene has built no level content yet", false;
   f.level = gm.levelN.Value();
   f.group = Quenta::remoteConfig().game_settings.game_hardness;
-  f.contentName = content->Name();
-  const std::string clone = "(Clone)";
-  if (f.contentName.size() > clone.size() && f.contentName.ends_with(clone))
-    f.contentName.resize(f.contentName.size() - clone.size());
-  f.contentFile = ContentFile(gm.GetEngine(), f.group, f.contentName);
+  f.contentName = WithoutCloneSuffix(content->Name());
   f.roadStartZ = content->GetTransform().Position().z;
   if (havrik::IntegerVariable* s = gm.schemeTaken.Get()) f.scheme = s->Value() + 1;
 
@@ -181,15 +200,18 @@ bool GatherFacts(GameplayManager& gm, LevelMapFacts& f, Bounds& world, std::stri
     const glm::vec3 p = start->GetTransform().Position();
     f.marks.push_back({Kind::Start, "StartPos", p, p});
   }
+  std::string pinata;
   if (PinjattaScript* pig = gm.piggy.Get()) {
     platform::Transform* root = pig->GetTransform().Parent();
     const platform::SceneObject& level = root ? root->Object() : pig->Object();
+    pinata = WithoutCloneSuffix(level.Name());
     Bounds b = MeshBounds(level, false);
     if (!b.Empty()) {
       f.marks.push_back({Kind::Pinata, "Pinata", b.min, b.max});
       world.Add(b);
     }
   }
+  TemplatesOf(gm.GetEngine(), pinata, f);
   if (world.Empty()) return error = "the level content '" + f.contentName + "' draws nothing", false;
   return true;
 }
@@ -309,6 +331,7 @@ void DrawLegend(MapPicture& pic, platform::Font& font, const std::vector<LegendE
         pic.Outline(x - 2, y - 2, x + s + 2, y + s + 2, 2, e.kind == Kind::Hazard ? kHazard : kVariantHazard);
         break;
       case Kind::SwitchedOffHazard:
+        pic.FillRect(x - 2, y - 2, x + s + 2, y + s + 2, Color(0.78f, 0.82f, 0.92f));  // as on a light road
         pic.Outline(x - 1, y - 1, x + s + 1, y + s + 1, 1, kOffHazard);
         break;
       case Kind::Pickup: pic.Ring({x + s * 0.5f, y + s * 0.5f}, s * 0.5f, 2, kPickup); break;
@@ -334,6 +357,7 @@ std::string LevelMapCaption(const LevelMapFacts& f) {
   if (f.variantCount > 0)
     s += "  \xC2\xB7  variant " + std::to_string(f.variant) + " of " + std::to_string(f.variantCount);
   if (f.scheme > 0) s += "  \xC2\xB7  colour scheme " + std::to_string(f.scheme);
+  if (!f.pinataFile.empty()) s += "  \xC2\xB7  pi\xC3\xB1" "ata " + f.pinataFile;
   return s;
 }
 
@@ -391,10 +415,10 @@ void DrawOverlay(LevelMap& map, platform::Font& font) {
         case Kind::Hazard: pic.Outline(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 2, kHazard); break;
         case Kind::VariantHazard: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 3, kVariantHazard); break;
         case Kind::SwitchedOffHazard:
-          pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1, kOffHazard, 3);
-          pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-          pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1, kOffHazard, 3);
-          pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x1 + 1.f, y0 - 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y1 + 1.f}, {x1 + 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x0 - 1.f, y0 - 1.f}, {x0 - 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
+          pic.Line({x1 + 1.f, y0 - 1.f}, {x1 + 1.f, y1 + 1.f}, 1.5f, kOffHazard, 3);
           break;
         default: pic.Outline(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 2, kShooter); break;
       }

@@ -13,8 +13,8 @@
 //     off on this level (levels 1 and 2 keep only the variant's);
 //   - size pickups ringed in green, shooters outlined in magenta with their
 //     lane dashed back towards the start, START, FINISH and PIÑATA labelled;
-//   - a caption (level, content, difficulty group, variant, colour scheme)
-//     and a legend along the top.
+//   - a caption (level, content, difficulty group, variant, colour scheme,
+//     piñata) and a legend along the top.
 //
 // Drawing uses the render system's pictures (RenderSystem::RenderToImage),
 // so it needs a drawing renderer (a window, or the hidden GL context of a
@@ -61,6 +61,7 @@ struct LevelMapFacts {
   int group = 0;              // the difficulty group played (0: not known)
   std::string contentName;    // the content object's name ("Content2")
   std::string contentFile;    // its template ("levels/d3_c2"), when the play scene names one
+  std::string pinataFile;     // the piñata's template ("pinata_barrel"), likewise
   int variant = 0;            // 1-based; 0: the content has none
   int variantCount = 0;
   int scheme = 0;             // 1-based colour scheme; 0: not known

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -568,6 +569,11 @@ bool LevelRecipe::GenerateFile(const std::string& recipePath, const std::string&
   if (warnings)
     for (const std::string& w : said) warnings->push_back(recipePath + ": " + w);
   if (!out) return error = recipePath + ": " + why, false;
+  // Named by its file alone, so the bytes do not depend on where the recipe lies.
+  (*out)["writtenBy"] = "rollsmash_author --generate from the recipe " +
+                        std::filesystem::path(recipePath).filename().string() +
+                        " (content/recipes/levels/, run by content/scenes/wire_levels.py): edit the recipe and "
+                        "run the script again rather than edit this file";
   return platform::ReplaceFile(outPath, [&](std::ostream& f) { f << out->dump(1) << '\n'; }, error,
                                platform::Devices::WriteInPlace);
 }

@@ -41,6 +41,7 @@ bool LevelMapOption::Prepare(platform::RunOptions& options, std::string& error) 
   options.headless = true;
   options.wantsPictures = true;
   if (options.frames < 0 || options.frames > kFrameCap) options.frames = kFrameCap;
+  frames_ = options.frames;
   return true;
 }
 
@@ -75,7 +76,7 @@ void LevelMapOption::AfterFrame(platform::Engine& engine, long) {
 int LevelMapOption::End(platform::Engine&) {
   if (path.empty() || written_) return 0;
   platform::Log::Error(failure_.empty() ? "--level-map " + path + ": the play scene built no level within " +
-                                              std::to_string(kFrameCap) + " frames; no map written"
+                                              std::to_string(frames_) + " frames; no map written"
                                         : failure_);
   return 1;
 }

@@ -41,6 +41,7 @@ class LevelMapOption : public platform::RunExtension {
 
  private:
   const StartOptions& start_;
+  long frames_ = kFrameCap;  // the run's frame limit
   int readyFrames_ = 0;
   bool written_ = false;
   std::string failure_;

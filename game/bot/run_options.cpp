@@ -10,6 +10,8 @@
 #include "platform/base/file_replace.h"
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
+#include "platform/render/display.h"
+#include "platform/render/render_system.h"
 
 namespace game {
 namespace {
@@ -43,6 +45,7 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
     ++i;
     return 1;
   }
+  if (a == "--autoplay-via-window") return viaWindow = true, 1;
   if (a == "--bot-skill") {
     if (i + 1 >= args.size() || !BotSkill::Named(args[i + 1], skill))
       return error = "--bot-skill needs expert, human, novice or idle", -1;
@@ -65,7 +68,7 @@ int AutoplayOptions::ParseOption(const std::vector<std::string>& args, size_t& i
   return 1;
 }
 
-std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N] [--autoplay-input touch|mouse|keys]]"; }
+std::string AutoplayOptions::Usage() const { return "          [--autoplay [--levels N] [--bot-skill expert|human|novice|idle] [--max-tries N] [--until-level N] [--autoplay-input touch|mouse|keys] [--autoplay-via-window]]"; }
 std::string AutoplayOptions::Help() const {
   return "  --autoplay              the bot plays by itself: one line per finished level, a summary at the end\n"
          "  --levels N              with --autoplay: stop after N levels (exit status 3 when it stops before)\n"
@@ -73,7 +76,9 @@ std::string AutoplayOptions::Help() const {
          "  --max-tries N           with --autoplay: stop after N lost attempts in a row at one level\n"
          "  --until-level N         with --autoplay: stop once level N is won\n"
          "  --autoplay-input D      with --autoplay: how the bot presses the controls and steers: touch (taps and a\n"
-         "                          finger's drag, the default), mouse (clicks and a drag) or keys (Space and Return)\n";
+         "                          finger's drag, the default), mouse (clicks and a drag) or keys (Space and Return)\n"
+         "  --autoplay-via-window   with --autoplay: the bot's taps, drags and keys go through the window's own\n"
+         "                          events (the page's in a browser) as a player's would, not straight to the game\n";
 }
 
 bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error) {
@@ -81,6 +86,7 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
   if (!enabled) {
     if (levels > 0) return error = "--levels needs --autoplay", false;
     if (pointerGiven) return error = "--autoplay-input needs --autoplay", false;
+    if (viaWindow) return error = "--autoplay-via-window needs --autoplay", false;
     if (skill.name != "expert") return error = "--bot-skill needs --autoplay", false;
     if (maxTries > 0) return error = "--max-tries needs --autoplay", false;
     if (untilLevel > 0) return error = "--until-level needs --autoplay", false;
@@ -92,11 +98,18 @@ bool AutoplayOptions::Prepare(platform::RunOptions& options, std::string& error)
   return true;
 }
 
-bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string&) {
+bool AutoplayOptions::Begin(platform::Engine& engine, platform::InputSource*& source, std::string& error) {
   if (!enabled) return true;
   bot_ = std::make_unique<AutoplayBot>(engine, pointer);
   bot_->SetSkill(skill, skillSeed);
   lostInARow_ = 0;
+  if (viaWindow) {
+    platform::Display* display = engine.System<platform::RenderSystem>().AttachedDisplay();
+    if (!display || !source) return error = "--autoplay-via-window needs a window", false;
+    posted_ = std::make_unique<platform::PostedInput>(*source, *bot_, *display);
+    source = posted_.get();
+    return true;
+  }
   replaced_ = std::make_unique<platform::ReplacedInput>(source, *bot_);
   source = replaced_.get();
   return true;
@@ -132,8 +145,10 @@ int AutoplayOptions::End(platform::Engine& engine) {
               won, lost, unfinished, coins, seconds,
               levels > 0 && static_cast<long>(results.size()) < levels ? " (stopped before the levels asked)" : "");
   std::fflush(stdout);
-  if (engine.GetInputSource() == replaced_.get()) engine.SetInputSource(nullptr);
+  if (engine.GetInputSource() == replaced_.get() || engine.GetInputSource() == posted_.get())
+    engine.SetInputSource(nullptr);
   replaced_.reset();
+  posted_.reset();
   bot_.reset();
   return unfinished > 0 || (levels > 0 && static_cast<long>(results.size()) < levels) ? 3 : 0;
 }

@@ -13,6 +13,10 @@
 //                  how the bot presses the controls and steers: taps and a
 //                  finger's drag (the default), clicks and a mouse drag, or
 //                  the controls' keys and a finger's drag
+//   --autoplay-via-window
+//                  the bot's events go into the window's own queue (the
+//                  page's event listeners in a browser) and come back as a
+//                  player's would (platform/app/posted_input.h)
 //
 //   --debug-gesture on|off
 //                  whether the debug menu's gesture opens it (on unless
@@ -34,6 +38,7 @@
 #include "game/bot/strike_timer.h"
 #include "game/bot/soak_stats.h"
 #include "game/bot/start_options.h"
+#include "platform/app/posted_input.h"
 #include "platform/app/record_replay.h"
 #include "platform/app/runner.h"
 
@@ -57,6 +62,7 @@ class AutoplayOptions : public platform::RunExtension {
   uint64_t skillSeed = 0;  // the run's seed, for the skill's errors
   AutoplayBot::Pointer pointer = AutoplayBot::Pointer::Touch;
   bool pointerGiven = false;
+  bool viaWindow = false;  // --autoplay-via-window
   const platform::RecordReplayOptions* replay = nullptr;  // refused together with --autoplay
   // Results of the last run (kept after it ends, for tests and benchmarks).
   std::vector<AutoplayBot::LevelResult> results;
@@ -68,6 +74,7 @@ class AutoplayOptions : public platform::RunExtension {
  private:
   std::unique_ptr<AutoplayBot> bot_;
   std::unique_ptr<platform::ReplacedInput> replaced_;
+  std::unique_ptr<platform::PostedInput> posted_;
   int lostInARow_ = 0;
 };
 

@@ -25,6 +25,9 @@ using flow::IsVariant;
 namespace {
 
 const glm::vec3 kForward{0, 0, 1};
+// Game time between the destruction of two difficulty groups not kept: a
+// little over a frame at 60 frames a second.
+constexpr float kGroupDropSpacing = 0.02f;
 
 std::vector<platform::Transform*> ChildrenOf(const platform::SceneObject& o) {
   return o.GetTransform().Children();  // a copy: callers reparent while walking
@@ -50,13 +53,20 @@ void GameplayManager::PrepareFromQuenta() {
       wanted = wanted < 1 ? 1 : count;
     }
     difficultyGroup_ = count > 0 ? wanted : 0;
+    // The groups not kept go one a frame: each holds a few hundred objects,
+    // and destroying them all at once weighed on the frame that wakes the
+    // scene (the start, and the reload after a boss level). Switched off
+    // first, nothing in them is found or run meanwhile.
     platform::SceneObject* chosen = nullptr;
+    int dropped = 0;
     for (int i = count - 1; i >= 0; --i) {
       platform::SceneObject& group = groups[static_cast<size_t>(i)]->Object();
-      if (i + 1 == wanted)
+      if (i + 1 == wanted) {
         chosen = &group;
-      else
-        engine.Destroy(&group);
+      } else {
+        group.SetActive(false);
+        engine.Destroy(&group, kGroupDropSpacing * static_cast<float>(++dropped));
+      }
       group.GetTransform().SetParent(nullptr, true);
     }
     if (!chosen) {

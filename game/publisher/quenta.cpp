@@ -277,7 +277,10 @@ void Quenta::showInterstitial(const std::string& place, const std::function<void
   ++s.interstitialRequests;
   if (!s.adArmed) return;
   s.adArmed = false;
-  ShowPlaceholder(Placeholder::Interstitial, "Advertisement\n" + place);
+  // The placement id is the developer's: the log keeps it, the player
+  // sees what a real card would tell them.
+  platform::Log::Info("Quenta: interstitial at " + place);
+  ShowPlaceholder(Placeholder::Interstitial, "Advertisement\nthe game goes on in a moment");
   if (onCloseCallback) onCloseCallback();
 }
 

@@ -177,11 +177,13 @@ platform::SceneObject* SingletonPools::GetPoolDefaultParent(Pool pool) {
   const size_t slash = path.rfind('/');
   const std::string rootName = slash == std::string::npos ? defaultPath : path.substr(0, slash);
   const std::string folderName = slash == std::string::npos ? path : path.substr(slash + 1);
-  platform::SceneObject* root = engine->Find(rootName);
+  // The default root is the one the pools already hold: a search by name
+  // walks the whole scene, four times over as the service wakes.
+  platform::SceneObject* root = rootName == defaultPath ? GetPoolDefaultParent(Pool::None) : engine->Find(rootName);
   if (!root) {
     // A missing root is made under its name, and the folder goes under it
     // as usual (the folder, not the root, answers for this pool).
-    root = rootName == defaultPath ? GetPoolDefaultParent(Pool::None) : engine->CreateObject(rootName);
+    root = engine->CreateObject(rootName);
   }
   // Only the root's own children count, so an unrelated object of the same
   // name elsewhere in the scene is never taken for the folder.

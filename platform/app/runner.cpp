@@ -450,6 +450,8 @@ int RunApplication(const RunOptions& given) {
       inspector = std::make_unique<InspectorOverlay>(engine, CreateOverlayBackend(*display), display->Width(),
                                                      display->Height());
       inspector->SetOpen(options.inspector);
+    } else if (options.inspector) {
+      Log::Warning("--inspector: a headless run draws nothing to show it over (add --screenshot FILE)");
     }
 #endif
 
@@ -469,10 +471,11 @@ int RunApplication(const RunOptions& given) {
         dt = frame == 0 ? headlessStep : std::chrono::duration<float>(frameBegan - clock).count();
         clock = frameBegan;
       }
+      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
 #if RS_INSPECTOR
+      // After the extensions: a designer's pause holds whatever sets the step.
       if (inspector) dt = inspector->FrameStep(dt);
 #endif
-      for (RunExtension* x : Extensions()) x->BeforeFrame(engine, frame, dt);
       engine.Frame(dt);
       for (RunExtension* x : Extensions()) x->AfterFrame(engine, frame);
 #if RS_INSPECTOR

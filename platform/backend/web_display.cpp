@@ -43,6 +43,48 @@ EM_JS(void, rs_page_safe_area, (double* out), {
   var sides = ['paddingLeft', 'paddingTop', 'paddingRight', 'paddingBottom'];
   for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? (parseFloat(s[sides[i]]) || 0) : 0;
 });
+// Puts a user's touch, mouse or key event into the page (for
+// WebDisplay::PostEvent): a real DOM event dispatched on the canvas (keys
+// on the window), so the page's own listeners take it exactly as they take
+// a finger's, with the browser's own Touch and event objects. `kind`: 0-3
+// touchstart, touchmove, touchend, touchcancel; 4-6 mousedown, mouseup,
+// mousemove; 7-8 keydown, keyup. `x`, `y`: CSS pixels from the canvas's
+// top-left. The fingers still down are kept, since every touch event lists
+// them all.
+EM_JS(int, rs_page_post_event, (int kind, int id, int x, int y, int button, const char* key, const char* code), {
+  var canvas = document.querySelector('#canvas');
+  if (!canvas) return 0;
+  var r = canvas.getBoundingClientRect();
+  var cx = r.left + x, cy = r.top + y;
+  if (kind <= 3) {
+    if (typeof Touch === 'undefined' || typeof TouchEvent === 'undefined') return 0;
+    var down = Module.rsPostedTouches || (Module.rsPostedTouches = new Map());
+    var t = new Touch({identifier: id, target: canvas, clientX: cx, clientY: cy, pageX: cx + scrollX,
+                       pageY: cy + scrollY, screenX: cx, screenY: cy, radiusX: 1, radiusY: 1, force: 1});
+    if (kind <= 1) down.set(id, t);
+    else down.delete(id);
+    var all = Array.from(down.values());
+    var type = ['touchstart', 'touchmove', 'touchend', 'touchcancel'][kind];
+    canvas.dispatchEvent(new TouchEvent(type, {touches: all, targetTouches: all, changedTouches: [t],
+                                               bubbles: true, cancelable: true, composed: true}));
+    return 1;
+  }
+  if (kind <= 6) {
+    var held = Module.rsPostedButtons || 0;
+    if (kind === 4) held |= 1 << button;
+    if (kind === 5) held &= ~(1 << button);
+    Module.rsPostedButtons = held;
+    var name = ['mousedown', 'mouseup', 'mousemove'][kind - 4];
+    canvas.dispatchEvent(new MouseEvent(name, {clientX: cx, clientY: cy, screenX: cx, screenY: cy,
+                                               button: kind === 6 ? 0 : button, buttons: held,
+                                               bubbles: true, cancelable: true, composed: true, view: window}));
+    return 1;
+  }
+  window.dispatchEvent(new KeyboardEvent(kind === 7 ? 'keydown' : 'keyup',
+                                         {key: UTF8ToString(key), code: UTF8ToString(code),
+                                          bubbles: true, cancelable: true}));
+  return 1;
+});
 // clang-format on
 
 namespace platform {
@@ -120,6 +162,38 @@ class WebDisplay final : public Display {
   int Height() const override { return surface_.height; }
 
   bool SaveScreenshot(const std::string& path) override { return SaveFrameScreenshot(path); }
+
+  // The event goes through the page as a user's would: the listeners
+  // below queue it, and the next PumpEvents hands it over.
+  bool PostEvent(const InputEvent& e) override {
+    using T = InputEventType;
+    switch (e.type) {
+      case T::FingerDown:
+      case T::FingerMove:
+      case T::FingerUp:
+      case T::FingerCancel: {
+        const glm::ivec2 at = WebCssOfFinger(surface_, e.position);
+        return rs_page_post_event(static_cast<int>(e.type) - static_cast<int>(T::FingerDown), e.id, at.x, at.y, 0,
+                                  "", "") != 0;
+      }
+      case T::MouseDown:
+      case T::MouseUp:
+      case T::MouseMove: {
+        const int button = e.type == T::MouseMove ? 0 : WebDomButton(e.id);
+        if (button < 0) return false;
+        const glm::ivec2 at = WebCssOfMouse(surface_, e.position);
+        const int kind = e.type == T::MouseDown ? 4 : e.type == T::MouseUp ? 5 : 6;
+        return rs_page_post_event(kind, 0, at.x, at.y, button, "", "") != 0;
+      }
+      case T::KeyDown:
+      case T::KeyUp: {
+        const WebKeyNames names = WebKeyOf(e.key);
+        if (names.key.empty()) return false;
+        return rs_page_post_event(e.type == T::KeyDown ? 7 : 8, 0, 0, 0, 0, names.key.c_str(), names.code.c_str()) != 0;
+      }
+      default: return false;  // a resize or a focus loss is the browser's to make
+    }
+  }
 
  private:
   // Sizes the canvas's drawing buffer to its CSS size times the device's

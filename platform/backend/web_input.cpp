@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace platform {
 
@@ -75,6 +76,62 @@ Key KeyFromWebKey(std::string_view key, std::string_view code) {
   for (const Named& n : kNamed)
     if (n.name == key) return n.key;
   return Key::Unknown;
+}
+
+glm::ivec2 WebCssOfFinger(const WebSurface& s, glm::vec2 pos) {
+  const double nx = s.width > 0 ? pos.x / s.width : 0, ny = s.height > 0 ? 1.0 - pos.y / s.height : 0;
+  return {static_cast<int>(std::lround(nx * s.cssWidth)), static_cast<int>(std::lround(ny * s.cssHeight))};
+}
+
+glm::ivec2 WebCssOfMouse(const WebSurface& s, glm::vec2 pos) {
+  const double sx = s.cssWidth > 0 ? s.width / s.cssWidth : 1, sy = s.cssHeight > 0 ? s.height / s.cssHeight : 1;
+  // The middle of the drawable pixel, back in CSS pixels, then the whole
+  // CSS pixel nearest to it (WebMousePixel cuts towards the top-left).
+  const double row = s.height - 1 - static_cast<double>(pos.y);
+  return {static_cast<int>(std::lround((pos.x + 0.5) / sx - 0.5)), static_cast<int>(std::lround((row + 0.5) / sy - 0.5))};
+}
+
+int WebDomButton(int button) {
+  switch (button) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 1;
+    default: return -1;
+  }
+}
+
+WebKeyNames WebKeyOf(Key key) {
+  const int k = static_cast<int>(key);
+  if (key >= Key::A && key <= Key::Z) {
+    const char c = static_cast<char>('a' + (k - static_cast<int>(Key::A)));
+    return {std::string(1, c), std::string("Key") + static_cast<char>(c - 'a' + 'A')};
+  }
+  if (key >= Key::Num0 && key <= Key::Num9) {
+    const char c = static_cast<char>('0' + (k - static_cast<int>(Key::Num0)));
+    return {std::string(1, c), std::string("Digit") + c};
+  }
+  if (key >= Key::F1 && key <= Key::F12) {
+    const std::string name = "F" + std::to_string(k - static_cast<int>(Key::F1) + 1);
+    return {name, name};
+  }
+  switch (key) {
+    case Key::Space: return {" ", "Space"};
+    case Key::Return: return {"Enter", "Enter"};
+    case Key::Escape: return {"Escape", "Escape"};
+    case Key::Backspace: return {"Backspace", "Backspace"};
+    case Key::Tab: return {"Tab", "Tab"};
+    case Key::Left: return {"ArrowLeft", "ArrowLeft"};
+    case Key::Right: return {"ArrowRight", "ArrowRight"};
+    case Key::Up: return {"ArrowUp", "ArrowUp"};
+    case Key::Down: return {"ArrowDown", "ArrowDown"};
+    case Key::LeftShift: return {"Shift", "ShiftLeft"};
+    case Key::RightShift: return {"Shift", "ShiftRight"};
+    case Key::LeftCtrl: return {"Control", "ControlLeft"};
+    case Key::RightCtrl: return {"Control", "ControlRight"};
+    case Key::LeftAlt: return {"Alt", "AltLeft"};
+    case Key::RightAlt: return {"Alt", "AltRight"};
+    default: return {};
+  }
 }
 
 }  // namespace platform

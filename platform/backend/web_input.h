@@ -13,6 +13,7 @@
 // about; only flagged fingers yield events, so a move of one finger does not
 // report the others again.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,20 @@ int WebMouseButton(int domButton);
 // `code` tells ("ShiftLeft" / "ShiftRight"), its `code`. Unknown for keys
 // outside the engine's set.
 Key KeyFromWebKey(std::string_view key, std::string_view code);
+
+// The other way, for events put into the page as a user's would arrive
+// (WebDisplay::PostEvent): the CSS pixel from the canvas's top-left whose
+// event the translation above turns into `pos` (or the nearest one, since
+// the page's events carry whole CSS pixels).
+glm::ivec2 WebCssOfFinger(const WebSurface& s, glm::vec2 pos);
+glm::ivec2 WebCssOfMouse(const WebSurface& s, glm::vec2 pos);
+// The DOM button number of the engine's button; -1 for none.
+int WebDomButton(int button);
+// A DOM `key` and `code` that KeyFromWebKey reads as `key`; empty for
+// Unknown.
+struct WebKeyNames {
+  std::string key, code;
+};
+WebKeyNames WebKeyOf(Key key);
 
 }  // namespace platform

@@ -78,79 +78,133 @@ bool ReadContentBytes(const std::string& path, std::vector<unsigned char>& bytes
 }
 
 namespace {
-// Deepest nesting of arrays and objects outside strings; stops counting
-// past `limit`.
-int JsonNesting(const std::string& text, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+// Builds the document as the library's own builder does, and on the way
+// counts the keys read and refuses nesting past a limit: the one parse
+// checks what the content rules ask. A key written twice leaves one member
+// for two keys, so the document's members fall short of the keys read.
+class CheckedBuilder {
+ public:
+  using json = nlohmann::json;
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  CheckedBuilder(json& out, int limit) : dom_(out, false), limit_(limit) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) { return dom_.number_float(v, s); }
+  bool string(string_t& v) { return dom_.string(v); }
+  bool binary(binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Deeper() && dom_.start_object(n); }
+  bool key(string_t& k) {
+    ++keys_;
+    return dom_.key(k);
   }
-  return deepest;
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return Deeper() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+  bool TooDeep() const { return tooDeep_; }
+  size_t Keys() const { return keys_; }
+
+ private:
+  bool Deeper() {
+    if (++depth_ <= limit_) return true;
+    tooDeep_ = true;
+    return false;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int limit_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+  size_t keys_ = 0;
+};
+
+// Members of every object in `j`; its depth is bounded by the parse.
+size_t Members(const nlohmann::json& j) {
+  size_t n = 0;
+  if (j.is_object()) {
+    n += j.size();
+    for (const auto& [k, v] : j.items()) n += Members(v);
+  } else if (j.is_array()) {
+    for (const auto& v : j) n += Members(v);
+  }
+  return n;
 }
 
 // The first key written twice in one object, in reading order; empty when
-// there is none.
+// there is none. A SAX handler over the plain DOM builder: the parser's
+// callback form scans the enclosing array after every object, so an array of
+// a million objects (one object's components) took minutes.
+class DuplicateKeyWatch : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+
+ public:
+  explicit DuplicateKeyWatch(nlohmann::json& out) : Base(out, /*allow_exceptions=*/false) {}
+  bool start_object(std::size_t elements) {
+    open_.emplace_back();
+    return Base::start_object(elements);
+  }
+  bool key(std::string& name) {
+    if (!open_.empty() && repeated_.empty() && !open_.back().insert(name).second) repeated_ = name;
+    return Base::key(name);
+  }
+  bool end_object() {
+    if (!open_.empty()) open_.pop_back();
+    return Base::end_object();
+  }
+  const std::string& Repeated() const { return repeated_; }
+
+ private:
+  std::vector<std::unordered_set<std::string>> open_;
+  std::string repeated_;
+};
+
 std::string FirstRepeatedKey(const std::string& text) {
-  std::vector<std::unordered_set<std::string>> open;
-  std::string repeated;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) open.emplace_back();
-    else if (event == E::object_end && !open.empty()) open.pop_back();
-    else if (event == E::key && !open.empty() && repeated.empty() && !open.back().insert(parsed.get<std::string>()).second)
-      repeated = parsed.get<std::string>();
-    return true;
-  };
-  const nlohmann::json parsed = nlohmann::json::parse(text, watch, false);
-  (void)parsed;
-  return repeated;
+  nlohmann::json parsed;
+  DuplicateKeyWatch watch(parsed);
+  nlohmann::json::sax_parse(text, &watch, nlohmann::json::input_format_t::json, /*strict=*/true);
+  return watch.Repeated();
 }
 }  // namespace
 
 bool ParseContentJson(const std::string& text, const std::string& file, nlohmann::json& out, std::string& error) {
-  if (JsonNesting(text, kMaxJsonNesting) > kMaxJsonNesting) {
+  // One pass: the library's own builder under a check of nesting and of
+  // keys. Its callback interface (a function call per value, and a set of
+  // each object's keys to find a repeat) made the play scene's templates
+  // take about a third longer to parse at start-up; the repeated key is
+  // named by a slower second pass, on the error path alone.
+  out = nlohmann::json();
+  CheckedBuilder builder(out, kMaxJsonNesting);
+  const bool parsed = nlohmann::json::sax_parse(text, &builder);
+  if (builder.TooDeep()) {
+    out = nlohmann::json();
     error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
     return false;
   }
-  // A key written twice in one object would keep one of the values without
-  // a word: the first repeated key is reported. Keys are only counted here
-  // (an object closing with fewer members than keys read holds a repeat);
-  // naming the key takes a second, slower pass, on the error path alone.
-  // Copying every key into a set of its object made parsing the play
-  // scene's templates at start-up about a tenth slower.
-  std::vector<size_t> keys;
-  bool repeats = false;
-  auto count = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) keys.push_back(0);
-    else if (event == E::key && !keys.empty()) ++keys.back();
-    else if (event == E::object_end && !keys.empty()) {
-      if (parsed.is_object() && parsed.size() != keys.back()) repeats = true;
-      keys.pop_back();
-    }
-    return true;
-  };
-  out = nlohmann::json::parse(text, count, false);
-  if (!out.is_discarded()) {
-    if (!repeats) return true;
+  if (parsed) {
+    if (Members(out) == builder.Keys()) return true;
     out = nlohmann::json();
     error = file + ": key \"" + FirstRepeatedKey(text) + "\" appears twice in one object";
     return false;
   }
+  out = nlohmann::json();
   // Parse again with exceptions only to learn what and where the fault is;
   // any kind of parser error (a syntax fault, a number out of range) counts.
   try {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <filesystem>
+#include <utility>
 
 #include <imgui.h>
 #include <imgui_freetype.h>
@@ -39,7 +41,38 @@ struct InspectorOverlay::Ui {
   // readable for a moment.
   std::deque<std::pair<long, std::string>> recent;
   RefBase scrollTo;
+  int showTab = -1;
+  std::map<std::string, glm::vec4> controls;
+  std::map<uint64_t, glm::vec4> rows;  // by instance id
 };
+
+namespace {
+InspectorOverlay* g_running = nullptr;
+
+// The last item's rectangle in drawable pixels, bottom-left origin.
+glm::vec4 ItemRect() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  const float sx = io.DisplayFramebufferScale.x, sy = io.DisplayFramebufferScale.y;
+  return {a.x * sx, (io.DisplaySize.y - b.y) * sy, b.x * sx, (io.DisplaySize.y - a.y) * sy};
+}
+}  // namespace
+
+InspectorOverlay* InspectorOverlay::Running() { return g_running; }
+
+bool InspectorOverlay::ControlRect(const std::string& name, glm::vec4& rect) const {
+  auto it = ui_->controls.find(name);
+  if (it == ui_->controls.end()) return false;
+  rect = it->second;
+  return true;
+}
+
+bool InspectorOverlay::RowRect(const EngineObject& object, glm::vec4& rect) const {
+  auto it = ui_->rows.find(object.InstanceId());
+  if (it == ui_->rows.end()) return false;
+  rect = it->second;
+  return true;
+}
 
 InspectorOverlay::InspectorOverlay(Engine& engine, std::unique_ptr<OverlayBackend> backend, int width, int height)
     : engine_(engine), backend_(std::move(backend)), session_(engine), ui_(std::make_unique<Ui>()),
@@ -63,10 +96,12 @@ InspectorOverlay::InspectorOverlay(Engine& engine, std::unique_ptr<OverlayBacken
   style.WindowRounding = 4;
   style.Colors[ImGuiCol_WindowBg].w = 0.88f;
   SetInspectorAvailable(true);
+  g_running = this;
 }
 
 InspectorOverlay::~InspectorOverlay() {
   SetInspectorAvailable(false);
+  if (g_running == this) g_running = nullptr;
   if (backend_) backend_->SetCapturing(false, false);
   backend_.reset();  // shuts its ImGui context down
   if (ui_->ownContext) ImGui::DestroyContext(ui_->ownContext);
@@ -78,6 +113,8 @@ void InspectorOverlay::SetOpen(bool open) {
   if (backend_) backend_->SetCapturing(open_, open_ && ui_->pick);
   Log::Info(open_ ? "Inspector: open (F1 closes it)" : "Inspector: closed");
 }
+
+void InspectorOverlay::ShowTab(Tab tab) { ui_->showTab = static_cast<int>(tab); }
 
 void InspectorOverlay::AfterFrame() {
   const bool toggle = TakeInspectorToggleRequest();
@@ -91,8 +128,11 @@ void InspectorOverlay::AfterFrame() {
     io.DeltaTime = 1.f / 60.f;
   }
   ImGui::NewFrame();
+  ui_->controls.clear();
+  ui_->rows.clear();
   Build();
   ImGui::Render();
+  lastVertices_ = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
   if (backend_) {
     backend_->Draw();
     backend_->SetCapturing(true, ui_->pick);
@@ -102,7 +142,8 @@ void InspectorOverlay::AfterFrame() {
 
 namespace {
 
-void DrawTree(InspectorSession& s, SceneObject& o, const std::string& filter, RefBase& scrollTo) {
+void DrawTree(InspectorSession& s, SceneObject& o, const std::string& filter, RefBase& scrollTo,
+              std::map<uint64_t, glm::vec4>& rows) {
   if (!InspectorSession::SubtreeMatches(o, filter)) return;
   const auto& kids = o.GetTransform().Children();
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
@@ -120,6 +161,7 @@ void DrawTree(InspectorSession& s, SceneObject& o, const std::string& filter, Re
   ImGui::SameLine();
   if (!o.ActiveInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   const bool open = ImGui::TreeNodeEx("node", flags, "%s", o.Name().c_str());
+  if (ImGui::IsItemVisible()) rows[o.InstanceId()] = ItemRect();
   if (!o.ActiveInHierarchy()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) s.Select(&o);
   if (scrollTo.GetObject() == &o) {
@@ -127,7 +169,7 @@ void DrawTree(InspectorSession& s, SceneObject& o, const std::string& filter, Re
     scrollTo.Reset();
   }
   if (open) {
-    for (Transform* c : kids) DrawTree(s, c->Object(), filter, scrollTo);
+    for (Transform* c : kids) DrawTree(s, c->Object(), filter, scrollTo, rows);
     ImGui::TreePop();
   }
   ImGui::PopID();
@@ -183,7 +225,8 @@ void InspectorOverlay::Build() {
       ui_->scrollTo.Reset(hit);
     }
   }
-  const float width = std::min(440.f, std::max(300.f, io.DisplaySize.x * 0.62f));
+  // Wide enough for its rows, and the game stays in view beside it.
+  const float width = std::min(440.f, std::max(270.f, io.DisplaySize.x * 0.6f));
   ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(width, io.DisplaySize.y), ImGuiCond_FirstUseEver);
   if (!ImGui::Begin("Inspector (F1)")) {
@@ -191,32 +234,39 @@ void InspectorOverlay::Build() {
     return;
   }
   // Tools.
+  auto remember = [this](const char* name) { ui_->controls[name] = ItemRect(); };
   ImGui::Checkbox("Pause", &s.paused);
+  remember("Pause");
   ImGui::SameLine();
   if (ImGui::Button("Step")) {
     s.paused = true;
     s.StepOnce();
   }
+  remember("Step");
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(110);
-  ImGui::SliderFloat("time", &s.timeScale, 0.f, 4.f, "x%.2f");
+  if (ImGui::Button("x1")) s.timeScale = 1;
   ImGui::SameLine();
-  if (ImGui::SmallButton("x1")) s.timeScale = 1;
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  ImGui::SliderFloat("##time", &s.timeScale, 0.f, 4.f, "time x%.2f");
   ImGui::BeginDisabled(!s.CanUndo());
   if (ImGui::Button("Undo")) s.Undo();
+  remember("Undo");
   ImGui::EndDisabled();
   ImGui::SameLine();
   ImGui::BeginDisabled(!s.CanRedo());
   if (ImGui::Button("Redo")) s.Redo();
+  remember("Redo");
   ImGui::EndDisabled();
   ImGui::SameLine();
   const size_t unsaved = s.UnsavedCount();
   const std::string save = "Save (" + std::to_string(unsaved) + ")";
   ImGui::BeginDisabled(unsaved == 0);
   if (ImGui::Button(save.c_str())) s.Save();
+  remember("Save");
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Checkbox("Pick", &ui_->pick) && backend_) backend_->SetCapturing(true, ui_->pick);
+  remember("Pick");
   if (const auto& map = InspectorLevelMap()) {
     ImGui::SameLine();
     if (ImGui::Button("Level map")) map();
@@ -224,19 +274,21 @@ void InspectorOverlay::Build() {
   if (!s.Message().empty()) ImGui::TextWrapped("%s", s.Message().c_str());
 
   const float listHeight = ImGui::GetContentRegionAvail().y * 0.42f;
+  const int show = std::exchange(ui_->showTab, -1);
+  auto TabFlags = [show](int tab) { return show == tab ? ImGuiTabItemFlags_SetSelected : 0; };
   if (ImGui::BeginTabBar("views")) {
-    if (ImGui::BeginTabItem("Scene")) {
+    if (ImGui::BeginTabItem("Scene", nullptr, TabFlags(0))) {
       ImGui::InputTextWithHint("##tree", "search by name", &ui_->treeFilter);
       ImGui::BeginChild("tree", ImVec2(0, listHeight), true);
       for (auto& scene : engine_.LoadedScenes()) {
         if (!ImGui::TreeNodeEx(scene.get(), ImGuiTreeNodeFlags_DefaultOpen, "%s", scene->Name().c_str())) continue;
-        for (SceneObject* root : scene->Roots()) DrawTree(s, *root, ui_->treeFilter, ui_->scrollTo);
+        for (SceneObject* root : scene->Roots()) DrawTree(s, *root, ui_->treeFilter, ui_->scrollTo, ui_->rows);
         ImGui::TreePop();
       }
       ImGui::EndChild();
       ImGui::EndTabItem();
     }
-    if (ImGui::BeginTabItem("Assets")) {
+    if (ImGui::BeginTabItem("Assets", nullptr, TabFlags(1))) {
       ImGui::InputTextWithHint("##assets", "search by id or class", &ui_->assetFilter);
       ImGui::BeginChild("assets", ImVec2(0, listHeight), true);
       for (Asset* a : engine_.Assets().All()) {
@@ -247,7 +299,7 @@ void InspectorOverlay::Build() {
       ImGui::EndChild();
       ImGui::EndTabItem();
     }
-    if (ImGui::BeginTabItem("Watch")) {
+    if (ImGui::BeginTabItem("Watch", nullptr, TabFlags(2))) {
       InspectorWatch* watch = GetInspectorWatch();
       ImGui::InputTextWithHint("##watch", "search by name", &ui_->watchFilter);
       ImGui::BeginChild("watch", ImVec2(0, listHeight), true);
@@ -290,7 +342,9 @@ void InspectorOverlay::Build() {
   }
   ImGui::Separator();
   ImGui::BeginChild("selection");
+  ImGui::PushItemWidth(-ImGui::GetFontSize() * 7.5f);  // room for the field names
   DrawSelection(s);
+  ImGui::PopItemWidth();
   ImGui::EndChild();
   ImGui::End();
 }

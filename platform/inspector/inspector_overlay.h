@@ -12,6 +12,9 @@
 // overlay builds its frames and draws nothing (benchmarks).
 #pragma once
 #include <memory>
+#include <string>
+
+#include <glm/vec4.hpp>
 
 #include "platform/inspector/inspector_session.h"
 
@@ -53,8 +56,23 @@ class InspectorOverlay {
   // requests; while open, builds the overlay's frame and draws it.
   void AfterFrame();
   InspectorSession& Session() { return session_; }
+  // Where the last frame drew a control ("Pause", "Step", "Undo", "Redo",
+  // "Save", "Pick") or an object's row of the scene tree: drawable pixels,
+  // bottom-left origin, as input events carry them (min x, min y, max x,
+  // max y); false when it was not drawn. For tests and bots that press what
+  // a designer sees.
+  bool ControlRect(const std::string& name, glm::vec4& rect) const;
+  bool RowRect(const EngineObject& object, glm::vec4& rect) const;
+  // The overlay of the running program (null when none).
+  static InspectorOverlay* Running();
+
+  // Brings a tab of the overlay to the front at its next frame.
+  enum class Tab { Scene, Assets, Watch };
+  void ShowTab(Tab tab);
   // ImGui frames built since construction (0 while it stayed closed).
   long FramesBuilt() const { return framesBuilt_; }
+  // Vertices of the last frame built.
+  long LastVertexCount() const { return lastVertices_; }
 
  private:
   struct Ui;
@@ -65,6 +83,7 @@ class InspectorOverlay {
   std::unique_ptr<Ui> ui_;
   bool open_ = false;
   long framesBuilt_ = 0;
+  long lastVertices_ = 0;
   int width_, height_;
 };
 

@@ -337,12 +337,15 @@ json ShortestFloats(const json& value) {
     const double d = value.get<double>();
     const float f = static_cast<float>(d);
     if (std::isfinite(d) && static_cast<double>(f) == d) {
+      // The fewest digits that read back as the same float (the browser
+      // build's library has no floating-point to_chars).
+      double shortest = d;
       char buf[32];
-      auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
-      *r.ptr = '\0';
-      // strtod, not from_chars: the browser build's library has no
-      // floating-point from_chars.
-      const double shortest = std::strtod(buf, nullptr);
+      for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        shortest = std::strtod(buf, nullptr);
+        if (static_cast<float>(shortest) == f) break;
+      }
       if (shortest == std::floor(shortest) && std::fabs(shortest) < 1e15) return static_cast<int64_t>(shortest);
       return shortest;
     }

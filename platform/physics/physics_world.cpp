@@ -91,6 +91,9 @@ void PhysicsWorld::Impl::LoadSettings() {
   float pairs = float(maxContactPairs);
   number("maxContactPairs", pairs, 1.f, 1e7f);
   maxContactPairs = int(pairs);
+  float perObject = float(maxCollidersPerObject);
+  number("maxCollidersPerObject", perObject, 1.f, 1e6f);
+  maxCollidersPerObject = int(perObject);
   world.getSolverInfo().m_numIterations = int(iterations);
   if (auto it = s.find("defaultMaterial"); it != s.end()) {
     if (!it->is_object()) {

@@ -179,6 +179,17 @@ void PhysicsWorld::Impl::MarkStaticDirty(ColliderRec* c) {
 
 void PhysicsWorld::Impl::AddColliderNow(Collider& c) {
   if (c.rec_) return;
+  ObjectColliders& counted = collidersPerObject[&c.Object()];
+  if (counted.count >= maxCollidersPerObject) {
+    if (!counted.reported) {
+      counted.reported = true;
+      Log::Error("physics: object '" + c.Object().Name() + "' has more than " +
+                 std::to_string(maxCollidersPerObject) +
+                 " colliders (project.json physics.maxCollidersPerObject); the others are left out of the physics world");
+    }
+    return;
+  }
+  ++counted.count;
   auto rec = std::make_unique<ColliderRec>();
   rec->world = this;
   rec->collider = &c;
@@ -267,7 +278,12 @@ void PhysicsWorld::Impl::RemoveColliderNow(ColliderRec* r) {
   Detach(*r);
   std::erase(awaitingBody, r);
   std::erase(dirtyStatics, r);
-  if (r->collider) r->collider->rec_ = nullptr;
+  if (r->collider) {
+    r->collider->rec_ = nullptr;
+    if (auto counted = collidersPerObject.find(&r->collider->Object());
+        counted != collidersPerObject.end() && --counted->second.count <= 0)
+      collidersPerObject.erase(counted);
+  }
   if (r->shape) r->shape->setUserPointer(nullptr);
   auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == r; });
   if (it != colliders.end()) {

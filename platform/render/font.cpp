@@ -27,6 +27,12 @@ constexpr int kCount = 224;  // 32..255
 // of the white block in them: 4 x 4 texels, so a bilinear sample at its
 // centre touches only white.
 constexpr int kWhiteBlock = 4;
+// Empty texels between glyphs (and between them and the white block). The
+// interface draws text down to a quarter of the bake size on a phone, where
+// the mipmap level averages 4 x 4 texels and the bilinear filter reaches a
+// block further: with less, a neighbour's ink shows beside a glyph as a
+// thin bar (the right edge of an "L" before a space).
+constexpr int kGlyphPadding = 8;
 
 // Fonts of every script run to a few tens of megabytes; the atlas only
 // takes Latin-1 from them.
@@ -118,9 +124,11 @@ void Font::Bake(const std::vector<unsigned char>& ttf) {
   std::vector<unsigned char> alpha(static_cast<size_t>(kAtlasSize) * kAtlasSize);
   std::vector<stbtt_packedchar> packed(kCount);
   stbtt_pack_context pc;
-  if (stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize - kWhiteBlock, kAtlasSize, 1, nullptr)) {
+  if (stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize - kWhiteBlock - kGlyphPadding, kAtlasSize,
+                      kGlyphPadding, nullptr)) {
     stbtt_PackSetOversampling(&pc, 1, 1);
-    stbtt_PackFontRange(&pc, ttf.data(), 0, kBakeSize, kFirst, kCount, packed.data());
+    if (!stbtt_PackFontRange(&pc, ttf.data(), 0, kBakeSize, kFirst, kCount, packed.data()))
+      Log::Error("Font '" + Id() + "': not every glyph fits the atlas; the others draw as nothing", this);
     stbtt_PackEnd(&pc);
   }
   // The atlas keeps only the rows the glyphs took (Latin-1 at the bake size

@@ -122,6 +122,8 @@ struct RenderSystem::Impl {
   // This frame's debug lines, built once and drawn by every camera.
   DebugLinePass debugLines;
 
+  // Set while RenderToImage draws: the picture's size stands for the screen's.
+  glm::ivec2 imageTarget{0};
   // The pixels the scene is drawn at: the screen's, times the display's
   // world scale (the interface always gets the whole screen).
   glm::ivec2 World(glm::ivec2 screen) const {
@@ -130,8 +132,6 @@ struct RenderSystem::Impl {
     return {std::clamp(static_cast<int>(std::lround(screen.x * k)), 1, screen.x),
             std::clamp(static_cast<int>(std::lround(screen.y * k)), 1, screen.y)};
   }
-  // Set while RenderToImage draws: the picture's size stands for the screen's.
-  glm::ivec2 imageTarget{0};
 
   glm::ivec2 Screen() const {
     if (imageTarget.x > 0 && imageTarget.y > 0) return imageTarget;

@@ -35,6 +35,10 @@ var rsPageOptions = (function() {
     scheme: {check: count(1), value: true},
     variant: {check: count(1), value: true},
     autoplay: {check: flag, toggle: true},
+    'autoplay-input': {check: function(v) {
+      return /^(touch|mouse|keys)$/.test(v) ? null : 'touch, mouse or keys';
+    }, value: true},
+    'autoplay-via-window': {check: flag, toggle: true},
     'strike-times': {check: flag, toggle: true},
     'trace-controls': {check: flag, toggle: true},
     trace: {check: function(v) { return v === 'input' ? null : '"input"'; }, page: 'traceInput'},
@@ -63,10 +67,13 @@ var rsPageOptions = (function() {
         out.warnings.push('the address gives ' + key + ' more than once; the last one counts');
       chosen[key] = o.toggle ? on(value) : o.page ? true : value;
     });
-    if ('levels' in chosen && !chosen.autoplay) {
-      out.warnings.push('the address option levels needs autoplay=1; it is ignored');
-      delete chosen.levels;
-    }
+    // The bot's own options mean nothing without the bot (the game would
+    // refuse to start on them).
+    ['levels', 'autoplay-input', 'autoplay-via-window'].forEach(function(key) {
+      if (!(key in chosen) || chosen.autoplay) return;
+      if (chosen[key] !== false) out.warnings.push('the address option ' + key + ' needs autoplay=1; it is ignored');
+      delete chosen[key];
+    });
     // In the order of the table, so the command line does not depend on the
     // order of the address.
     Object.keys(OPTIONS).forEach(function(key) {

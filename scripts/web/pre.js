@@ -1,7 +1,8 @@
 // Runs before the program in the page (linked with --pre-js):
 // - the address's query becomes the command line, for the options a page
 //   may set (?seed=7&scene=Play&frames=600&autoplay=1&levels=2&strike-times,
-//   ?trace-controls; checked by page_options.js); ?trace=input logs the engine's input,
+//   ?trace-controls, ?autoplay-input=mouse&autoplay-via-window for the
+//   bot; checked by page_options.js); ?trace=input logs the engine's input,
 //   ?step=fixed advances every frame by 1/60 s (see
 //   platform/backend/web_runner.cpp), ?debug=1 lets the debug menu's
 //   gesture open it;

@@ -104,10 +104,11 @@ if(EXISTS "${RS_GTEST_SRC}/src/gtest-all.cc")
   target_include_directories(rs_wasm_gtest SYSTEM PUBLIC "${RS_GTEST_SRC}/include" PRIVATE "${RS_GTEST_SRC}")
   target_link_libraries(rs_wasm_gtest PUBLIC rs_web_headers)
   file(GLOB RS_WASM_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/platform/*.cpp)
-  # The content watcher and the readers' FIFO, device and folder cases are
-  # the desktop's: a page reads its packaged files only, and node's file
-  # system cannot make or time those files as the tests do.
-  list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|content_watcher|gl_context_restore|outside_files|render_effects|render_pixels|setup_script)\\.cpp$")
+  # The content watcher, the inspector's saving and the readers' FIFO,
+  # device and folder cases are the desktop's: a page reads its packaged
+  # files only, and node's file system cannot make or time those files as
+  # the tests do.
+  list(FILTER RS_WASM_TESTS EXCLUDE REGEX "/test_(audio|content_watcher|inspector_session|gl_context_restore|outside_files|render_effects|render_pixels|setup_script)\\.cpp$")
   # Files with death tests (a forked process), SDL calls or the offscreen
   # GL fixture (pixels read back from a desktop context) stay out too.
   foreach(file ${RS_WASM_TESTS})

@@ -136,7 +136,9 @@ inline void ExpectLegible(const Picture& p, const std::map<std::string, Readout>
   const Readout& r = it->second;
   ASSERT_TRUE(r.x0 >= 0 && r.x1 <= 1 && r.y0 >= 0 && r.y1 <= 1) << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1;
   const Legibility l = Read(p, r);
-  EXPECT_GT(l.textPixels, 30) << "its text is drawn";
+  // A single thin digit ("1") at a phone's size draws some 25 pixels of
+  // its full colour; a text not drawn draws none.
+  EXPECT_GT(l.textPixels, 15) << "its text is drawn";
   EXPECT_GE(l.contrast, 3.f) << "its text stands out from what is behind it";
 }
 

@@ -19,6 +19,8 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/app/runner.h"
+#include "platform/base/log.h"
+#include "platform/render/display.h"
 
 namespace {
 
@@ -164,6 +166,103 @@ TEST(AutoplayPointer, NamesOfTheInputModes) {
     Pointer p = Pointer::Keys;
     EXPECT_EQ(game::AutoplayBot::ParsePointer(r.name, p), r.ok) << r.name;
     EXPECT_EQ(p, r.expected) << r.name;
+  }
+}
+
+// Counts the pointer and key events that come out of the window's own
+// queue: registered before the bot, it sits under it, between the window
+// and the bot's input.
+class FromTheWindow : public platform::RunExtension, public platform::InputSource {
+ public:
+  int ParseOption(const std::vector<std::string>&, size_t&, std::string&) override { return 0; }
+  bool Begin(platform::Engine&, platform::InputSource*& source, std::string&) override {
+    inner_ = source;
+    source = this;
+    return true;
+  }
+  void Poll(std::vector<platform::InputEvent>& out) override {
+    const size_t first = out.size();
+    if (inner_) inner_->Poll(out);
+    for (size_t i = first; i < out.size(); ++i) {
+      fingers += IsFinger(out[i]);
+      mice += IsMouse(out[i]);
+      keys += IsKey(out[i]);
+    }
+  }
+  int fingers = 0, mice = 0, keys = 0;
+
+ private:
+  platform::InputSource* inner_ = nullptr;
+};
+
+class BotViaWindowTest : public e2e::BotRunFixture, public ::testing::WithParamInterface<Pointer> {
+ protected:
+  BotViaWindowTest() : BotRunFixture("rs_bot_via_window_") {}
+  void SetUp() override {
+    BotRunFixture::SetUp();
+    if (!platform::Display::Available()) GTEST_SKIP() << "no window can be opened here";
+  }
+};
+
+// --autoplay-via-window: the bot's taps, drags and keys are put into the
+// window's queue and come back out of it, as a player's do; it still wins.
+TEST_P(BotViaWindowTest, TheBotsEventsComeOutOfTheWindowsQueue) {
+  platform::ClearRunExtensions();
+  FreshProfile("p");
+  game::QuentaApp::StartWithTheRun();
+  FromTheWindow window;
+  platform::AddRunExtension(&window);
+  game::GameRunOptions options;
+  options.autoplay.enabled = true;
+  options.autoplay.levels = 1;
+  options.autoplay.pointer = GetParam();
+  options.autoplay.viaWindow = true;
+  AddGameOptions(options);
+  platform::LogCapture log(false);
+  platform::RunOptions o;
+  o.windowWidth = 360;
+  o.windowHeight = 640;
+  o.seeded = true;
+  o.seed = 7;
+  o.contentRoot = kShipped;
+  ASSERT_EQ(platform::RunApplication(o), 0);
+  const auto& r = options.autoplay.results;
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].outcome, Outcome::Won);
+  EXPECT_FALSE(log.Contains("directly")) << "every event went through the window";
+  switch (GetParam()) {
+    case Pointer::Touch: EXPECT_GT(window.fingers, 50); EXPECT_EQ(window.mice + window.keys, 0); break;
+    case Pointer::Mouse: EXPECT_GT(window.mice, 50); EXPECT_EQ(window.fingers + window.keys, 0); break;
+    case Pointer::Keys: EXPECT_GT(window.fingers, 50); EXPECT_GE(window.keys, 2); EXPECT_EQ(window.mice, 0); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, BotViaWindowTest, ::testing::Values(Pointer::Touch, Pointer::Mouse, Pointer::Keys),
+                         [](const auto& info) { return std::string(game::AutoplayBot::PointerName(info.param)); });
+
+// Without a window there is no queue to go through, and without the bot
+// nothing to send: the run refuses to start and says why.
+TEST(AutoplayViaWindow, NeedsTheBotAndAWindow) {
+  struct Row {
+    bool autoplay;
+    const char* error;
+  } rows[] = {{true, "--autoplay-via-window needs a window"}, {false, "--autoplay-via-window needs --autoplay"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    platform::ClearRunExtensions();
+    game::GameRunOptions options;
+    options.autoplay.enabled = row.autoplay;
+    options.autoplay.levels = row.autoplay ? 1 : -1;
+    options.autoplay.viaWindow = true;
+    platform::AddRunExtension(&options.autoplay);
+    platform::LogCapture log;
+    platform::RunOptions o;
+    o.headless = true;
+    o.frames = 10;
+    o.contentRoot = kShipped;
+    EXPECT_NE(platform::RunApplication(o), 0);
+    EXPECT_TRUE(log.Contains(row.error));
+    platform::ClearRunExtensions();
   }
 }
 

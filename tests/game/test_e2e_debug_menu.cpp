@@ -13,6 +13,7 @@
 
 #include "app_start.h"
 #include "e2e_pictures.h"
+#include "screen_audit.h"
 #include "screenshot_fixture.h"
 
 #include "game/content/color_scheme_so.h"
@@ -124,6 +125,10 @@ TEST_F(DebugMenuTest, ATesterOpensTheMenuWithAThirdFingerAndItsControlsWorkAndLa
     for (const char* name : {"Panel/Title", "BackgroundFace/Label", "Panel/LevelCaption", "FixLevelFace/Label",
                              "TweakLevelN/Name", "TweakLevelN/Value", "Panel/Hint"})
       e2e::ExpectLegible(*shot.picture, shot.texts, name);
+    // Every caption and label of the panel fits its box: none is cut.
+    const glm::ivec2 size = platform::Input::Current().ScreenSize();
+    for (const std::string& f : e2e::TextsThatDoNotFit(*engine_, glm::vec2(size)))
+      if (f.find("DebugMenu") != std::string::npos) ADD_FAILURE() << f;
   }
 
   // Space (play) is ignored while the menu is open.

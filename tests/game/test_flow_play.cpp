@@ -37,6 +37,7 @@
 #include "platform/render/rect_transform.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/ui_image.h"
+#include "platform/render/ui_text.h"
 
 using game::GameplayManager;
 using game::PlayerBall;
@@ -690,10 +691,16 @@ TEST_F(PlayFlowTest, AdvertisementPlaceholdersSitWhereTheirAdsGoInAWindowedRun) 
 
   // An interstitial, only when the flow asks for one (after a completed
   // level): a full-screen card that closes itself, in real time also in
-  // slow motion.
+  // slow motion. It speaks to the player; its placement id, a developer's
+  // name, goes to the log only.
+  platform::LogCapture log(false);
   Quenta::showInterstitial("ad_test", [] {});
   platform::SceneObject* card = engine_->Find("QuentaCard");
   ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(log.Contains("ad_test"));
+  const std::string shown = card->FindChild("Safe/Card/Text")->GetComponent<platform::UIText>()->text;
+  EXPECT_EQ(shown.find("ad_"), std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("Advertisement", 0), 0u) << shown;
   Frames(1);
   card->FindChild("Safe/Card")->GetComponent<platform::RectTransform>()->GetScreenCorners(q);
   EXPECT_NEAR(q[0].x, 0.f, 0.5f);

@@ -60,7 +60,7 @@ bool Has(const nlohmann::json& o, const char* cls) {
 // read from its template, in world coordinates (the first level of a run is
 // built where the scene places its contents).
 struct LevelOnFile {
-  std::string templateName;
+  std::string templateName, pinataTemplate;
   glm::vec3 origin{0};
   struct Piece {
     glm::vec3 centre, size;
@@ -74,8 +74,14 @@ struct LevelOnFile {
   LevelOnFile(int level, int group) {
     const nlohmann::json scene = ReadJson(kShipped + "/scenes/Play.json");
     const nlohmann::json* contents = nullptr;
-    for (const auto& o : scene["objects"])
+    const nlohmann::json* pinatas = nullptr;
+    for (const auto& o : scene["objects"]) {
       if (o.value("name", "") == "Contents") contents = &o;
+      if (o.value("name", "") == "Levels") pinatas = &o;
+    }
+    const auto& shapes = (*pinatas)["children"];
+    pinataTemplate = shapes[static_cast<size_t>(
+        GameplayManager::PinataTemplateIndex(level, static_cast<int>(shapes.size())))]["template"].get<std::string>();
     const auto& groupChildren = (*contents)["children"][static_cast<size_t>(group - 1)]["children"];
     const auto& placed =
         groupChildren[static_cast<size_t>(GameplayManager::ContentIndex(level, static_cast<int>(groupChildren.size())))];
@@ -169,6 +175,7 @@ TEST_F(LevelMapOfShippedLevel, TheRoadTheHazardsAndTheFinishAreWhereTheLevelsFil
   ASSERT_FALSE(file.hazards.empty());
   ASSERT_GE(file.variants.size(), 3u);
   EXPECT_EQ(map.facts.contentFile, file.templateName);
+  EXPECT_EQ(map.facts.pinataFile, file.pinataTemplate);
   EXPECT_EQ(map.facts.variant, variant);
   EXPECT_EQ(map.facts.variantCount, static_cast<int>(file.variants.size()));
 
@@ -344,6 +351,7 @@ TEST_F(LevelMapRun, ABadOptionIsOneClearErrorAndWritesNothing) {
       {"a folder", {"--level-map", (dir_ / "folder").string()}, "is a folder"},
       {"no such variant", {"--level-map", png.string(), "--level", "4", "--variant", "9"}, "has 3 variants"},
       {"no such content folder", {"--level-map", png.string(), "--content", (dir_ / "nothing").string()}, "no such folder"},
+      {"stopped before the level is built", {"--level-map", png.string(), "--frames", "2"}, "no level within 2 frames"},
   };
   for (const Case& c : cases) {
     platform::LogCapture log;

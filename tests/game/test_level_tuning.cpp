@@ -6,6 +6,7 @@
 // a table of the test's own.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "app_start.h"
 #include "bot_run_fixture.h"
+#include "game/authoring/content_check.h"
 #include "game/bot/autoplay_bot.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/flow/level_tuning.h"
@@ -256,6 +258,24 @@ TEST_F(LevelTuningPlayTest, ALiveReloadedTableAppliesAtTheNextBuildAndABrokenOne
   Gm()->RestartLevel();
   EXPECT_EQ(Ball()->speedForward0, 12.f);
   EXPECT_EQ(Ball()->sensitivity, Template()->sensitivity);
+}
+
+TEST(LevelTuningCheck, TheContentCheckNamesEveryEntryWhoseContentAGroupItCoversHasNot) {
+  TunedContent content("rs_level_tuning_check_");
+  content.Write(Table(R"({"first": 1, "last": 1, "content": "G3Content1"},
+                         {"first": 2, "last": 2, "group": 3, "content": "G3Content2"},
+                         {"first": 3, "last": 3, "group": 5, "speedForward0": 9})"));
+  std::vector<std::string> found;
+  for (const game::ContentProblem& p : game::ContentCheck(content.Dir()).Run())
+    if (p.file == kTableFile) found.push_back(p.field + ": " + p.message);
+  // Entry 0 covers every group and only the third has its content; entry
+  // 1 covers the third alone; entry 2 names a group the scene lacks.
+  ASSERT_EQ(found.size(), 4u) << ::testing::PrintToString(found);
+  for (int g : {1, 2, 4})
+    EXPECT_NE(std::find_if(found.begin(), found.end(), [&](const std::string& f) {
+                return f.rfind("levels[0].content: names content 'G3Content1', which difficulty group " + std::to_string(g), 0) == 0;
+              }), found.end()) << "group " << g;
+  EXPECT_EQ(found.back().rfind("levels[2].group: 5 names no difficulty group", 0), 0u) << found.back();
 }
 
 // --- runs with the table ------------------------------------------------------------

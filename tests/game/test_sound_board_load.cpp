@@ -77,7 +77,7 @@ TEST_F(SoundBoardLoadTest, AClipPlayedBeforeItsTurnSoundsAndTheRestFollowOneAFra
     EXPECT_GE(Starts(*board, e), 1) << e;
   }
   EXPECT_EQ(Starts(*board, "gone"), 0) << "a clip that did not load plays nothing";
-  EXPECT_EQ(log.Count(platform::LogKind::Error), 2) << "the missing file, and the board's line naming its cue";
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 1) << "the missing file, once: the loader's error names it";
 }
 
 }  // namespace

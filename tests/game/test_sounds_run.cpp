@@ -3,6 +3,7 @@
 // strikes, coins, the boss level's end screen), and against the player's
 // switches (sound off: none; music off: no music).
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/audio/sound_board.h"
 #include "game/persistence/game_settings.h"
 #include "game/publisher/quenta_app.h"
+#include "platform/base/log.h"
 #include "platform/base/preference_store.h"
 
 namespace {
@@ -39,7 +41,8 @@ class SoundRunTest : public e2e::BotRunFixture {
 
   // A fresh start of the shipped game with the player's switches set as
   // given, the bot playing `levels` levels.
-  int Run(const std::string& profile, int levels, bool sound = true, bool music = true) {
+  int Run(const std::string& profile, int levels, bool sound = true, bool music = true,
+          const std::string& content = kShipped) {
     FreshProfile(profile);
     {
       platform::PreferenceStore prefs("rollsmash");
@@ -47,10 +50,10 @@ class SoundRunTest : public e2e::BotRunFixture {
       prefs.SetInt(game::GameSettings::Key(game::GameSettings::Switch::Music), music ? 1 : 0);
       EXPECT_TRUE(prefs.Save());
     }
-    game::QuentaApp::init(kShipped);
+    game::QuentaApp::init(content);
     options_.autoplay.enabled = true;
     options_.autoplay.levels = levels;
-    return platform::RunApplication(Headless(kShipped, 7, -1));
+    return platform::RunApplication(Headless(content, 7, -1));
   }
 
   game::GameRunOptions options_;
@@ -174,6 +177,33 @@ TEST_F(SoundRunTest, ThePlayersSwitchesHoldAndSoundsNeverChangeTheGame) {
     if (digest.empty()) digest = options_.digest.lastDigest;
     EXPECT_EQ(options_.digest.lastDigest, digest) << "the same game with or without its sounds";
   }
+}
+
+// A damaged clip among the shipped ones (a stream that once made the decoder
+// free pointers it never set): one error naming the file, and the game plays
+// on, the same game, with every other sound.
+TEST_F(SoundRunTest, ADamagedClipIsOneErrorAndTheGamePlaysOnWithoutIt) {
+  ASSERT_EQ(Run("intact", 1), 0);
+  const std::string digest = options_.digest.lastDigest;
+  const std::filesystem::path content = dir_ / "content";
+  std::filesystem::copy(kShipped, content, std::filesystem::copy_options::recursive);
+  const std::filesystem::path damaged = content / "sounds/win.ogg";
+  std::filesystem::copy_file(std::string(RS_SOURCE_DIR) + "/tests/fuzz/seeds/ogg/comment-list-free.ogg", damaged,
+                             std::filesystem::copy_options::overwrite_existing);
+  platform::LogCapture log;
+  ASSERT_EQ(Run("damaged", 1, true, true, content.string()), 0);
+  int errors = 0;
+  for (const platform::LogEntry& e : log.Entries()) {
+    if (e.kind != platform::LogKind::Error) continue;
+    ++errors;
+    EXPECT_NE(e.message.find(damaged.string()), std::string::npos) << e.message;
+  }
+  EXPECT_EQ(errors, 1);
+  auto n = Counts(options_.soundLog.entries);
+  EXPECT_EQ(n["win"], 0);
+  EXPECT_GT(n["strike"] + n["strikePerfect"], 0);
+  EXPECT_GT(n["music"], 0);
+  EXPECT_EQ(options_.digest.lastDigest, digest) << "the same game without the clip";
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ class InspectorOverlayTest : public testing_support::OffscreenRender {
     overlay.AfterFrame();
     return pressed;
   }
-  // Drawable pixels from the top-left, as ImGui lays its windows out.
-  static glm::vec2 FromTop(float x, float y) { return {x, kH - y}; }
   std::unique_ptr<Pump> pump_;
 };
 
@@ -71,8 +69,10 @@ TEST_F(InspectorOverlayTest, ClosedItDrawsNothingF1OpensItAndItsClicksAreItsOwn)
   EXPECT_EQ(overlay.FramesBuilt(), 2);
   EXPECT_NE(AtPixel(10, kH - 5), Color::Black()) << "its title bar is drawn into the frame";
 
-  // The Pause box: the first row under the title bar, at the left.
-  const glm::vec2 pause = FromTop(18, 39);
+  // The Pause box, where the overlay drew it.
+  glm::vec4 box;
+  ASSERT_TRUE(overlay.ControlRect("Pause", box));
+  const glm::vec2 pause = {(box.x + box.z) / 2, (box.y + box.w) / 2};
   bool gameSawIt = false;
   display_->PostEvent(InputEvent::MouseMove(pause));
   gameSawIt |= Step(overlay);

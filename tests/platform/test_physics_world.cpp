@@ -626,4 +626,46 @@ TEST_F(SettingsTest, ContactPairsAreBoundedAndAbsurdGravityIsRefused) {
   }
 }
 
+// One object's colliders all overlap one another: past
+// physics.maxCollidersPerObject the rest stay out of the world, with one
+// error naming the object and the setting; other objects keep theirs, and a
+// removed collider makes room again.
+TEST_F(SettingsTest, CollidersOfOneObjectAreBounded) {
+  struct Case {
+    const char* physics;
+    int inWorld;
+    bool error;
+  } cases[] = {
+      {R"({"maxCollidersPerObject": 5})", 5, true},
+      {R"({"maxCollidersPerObject": 8})", 8, false},
+      {R"({})", 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.physics);
+    std::string dir = ::testing::TempDir() + "/physics_colliders";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/project.json") << std::string(R"({"physics": )") + c.physics + "}";
+    LogCapture capture;
+    EngineConfig cfg;
+    cfg.contentRoot = dir;
+    Engine engine(cfg);
+    PhysicsWorld& world = engine.System<PhysicsWorld>();
+    auto* many = engine.CreateObject("Many");
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 8; ++i) boxes.push_back(many->AddComponent<BoxCollider>());
+    engine.CreateObject("Other")->AddComponent<SphereCollider>();
+    engine.Frame(0.02f);
+    EXPECT_EQ(world.ColliderCount(), c.inWorld + 1);
+    int errors = 0;
+    for (const LogEntry& e : capture.Entries())
+      errors += e.message.find("physics.maxCollidersPerObject") != std::string::npos &&
+                e.message.find("'Many'") != std::string::npos;
+    EXPECT_EQ(errors, c.error ? 1 : 0);
+    engine.DestroyImmediate(boxes[0]);
+    many->AddComponent<BoxCollider>();
+    engine.Frame(0.02f);
+    EXPECT_EQ(world.ColliderCount(), c.inWorld + 1) << "a removed collider's place is taken again";
+  }
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+
+#include <glm/common.hpp>
 
 using namespace platform;
 
@@ -123,3 +126,41 @@ TEST(WebInput, KeysByTheirMeaning) {
 }
 
 }  // namespace
+
+// Events the page is given as a user's (the display's PostEvent) come back
+// through the translation above at the pixel they were meant for: exactly
+// where the page's whole CSS pixels allow it, else the nearest of them.
+TEST(WebInput, PostedPositionsComeBackThroughTheTranslation) {
+  constexpr WebSurface kPlain{360, 640, 360, 640};
+  struct Case {
+    WebSurface surface;
+    glm::vec2 pos;
+    float slack;  // a drawable pixel between two CSS pixels lands on one of them
+  } cases[] = {
+      {kPlain, {0, 640}, 0}, {kPlain, {180, 320}, 0}, {kPlain, {359, 1}, 0}, {kPlain, {17, 600}, 0},
+      {kPlain, {17.4f, 600.4f}, 0.5f},  // the bot's fingers are not on whole pixels
+      {kRetina, {270, 480}, 1.f}, {kRetina, {20, 958}, 1.f}, {kRetina, {539, 0}, 1.f}, {kRetina, {21, 957}, 1.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pos.x) + ", " + std::to_string(c.pos.y) + " on " + std::to_string(c.surface.width));
+    const glm::ivec2 finger = WebCssOfFinger(c.surface, c.pos);
+    const glm::vec2 back = WebFingerPixel(c.surface, finger.x, finger.y);
+    EXPECT_NEAR(back.x, c.pos.x, c.slack + 1e-3f);
+    EXPECT_NEAR(back.y, c.pos.y, c.slack + 1e-3f);
+    const glm::ivec2 mouse = WebCssOfMouse(c.surface, glm::floor(c.pos));
+    const glm::vec2 clicked = WebMousePixel(c.surface, mouse.x, mouse.y);
+    EXPECT_NEAR(clicked.x, std::floor(c.pos.x), c.slack);
+    EXPECT_NEAR(clicked.y, std::floor(c.pos.y), c.slack);
+  }
+}
+
+TEST(WebInput, PostedButtonsAndKeysComeBackAsThemselves) {
+  for (int b = 0; b < kMouseButtons; ++b) EXPECT_EQ(WebMouseButton(WebDomButton(b)), b) << "button " << b;
+  EXPECT_EQ(WebDomButton(3), -1);
+  for (int k = 1; k < static_cast<int>(Key::Count); ++k) {
+    const Key key = static_cast<Key>(k);
+    const WebKeyNames names = WebKeyOf(key);
+    EXPECT_EQ(KeyFromWebKey(names.key, names.code), key) << KeyName(key) << " as \"" << names.key << "\"";
+  }
+  EXPECT_TRUE(WebKeyOf(Key::Unknown).key.empty());
+}

@@ -165,8 +165,7 @@ class WiringFollowsTheFilesPresent(Scratch):
         files = tree(self.content)
         again = self.wire()
         self.assertNotIn("added", again)
-        self.assertEqual({k: v[0] for k, v in tree(self.content).items()}, {k: v[0] for k, v in files.items()},
-                         "a second run changes nothing")
+        self.assertEqual(tree(self.content), files, "a second run touches nothing")
 
         self.remove_content()
         said = self.wire()
@@ -246,6 +245,14 @@ class MistakesGiveOneClearLine(Scratch):
                 self.assertEqual(len(lines), 1, r.stderr)
                 self.assertIn(said, lines[0])
                 self.assertEqual(tree(self.content), files, "nothing was written")
+
+
+class LevelsRegenerateAsShipped(Scratch):
+    def test_regenerating_and_rewiring_the_shipped_levels_touches_no_file(self):
+        files = tree(self.content)
+        said = self.run_script(os.path.join(self.content, "scenes", "wire_levels.py"), "--author", AUTHOR).stdout
+        self.assertNotIn("wrote", said)
+        self.assertEqual(tree(self.content), files)
 
 
 class PinataGeneratorChangesOnlyWhatWasAsked(Scratch):

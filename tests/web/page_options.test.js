@@ -23,6 +23,10 @@ test('good options reach the command line', () => {
     ['?autoplay=off&strike-times', ['--strike-times']],
     ['?strike-times=0', []],
     ['?variant=3&level=7&scheme=2', ['--level', '7', '--scheme', '2', '--variant', '3']],
+    ['?autoplay-via-window&autoplay-input=touch&autoplay=1',
+     ['--autoplay', '--autoplay-input', 'touch', '--autoplay-via-window']],
+    ['?autoplay&autoplay-input=keys&autoplay-via-window=0', ['--autoplay', '--autoplay-input', 'keys']],
+    ['?autoplay-via-window=0', []],
   ];
   for (const [query, args] of cases) {
     const o = rsPageOptions(query);
@@ -41,6 +45,9 @@ test('a bad or unknown option is dropped with exactly one warning', () => {
     ['?seconds=-1', 'seconds'], ['?seconds=NaN', 'seconds'], ['?seconds=Infinity', 'seconds'],
     ['?scene=', 'scene'], ['?scene=../x', 'scene'],
     ['?autoplay=maybe', 'autoplay'], ['?strike-times=2', 'strike-times'],
+    ['?autoplay=1&autoplay-input=pen', 'autoplay-input'], ['?autoplay=1&autoplay-input=', 'autoplay-input'],
+    ['?autoplay-input=touch', 'autoplay-input'], ['?autoplay=0&autoplay-input=mouse', 'autoplay-input'],
+    ['?autoplay-via-window', 'autoplay-via-window'], ['?autoplay=1&autoplay-via-window=2', 'autoplay-via-window'],
     ['?trace=all', 'trace'], ['?step=slow', 'step'], ['?debug=please', 'debug'],
     ['?sede=7', 'sede'], ['?--seed=7', '--seed'], ['?headless', 'headless'], ['?content=/etc', 'content'],
     ['?log=/tmp/x', 'log'], ['?screenshot=x.png', 'screenshot'], ['?replay=run.rec', 'replay'],

@@ -8,6 +8,13 @@
 // ?trace-controls (one console line per control shown or gone, and one per
 // ball that starts rolling); everything else goes through the page's input.
 //
+// Then the whole run a player makes, as the desktop's windowed test plays
+// it: the page's bot in touch mode, its taps and drags put into the page as
+// the browser's own touch events on the canvas (?autoplay-via-window), from
+// the menu through levels 1 and 2, the boss level and the end screen, and
+// CONTINUE to level 4. Every control goes when a touch ends on it, and the
+// saved level counts 1, 2, 3, 4.
+//
 //   node --test tests/web/        (scripts/web-test runs it)
 'use strict';
 const assert = require('node:assert/strict');
@@ -113,6 +120,95 @@ describe('a player in the page', () => {
       else assert.deepEqual(next, [1, 1], `after ${name}: level 1 again, the next try`);
       console.log(`# a player in the page: PLAY at ${px},${py}; the attempt ended on ${name} at ${ox},${oy}; ` +
                   `then level ${next[0]}, try ${next[1]}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the bot plays menu, levels 1 and 2, the boss, the end screen and CONTINUE to level 4 with touch events',
+       {timeout: 600000}, async () => {
+    const context = await browser.createBrowserContext();  // a fresh profile: level 1, no saves
+    const page = await context.newPage();
+    const started = Date.now();
+    try {
+      await page.setViewport({width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+      // Every touch that starts or ends on the canvas, and every mouse
+      // press there, as the page's listeners see them, in the console's
+      // order beside the game's own lines.
+      await page.evaluateOnNewDocument(() => {
+        const seen = (e) => {
+          if (!e.target || e.target.id !== 'canvas') return;
+          if (e.type.startsWith('mouse')) return console.log(`page event: ${e.type}`);
+          for (const t of e.changedTouches) console.log(`page event: ${e.type} ${Math.round(t.clientX)} ${Math.round(t.clientY)}`);
+        };
+        for (const type of ['touchstart', 'touchend', 'touchcancel', 'mousedown']) addEventListener(type, seen, true);
+      });
+      const lines = console_(page);
+      await page.goto(base + '?autoplay=1&autoplay-input=touch&autoplay-via-window&trace-controls&seed=7&step=fixed&nosw');
+
+      // The saved level, read a few times a second until level 4 rolls (a
+      // fresh profile has none yet: the game starts it at level 1).
+      const saved = [];
+      let level4 = null;
+      const deadline = Date.now() + 540000;
+      while (!level4 && Date.now() < deadline) {
+        const n = await page.evaluate(() => typeof Module !== 'undefined' && Module.ccall ?
+                                        Module.ccall('rs_pref_get_int', 'number', ['string', 'number'], ['levelN_intPrefs', 1]) : -1)
+                              .catch(() => -1);
+        if (n > 0 && saved[saved.length - 1] !== n) saved.push(n);
+        const at = lines.findIndex((l) => +(ROLLING.exec(l.text)?.[1] ?? 0) >= 4);
+        if (at >= 0) level4 = at;
+        else await new Promise((r) => setTimeout(r, 200));
+      }
+      const seconds = (Date.now() - started) / 1000;
+      const text = lines.map((l) => l.text);
+      assert.ok(level4 !== null, `level 4 never rolled within the time; the page said: ${text.slice(-12).join(' | ')}`);
+      await new Promise((r) => setTimeout(r, 300));
+      const n = await page.evaluate(() => Module.ccall('rs_pref_get_int', 'number', ['string', 'number'], ['levelN_intPrefs', 1]));
+      if (saved[saved.length - 1] !== n) saved.push(n);
+
+      // The levels rolled, in order: none skipped, none repeated but after
+      // a loss.
+      const rolled = text.filter((t) => ROLLING.test(t)).map((t) => ROLLING.exec(t).slice(1, 3).map(Number));
+      const firsts = rolled.filter(([, tries]) => tries === 0).map(([level]) => level);
+      assert.deepEqual(firsts, [1, 2, 3, 4], `the levels rolled: ${JSON.stringify(rolled)}`);
+      assert.deepEqual(saved, [1, 2, 3, 4], 'levelN_intPrefs counts up one level at a time');
+
+      // Each control the run went through was pressed where it was drawn: a
+      // touch of the page started and ended on it between its showing and
+      // its going (one control may show in the frame another goes). The
+      // steering finger's touches come and go between the controls.
+      const pressed = [];
+      const trace = text.slice(0, level4 + 1).filter((t) => /^(control|rolling|page event): /.test(t));
+      const shown = new Map();  // control -> where it is drawn, and its line
+      for (let i = 0; i <= level4; ++i) {
+        const m = SHOWN.exec(text[i]);
+        if (m) shown.set(m[1], {x: +m[2], y: +m[3], at: i});
+        const g = /^control: (.+) gone$/.exec(text[i]);
+        const was = g && shown.get(g[1]);
+        if (!was) continue;
+        shown.delete(g[1]);
+        const touches = text.slice(was.at, i).map((l) => /^page event: (touchstart|touchend) (\d+) (\d+)$/.exec(l))
+                            .filter(Boolean);
+        const end = touches.findLastIndex((e) => e[1] === 'touchend');
+        const start = touches.findLastIndex((e, k) => k < end && e[1] === 'touchstart');
+        assert.ok(start >= 0, `${g[1]} went without a touch of the page; the trace: ${trace.join(' | ')}`);
+        for (const e of [touches[start], touches[end]])
+          assert.ok(Math.hypot(+e[2] - was.x, +e[3] - was.y) <= 4,
+                    `${g[1]} drawn at ${was.x} ${was.y}, touched at ${e[2]} ${e[3]}; the trace: ${trace.join(' | ')}`);
+        pressed.push(g[1]);
+      }
+      assert.deepEqual(pressed.filter((c) => c !== 'TRY AGAIN' && c !== 'TRY AGAIN IN PLAY'),
+                       ['PLAY', 'PLAY', 'PLAY', 'CONTINUE', 'PLAY'],
+                       `the controls pressed: ${pressed.join(', ')}; the trace: ${trace.join(' | ')}`);
+      assert.ok(!text.some((t) => t === 'page event: mousedown'), 'touches only: no mouse press reached the page');
+      // The game's warnings and errors (the browser's own notes aside): one
+      // would say that an event did not go through the page.
+      const problems = lines.filter((l) => l.type === 'error' || /^\[(warning|error)\]/.test(l.text));
+      assert.deepEqual(problems.map((l) => l.text), [], 'no error or warning of the game in the console');
+      console.log(`# the bot in the page with touch events: ${pressed.join(', ')}; levels rolled ` +
+                  `${rolled.map(([l, t]) => (t ? `${l} (try ${t})` : `${l}`)).join(', ')}; levelN_intPrefs ` +
+                  `${saved.join(' -> ')}; ${seconds.toFixed(0)} s`);
     } finally {
       await context.close();
     }

@@ -15,15 +15,13 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <stb_vorbis.h>
+#include "platform/audio/detail/stb_vorbis.h"
 #pragma GCC diagnostic pop
 
 namespace platform::detail {
 
 namespace {
 constexpr int kRate = 48000;
-// An hour of stereo at 48 kHz: a length beyond it is a broken or hostile file.
-constexpr size_t kMaxFrames = static_cast<size_t>(kRate) * 3600;
 }  // namespace
 
 std::vector<float> ToMixingFormat(const float* samples, size_t frames, int channels, int rate) {
@@ -52,7 +50,7 @@ std::vector<float> ToMixingFormat(const float* samples, size_t frames, int chann
   return out;
 }
 
-bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& out, std::string& error) {
+bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& out, std::string& error, double maxSeconds) {
   out.clear();
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     error = bytes.empty() ? "the file is empty" : "the file is too large";
@@ -71,6 +69,10 @@ bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& out, std::
     stb_vorbis_close(v);
     return false;
   }
+  // The bound is on time, not on the file's frames: a stream at a low rate
+  // is stretched to the mixing rate, so a frame count that looks small
+  // could still become gigabytes of mixing samples.
+  const double maxFrames = maxSeconds * static_cast<double>(info.sample_rate);
   std::vector<float> decoded;
   std::vector<float> block(4096 * static_cast<size_t>(info.channels));
   for (;;) {
@@ -78,9 +80,9 @@ bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& out, std::
                                                              static_cast<int>(block.size()));
     if (got <= 0) break;
     decoded.insert(decoded.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * info.channels);
-    if (decoded.size() / static_cast<size_t>(info.channels) > kMaxFrames) {
+    if (static_cast<double>(decoded.size() / static_cast<size_t>(info.channels)) > maxFrames) {
       stb_vorbis_close(v);
-      error = "longer than an hour";
+      error = "longer than " + std::to_string(static_cast<long long>(maxSeconds)) + " s";
       return false;
     }
   }

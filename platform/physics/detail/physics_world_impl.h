@@ -206,6 +206,15 @@ struct PhysicsWorld::Impl {
 
   glm::vec3 gravity{0, -9.81f, 0};
   int maxContactPairs = 200000;  // project.json physics.maxContactPairs
+  // project.json physics.maxCollidersPerObject: colliders of one object all
+  // overlap one another, and the broadphase meets every pair of them, so
+  // their count is bounded where they are added (one error per object).
+  int maxCollidersPerObject = 1000;
+  struct ObjectColliders {
+    int count = 0;
+    bool reported = false;
+  };
+  std::unordered_map<const SceneObject*, ObjectColliders> collidersPerObject;
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;
   // Resting thin coins rock by a few tenths of a rad/s now and then; a
