@@ -275,13 +275,38 @@ describe('render resolution', () => {
                                               Module.renderRatio]);
     assert.deepEqual(await ratios(), [3 * PHONE.width, 3 * PHONE.height, 3, 2],
                      'a 3x phone gets its interface at 3x and its scene at 2x');
+    // The inside of PLAY's face (opaque: nothing of the scene shows through)
+    // as the screen shows it: white glyphs on green. Drawn at every device
+    // pixel, a glyph's edge is a pixel or two of blend; scaled up from a
+    // lower resolution, each edge smears over several.
+    await waitForFrame(page, 60);
+    const face = (await interfaceRects(page)).find((r) => /PlayButtonFace$/.test(r.path));
+    assert.ok(face, 'PLAY shows');
+    const clip = {x: face.left + 6, y: face.top + 6, width: face.right - face.left - 12, height: face.bottom - face.top - 12};
+    const blend = async () => {
+      const png = PNG.decode(await page.screenshot({clip}));
+      const px = png.rgba, off = (i, c) => Math.abs(px[i] - c[0]) + Math.abs(px[i + 1] - c[1]) + Math.abs(px[i + 2] - c[2]);
+      const green = [px[0], px[1], px[2]];
+      let white = 0, between = 0;
+      for (let i = 0; i < px.length; i += 4) {
+        if (off(i, [255, 255, 255]) < 60) ++white;
+        else if (off(i, green) > 60) ++between;
+      }
+      return {white, between};
+    };
     // A phone too slow for that: the scene's ratio comes down, the canvas
     // (and the interface drawn on it) stays at the screen's.
     const cdp = await page.createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 8});
     await page.waitForFunction(() => Module.renderRatio < 2, {timeout: 30000});
     const lowered = await ratios();
+    await waitForFrame(page, (await frameOf(page)) + 3);  // drawn and shown at the new ratio
+    const label = await blend();
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+    console.log(`# PLAY's label at a scene ratio of ${lowered[3].toFixed(2)}: ${label.white} white pixels, ` +
+                `${label.between} on its edges`);
+    assert.ok(label.white > 300, `the label shows (${label.white} white pixels)`);
+    assert.ok(label.between < 1.5 * label.white, `the label is blurred (${label.between} edge pixels for ${label.white} white)`);
     console.log(`# scene's render ratio on a phone 8 times slower: ${lowered[3].toFixed(2)} (canvas ${lowered[0]} pixels wide)`);
     assert.ok(lowered[3] >= 1, 'never below one pixel per CSS pixel');
     assert.deepEqual(lowered.slice(0, 3), [3 * PHONE.width, 3 * PHONE.height, 3], 'the canvas keeps the screen\'s pixels');
