@@ -11,6 +11,9 @@
 # and globalWind.
 import json, math, os, struct, sys, zlib
 
+sys.dont_write_bytecode = True  # no cache folder among the content files
+from wiring_files import write_if_changed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "Play.json")
 ASSETS = os.path.join(HERE, "..", "assets", "ball", "ball.json")
@@ -37,22 +40,6 @@ def confetti_texture():
             shade = 255 - (x + y) * 2
             px += [shade, shade, shade, 255 if inside else 0]
     return png(n, n, px)
-
-
-def write_if_changed(path, text):
-    """Replaces the file through a temporary one beside it (a run cut short
-    leaves the old file whole), and leaves it alone when it holds `text`
-    already: a run that changes nothing touches nothing (the running game's
-    live reload watches the files' times)."""
-    data = text if isinstance(text, bytes) else text.encode()
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data: return
-    except OSError:
-        pass
-    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
-    with open(part, "wb") as f: f.write(data)
-    os.replace(part, path)
 
 
 def comp(cls, fields=None, enabled=None):

@@ -19,6 +19,9 @@
 # in Play.json; the script only fills one that is missing.
 import filecmp, glob, json, math, os, re, shutil, subprocess, sys, tempfile
 
+sys.dont_write_bytecode = True  # no cache folder among the content files
+from wiring_files import write_if_changed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 PLAY = os.path.join(HERE, "Play.json")
@@ -65,22 +68,6 @@ def borders(rig):
     pieces = [box(n, at, [1, 1.4, 1.4], "levels.rail", collider=False) for n in ("Bottom", "Right", "Top", "Left")]
     return {"name": "Borders", "components": [comp("SetBorders", {"planeMask": ["Border"]})],
             "children": pieces + [screen]}
-
-
-def write_if_changed(path, text):
-    """Replaces the file through a temporary one beside it (a run cut short
-    leaves the old file whole), and leaves it alone when it holds `text`
-    already: a run that changes nothing touches nothing (the running game's
-    live reload watches the files' times)."""
-    data = text if isinstance(text, bytes) else text.encode()
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data: return
-    except OSError:
-        pass
-    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
-    with open(part, "wb") as f: f.write(data)
-    os.replace(part, path)
 
 
 def load(path):

@@ -26,6 +26,9 @@
 # stays.
 import glob, json, os, sys
 
+sys.dont_write_bytecode = True  # no cache folder among the content files
+from wiring_files import write_if_changed
+
 PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Play.json")
 CONTENT = os.path.dirname(os.path.dirname(PATH))
 BAR_Y = 7.9      # the stand's bar, which the piñatas' ropes reach (content/templates/make_pinatas.py)
@@ -175,21 +178,6 @@ DEBUG_TEXTS = {"textBack": "dbgBackgroundLabel", "textInterface": "dbgInterfaceL
                "textPinataFixed": "dbgFixLevelLabel", "textSchemeFixed": "dbgFixSchemeLabel"}
 DEBUG_TRIGGERS = ["backOnoff", "interfOnoff", "fixColor", "nextColor", "prevColor", "fixPinata", "nextPinata",
                   "prevPinata"]
-
-def write_if_changed(path, text):
-    """Replaces the file through a temporary one beside it (a run cut short
-    leaves the old file whole), and leaves it alone when it holds `text`
-    already: a run that changes nothing touches nothing (the running game's
-    live reload watches the files' times)."""
-    data = text if isinstance(text, bytes) else text.encode()
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data: return
-    except OSError:
-        pass
-    part = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".new")
-    with open(part, "wb") as f: f.write(data)
-    os.replace(part, path)
 
 
 def write_triggers():
