@@ -9,6 +9,12 @@ a table per content and variant, and flags that name the recipe to change.
     python3 tools/balance_report.py [--game build/release/rollsmash]
         [--content DIR] [--out build/balance] [--seeds 10] [--levels 60]
         [--skills expert,human,novice,idle] [--groups 1,2,3,4] [--jobs N]
+    python3 tools/balance_report.py --from-attempts build/balance/attempts.jsonl
+        [--content DIR] [--out DIR] [--levels N] [--skills ...]
+
+With --from-attempts the bot plays nothing: the report is made again from
+the attempts file of an earlier run (its seeds and groups are the file's;
+--levels defaults to the highest level in it).
 
 Every difficulty group of the play scene is played (the remote setting
 `game_hardness` picks one per run), each as a player meets it: from level 1
@@ -49,6 +55,39 @@ MAX_TRIES = 3
 
 def fail(message):
     sys.exit("balance_report.py: " + message)
+
+
+ATTEMPT_FIELDS = {"hardness": int, "level": int, "content": str, "variant": int, "try": int, "skill": str,
+                  "seed": int, "outcome": str, "mode": str}
+
+
+def read_attempts(path):
+    """The attempts of an earlier run, one JSON object a line, each with the
+    fields the report is made from."""
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        fail("%s: %s" % (path, e.strerror or e))
+    attempts = []
+    for n, line in enumerate(lines, start=1):
+        if not line.strip():
+            continue
+        try:
+            a = json.loads(line)
+        except ValueError as e:
+            fail("%s line %d: not JSON (%s)" % (path, n, e))
+        if not isinstance(a, dict):
+            fail("%s line %d: not an attempt (a JSON object)" % (path, n))
+        for key, kind in ATTEMPT_FIELDS.items():
+            if not isinstance(a.get(key), kind) or (kind is int and isinstance(a[key], bool)):
+                fail("%s line %d: field '%s' missing or not %s" % (path, n, key, "a number" if kind is int else "text"))
+        if a["level"] < 1:
+            fail("%s line %d: field 'level' must be 1 or more" % (path, n))
+        attempts.append(a)
+    if not attempts:
+        fail("%s: no attempts in it" % path)
+    return attempts
 
 
 def find_game():
@@ -389,13 +428,18 @@ def main():
     p.add_argument("--out", default=os.path.join(ROOT, "build", "balance"))
     p.add_argument("--seeds", type=int, default=10)
     p.add_argument("--first-seed", type=int, default=1)
-    p.add_argument("--levels", type=int, default=60)
+    p.add_argument("--levels", type=int, help="levels of a run (default: 60, or the file's with --from-attempts)")
     p.add_argument("--skills", default="expert,human,novice,idle")
     p.add_argument("--groups", default="", help="difficulty groups to play (default: all)")
     p.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     p.add_argument("--spike", type=float, default=0.3, help="win-rate drop that flags a spike")
     p.add_argument("--dull", type=float, default=0.5, help="busy-road share below which a road is dull")
+    p.add_argument("--from-attempts", metavar="FILE", help="make the report from this attempts file; play nothing")
     args = p.parse_args()
+    if args.from_attempts:
+        report_from(args)
+        return
+    if args.levels is None: args.levels = 60
     if not 1 <= args.seeds <= 1000: fail("--seeds must be from 1 to 1000")
     if not 1 <= args.levels <= 1000: fail("--levels must be from 1 to 1000")
     if not 1 <= args.jobs <= 256: fail("--jobs must be from 1 to 256")
@@ -431,6 +475,27 @@ def main():
         for a in attempts:
             f.write(json.dumps(a, sort_keys=True) + "\n")
     os.replace(lines + ".tmp", lines)
+    write_report(attempts, groups, content_dir, args, lines)
+
+
+def report_from(args):
+    """The report of an earlier run's attempts file, with nothing played."""
+    attempts = read_attempts(args.from_attempts)
+    if args.levels is None:
+        args.levels = max(a["level"] for a in attempts)
+    if not 1 <= args.levels <= 1000: fail("--levels must be from 1 to 1000")
+    args.skills = [s for s in args.skills.split(",") if s]
+    for s in args.skills:
+        if s not in SKILL_COLOURS: fail("unknown skill '%s' (expert, human, novice, idle)" % s)
+    attempts = [a for a in attempts if a["level"] <= args.levels and a["skill"] in args.skills]
+    args.seed_list = sorted({a["seed"] for a in attempts})
+    content_dir = os.path.abspath(args.content)
+    groups = level_contents(content_dir)
+    os.makedirs(args.out, exist_ok=True)
+    write_report(attempts, groups, content_dir, args, args.from_attempts)
+
+
+def write_report(attempts, groups, content_dir, args, lines):
     curve, rows, spikes = analyse(attempts, groups, content_dir, args)
     report = os.path.join(args.out, "report.html")
     write_html(report, curve, rows, spikes, args, len(attempts))

@@ -4,7 +4,9 @@ content with one difficulty group of two level contents, one ("Gate") whose
 second variant has a wall of hazards across the road, one ("Empty") with
 nothing on the road. The report flags exactly those, its JSON lines follow
 the attempts one to one, its page draws a curve per skill, and the same
-seeds give the same files.
+seeds give the same files. Made again from a fixed attempts file
+(--from-attempts), the report plays nothing and refuses a missing or
+malformed file with one clear error.
 
     python3 tests/tools/test_balance_report.py --game build/test/rollsmash
 """
@@ -22,6 +24,7 @@ from html.parser import HTMLParser
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 REPORT = os.path.join(ROOT, "tools", "balance_report.py")
+ATTEMPTS = os.path.join(ROOT, "tests", "fixtures", "balance", "attempts.jsonl")
 GAME = None
 
 
@@ -201,6 +204,66 @@ class BalanceReport(unittest.TestCase):
         for name in ("attempts.jsonl", "report.html"):
             with open(os.path.join(self.runs[0][0], name), "rb") as a, open(os.path.join(self.runs[1][0], name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
+
+
+class FromAttempts(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="balance_from_")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.out = os.path.join(self.tmp, "out")
+
+    def report(self, attempts, *extra):
+        # No game anywhere: a report from a file must not look for one.
+        return subprocess.run([sys.executable, REPORT, "--from-attempts", attempts, "--out", self.out,
+                               "--game", os.path.join(self.tmp, "no-game")] + list(extra),
+                              capture_output=True, text=True, timeout=60)
+
+    def test_the_page_is_made_from_the_file_alone(self):
+        done = self.report(ATTEMPTS)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.out, "attempts.jsonl")), "the source file is not copied")
+        page = Page()
+        with open(os.path.join(self.out, "report.html")) as f:
+            text = f.read()
+        page.feed(text)
+        for skill in ("expert", "human", "novice", "idle"):
+            self.assertEqual(len(page.polylines.get(skill, "").split()), 5, skill)  # levels 1 to 5 of the file
+        self.assertIn("seeds 1, 2; levels 1 to 5", text)
+        # --levels and --skills cut the file's attempts down.
+        done = self.report(ATTEMPTS, "--levels", "3", "--skills", "expert,idle")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        page = Page()
+        with open(os.path.join(self.out, "report.html")) as f:
+            page.feed(f.read())
+        self.assertEqual({s: len(p.split()) for s, p in page.polylines.items()}, {"expert": 3, "idle": 3})
+
+    def test_a_missing_or_malformed_file_is_one_clear_error(self):
+        with open(ATTEMPTS) as f:
+            good = f.readline().strip()
+        first = json.loads(good)
+        cases = [
+            (None, "No such file"),
+            ("", "no attempts in it"),
+            (good + "\n{not json\n", "line 2: not JSON"),
+            ("[1, 2]\n", "line 1: not an attempt"),
+            (json.dumps({k: v for k, v in first.items() if k != "skill"}), "line 1: field 'skill' missing"),
+            (json.dumps(dict(first, level="3")), "line 1: field 'level' missing or not a number"),
+            (json.dumps(dict(first, seed=True)), "line 1: field 'seed' missing or not a number"),
+            (json.dumps(dict(first, level=0)), "line 1: field 'level' must be 1 or more"),
+        ]
+        for text, message in cases:
+            path = os.path.join(self.tmp, "attempts.jsonl")
+            if os.path.exists(path):
+                os.remove(path)
+            if text is not None:
+                with open(path, "w") as f:
+                    f.write(text)
+            done = self.report(path)
+            self.assertNotEqual(done.returncode, 0, message)
+            self.assertEqual(done.stderr.strip().splitlines(), [done.stderr.strip()], message)
+            self.assertIn(path, done.stderr, message)
+            self.assertIn(message, done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(self.out, "report.html")), message)
 
 
 if __name__ == "__main__":
