@@ -12,8 +12,8 @@
 # template), and the script says what it wired; `Design` gets the floor, the arena under the piñata and the gate of `SetBorders`; the level span and
 # `zedShift` are set; `game_hardness` in content/publisher/remote_defaults.json
 # names the group the game plays.
-# What it writes, and overwrites at every run: Play.json's `Contents` and
-# `Design` children, LevelManager `z0`/`z1`, GameplayManager `zedShift`, and
+# What it writes, and overwrites at every run: Play.json's `Contents`
+# children and components, `Design` children, LevelManager `z0`/`z1`, GameplayManager `zedShift`, and
 # `game_hardness`. The ball's speeds and sensitivity (PlayerBall
 # `speedForward0`, `speedForward1`, `sensitivity`) are the scene's: edit them
 # in Play.json; the script only fills one that is missing.
@@ -170,6 +170,8 @@ def main():
     remote = load(REMOTE)
     by = {o["name"]: o for o in scene["objects"]}
     by["Contents"]["children"] = groups
+    # The groups a run does not play are not built (DifficultyGroups).
+    by["Contents"]["components"] = [{"class": "DifficultyGroups"}]
 
     start = FINISH_Z - length
     # The next level's road must begin past this level's arena and stand.
@@ -193,7 +195,7 @@ def main():
         if c["class"] == "GameplayManager": c["fields"]["zedShift"] = ZED_SHIFT
         if c["class"] == "LevelManager": c["fields"].update({"z0": start + 2, "z1": FINISH_Z})
     notes = scene.get("writtenBy") if isinstance(scene.get("writtenBy"), dict) else {}
-    notes["content/scenes/wire_levels.py"] = ("Contents (a group per d<group>_c<n> template), Design, LevelManager z0 "
+    notes["content/scenes/wire_levels.py"] = ("Contents (a group per d<group>_c<n> template, and its DifficultyGroups), Design, LevelManager z0 "
                                               "and z1, GameplayManager zedShift; PlayerBall speedForward0, "
                                               "speedForward1 and sensitivity only when missing")
     scene = {"writtenBy": notes, **{k: v for k, v in scene.items() if k != "writtenBy"}}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/difficulty_groups.h"
 #include "game/flow/gameplay_manager.h"
 #include "game/flow/flow_helpers.h"
 #include "game/flow/level_manager.h"
@@ -46,17 +47,16 @@ void GameplayManager::PrepareFromQuenta() {
     std::vector<platform::Transform*> groups = ChildrenOf(*parent);
     const int count = static_cast<int>(groups.size());
     // A setting naming no group keeps the nearest one rather than leaving
-    // the run without level contents.
-    int wanted = settings.game_hardness;
-    if (count > 0 && (wanted < 1 || wanted > count)) {
-      DLog::Error("Something gone wrong!");
-      wanted = wanted < 1 ? 1 : count;
-    }
-    difficultyGroup_ = count > 0 ? wanted : 0;
-    // The groups not kept go one a frame: each holds a few hundred objects,
-    // and destroying them all at once weighed on the frame that wakes the
-    // scene (the start, and the reload after a boss level). Switched off
-    // first, nothing in them is found or run meanwhile.
+    // the run without level contents; the scene loader built that one
+    // (DifficultyGroups), the others bare.
+    const int wanted = DifficultyGroups::Chosen(settings.game_hardness, count);
+    if (count > 0 && wanted != settings.game_hardness) DLog::Error("Something gone wrong!");
+    difficultyGroup_ = wanted;
+    // The groups not kept go one a frame: in a scene without DifficultyGroups
+    // each holds a few hundred objects, and destroying them all at once
+    // weighed on the frame that wakes the scene (the start, and the reload
+    // after a boss level). Switched off first, nothing in them is found or
+    // run meanwhile.
     platform::SceneObject* chosen = nullptr;
     int dropped = 0;
     for (int i = count - 1; i >= 0; --i) {

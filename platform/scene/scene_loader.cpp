@@ -12,6 +12,7 @@
 #include "platform/base/content_file.h"
 #include "platform/base/frame_profile.h"
 #include "platform/scene/asset_database.h"
+#include "platform/scene/child_build_filter.h"
 #include "platform/scene/project_settings.h"
 #include "platform/object/scene.h"
 #include "platform/object/scene_object.h"
@@ -70,6 +71,7 @@ struct BuildTask {
   std::string path;
   std::string pointer;         // the node's place in its file (a JSON pointer), for a problem's line
   int depth = 0;
+  bool bare = false;           // Node: made without components, children or template (a filter passed it over)
   long out = -1;               // the InstanceDone task below waiting for this object
   SceneObject* object = nullptr;  // InstanceDone: the template's root object once built
   std::unique_ptr<json> doc;      // InstanceDone: the template file, freed once its objects are built
@@ -223,6 +225,7 @@ struct SceneLoader::Impl {
       Fail(where + ": objects nested deeper than " + std::to_string(kMaxSceneDepth) +
            " levels (children and template instances)");
     if (!node.is_object()) Fail(where + ": expected an object");
+    if (task.bare) return MakeBare(task, scene, where);
     if (node.contains("template")) return StartInstance(task, where);
     static const char* allowed[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
     for (auto it = node.begin(); it != node.end(); ++it)
@@ -254,9 +257,11 @@ struct SceneLoader::Impl {
       if (!it->is_array()) {
         Report(scope.file, task.pointer + "/children", where + ": field 'children': expected an array");
       } else {
+        const ChildBuildFilter* filter = collect ? nullptr : FilterOf(*o);
         for (size_t i = it->size(); i-- > 0;) {
           const json& child = (*it)[i];
           BuildTask t;
+          t.bare = filter && !filter->BuildsChild(i, it->size());
           t.node = &child;
           t.parent = &o->GetTransform();
           t.scope = &scope;
@@ -267,6 +272,23 @@ struct SceneLoader::Impl {
         }
       }
     }
+  }
+
+  static const ChildBuildFilter* FilterOf(const SceneObject& o) {
+    for (Component* c : o.Components())
+      if (auto* f = dynamic_cast<const ChildBuildFilter*>(c)) return f;
+    return nullptr;
+  }
+
+  // A child its parent's filter passed over: the object and its own
+  // settings from the node, nothing below it.
+  void MakeBare(const BuildTask& task, Scene& scene, const std::string& where) {
+    SceneObject* o = engine.NewObject(scene, "GameObject");
+    ++made;
+    o->GetTransform().SetParent(task.parent, false);
+    if (task.out >= 0) tasks[static_cast<size_t>(task.out)].object = o;
+    ApplyCommon(*task.node, *o, where);
+    RegisterId(*task.scope, *task.node, *o, where);
   }
 
   // True when the node is a template instance: its file is read and
@@ -282,7 +304,7 @@ struct SceneLoader::Impl {
     const bool sliced = std::isfinite(deadlineMs);
     bool worked = false;
     while (!tasks.empty()) {
-      if (sliced && worked && tasks.back().kind == BuildTask::Node && IsInstance(*tasks.back().node)) return false;
+      if (sliced && worked && tasks.back().kind == BuildTask::Node && !tasks.back().bare && IsInstance(*tasks.back().node)) return false;
       worked = true;
       BuildTask task = std::move(tasks.back());
       tasks.pop_back();

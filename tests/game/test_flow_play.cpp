@@ -155,6 +155,43 @@ TEST_F(PlayFlowTest, StartUpBuildsTheFirstLevelWhereTheSceneAuthoredIt) {
   EXPECT_TRUE(gm->mainMenu->ActiveSelf());
 }
 
+// Only the difficulty group the remote settings choose (the nearest one for
+// a setting naming none) is built with its contents: the others come bare,
+// as the scene opens, before anything wakes; the chosen one's contents
+// then stand in for the groups.
+TEST_F(PlayFlowTest, OnlyTheChosenDifficultyGroupIsBuilt) {
+  struct Case {
+    int hardness;  // the remote setting
+    int group;     // the group played
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 3}, Case{9, 4}}) {
+    SCOPED_TRACE("game_hardness " + std::to_string(c.hardness));
+    std::ofstream(dir_ + "/remote_settings.json")
+        << R"({"game_hardness": )" << c.hardness << R"(, "pinata_blowness": 150})";
+    NewEngine();
+    std::vector<int> built;  // each group's children as the scene opens
+    engine_->Scenes().SubscribeActiveSceneChanged([&](const platform::SceneRef&, const platform::SceneRef& to) {
+      for (platform::SceneObject* o : to.scene->Roots())
+        if (o->Name() == "Contents")
+          for (platform::Transform* g : o->GetTransform().Children()) built.push_back(g->ChildCount());
+    });
+    ASSERT_TRUE(engine_->Scenes().LoadSceneNow("Play"));
+    std::vector<int> expected(4, 0);
+    expected[static_cast<size_t>(c.group - 1)] = 2;
+    EXPECT_EQ(built, expected);
+    Frames(1);
+    GameplayManager* gm = Gm();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->DifficultyGroup(), c.group);
+    platform::SceneObject* contents = gm->contentParent.Get();
+    ASSERT_EQ(contents->GetTransform().ChildCount(), 2);
+    const std::string prefix = "G" + std::to_string(c.group) + "Content";
+    EXPECT_EQ(contents->GetTransform().GetChild(0)->Object().Name(), prefix + "1");
+    ASSERT_NE(gm->content.Get(), nullptr);
+    EXPECT_EQ(gm->content->Name().rfind(prefix, 0), 0u) << gm->content->Name();
+  }
+}
+
 TEST_F(PlayFlowTest, HazardsAreOffOnTheFirstTwoLevelsButNotInTheVariantClone) {
   struct Row {
     int level;

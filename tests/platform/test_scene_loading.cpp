@@ -10,6 +10,7 @@
 
 #include "recorder.h"
 #include "platform/base/log.h"
+#include "platform/scene/child_build_filter.h"
 #include "platform/scene/scene_loader.h"
 
 using namespace platform;
@@ -17,6 +18,20 @@ using testing_support::Holder;
 using testing_support::Journal;
 using testing_support::Recorder;
 using testing_support::TestColorAsset;
+
+// Builds only the child numbered `keep` of its object in full.
+class KeepOneChild : public Component, public ChildBuildFilter {
+  RS_OBJECT(KeepOneChild, Component)
+
+ public:
+  int keep = 0;
+  void VisitFields(FieldVisitor& v) override {
+    Super::VisitFields(v);
+    v.Field("keep", keep);
+  }
+  bool BuildsChild(size_t index, size_t) const override { return static_cast<int>(index) == keep; }
+};
+RS_REGISTER(KeepOneChild);
 
 namespace {
 
@@ -369,6 +384,99 @@ TEST(SceneLoading, ATemplateWhoseReferenceFailsIsUndoneOnceAndLeavesNothing) {
   EXPECT_NE(loader.Error().find("no object 'Missing'"), std::string::npos) << loader.Error();
   EXPECT_EQ(scene.Roots().size(), before);
   EXPECT_EQ(engine.Find("T"), nullptr);
+  std::filesystem::remove(path);
+}
+
+// Alternatives of which a run keeps one: the others are made bare (their
+// own name, state and place; no components, children or template file,
+// which may even be missing), whole or in pieces; a checker still builds
+// and checks them all.
+const char* kAlternatives = R"({"objects": [
+  {"name": "Choice", "components": [{"class": "KeepOneChild", "fields": {"keep": 1}}], "children": [
+    {"name": "A", "id": "a", "active": false, "position": [1, 2, 3],
+     "components": [{"class": "Holder"}], "children": [{"name": "A1"}]},
+    {"template": "coin", "name": "B", "position": [0, 0, 4]},
+    {"template": "nosuch", "name": "C", "layer": "Collision3"}]},
+  {"name": "Other", "children": [{"name": "O1"}]}
+]})";
+
+TEST(SceneLoading, AChildBuildFilterLeavesTheChildrenItPassesOverBare) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("rs_filter_" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(path) << kAlternatives;
+  for (const bool inPieces : {false, true}) {
+    SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+    Engine engine(FixtureContent());
+    Scene& scene = engine.Scenes().EnsureActiveScene();
+    SceneLoader loader(engine);
+    ASSERT_TRUE(loader.Parse(path)) << loader.Error();
+    if (inPieces) {
+      SceneLoader::BuildState state = SceneLoader::BuildState::Going;
+      for (int i = 0; i < 1000 && state == SceneLoader::BuildState::Going; ++i) state = loader.BuildSome(scene, 0);
+      ASSERT_EQ(state, SceneLoader::BuildState::Done) << loader.Error();
+    } else {
+      ASSERT_TRUE(loader.Build(scene)) << loader.Error();
+    }
+    auto root = [&](const std::string& name) -> SceneObject* {
+      for (SceneObject* o : scene.Roots())
+        if (o->Name() == name) return o;
+      return nullptr;
+    };
+    SceneObject* choice = root("Choice");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetTransform().ChildCount(), 3);
+    SceneObject& a = choice->GetTransform().GetChild(0)->Object();
+    SceneObject& b = choice->GetTransform().GetChild(1)->Object();
+    SceneObject& c = choice->GetTransform().GetChild(2)->Object();
+    EXPECT_EQ(a.Name(), "A");
+    EXPECT_FALSE(a.ActiveSelf());
+    EXPECT_FLOAT_EQ(a.GetTransform().LocalPosition().z, 3.f);
+    EXPECT_EQ(a.GetTransform().ChildCount(), 0);
+    EXPECT_EQ(a.GetComponent<Holder>(), nullptr);
+    EXPECT_EQ(c.Name(), "C");
+    EXPECT_EQ(c.Layer(), 9);
+    EXPECT_EQ(c.GetTransform().ChildCount(), 0);
+    // The kept one is whole: its template's children and references.
+    EXPECT_EQ(b.Name(), "B");
+    EXPECT_EQ(b.Tag(), "Coin");
+    EXPECT_FLOAT_EQ(b.GetTransform().LocalPosition().z, 4.f);
+    ASSERT_NE(b.GetComponent<Holder>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Holder>()->target.Get(), b.FindChild("Shine"));
+    // The filter reaches its own object's children only.
+    ASSERT_NE(root("Other"), nullptr);
+    EXPECT_NE(root("Other")->FindChild("O1"), nullptr);
+  }
+
+  // A checker sees every child: the missing template is its problem.
+  std::vector<LoadProblem> problems;
+  Engine engine(FixtureContent());
+  SceneLoader checker(engine);
+  checker.CollectProblems(&problems);
+  ASSERT_TRUE(checker.Parse(path)) << checker.Error();
+  EXPECT_FALSE(checker.Build(engine.Scenes().EnsureActiveScene()));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].text.find("cannot read template"), std::string::npos) << problems[0].text;
+  std::filesystem::remove(path);
+}
+
+// What a bare child would have held is not there to be named.
+TEST(SceneLoading, AReferenceIntoABareChildFailsTheBuild) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("rs_filter_ref_" + std::to_string(::getpid()) + ".json")).string();
+  std::ofstream(path) << R"({"objects": [
+    {"name": "Choice", "components": [{"class": "KeepOneChild"}],
+     "children": [{"name": "Kept"}, {"name": "Spare", "children": [{"name": "Inner"}]}]},
+    {"name": "User", "components": [{"class": "Holder", "fields": {"target": {"object": "Choice/Spare/Inner"}}}]}
+  ]})";
+  Engine engine(FixtureContent());
+  Scene& scene = engine.Scenes().EnsureActiveScene();
+  const size_t before = scene.Roots().size();
+  SceneLoader loader(engine);
+  ASSERT_TRUE(loader.Parse(path)) << loader.Error();
+  EXPECT_FALSE(loader.Build(scene));
+  EXPECT_NE(loader.Error().find("field 'target': no object 'Choice/Spare/Inner'"), std::string::npos)
+      << loader.Error();
+  EXPECT_EQ(scene.Roots().size(), before);
   std::filesystem::remove(path);
 }
 
