@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -90,7 +91,14 @@ class ImGuiBackend final : public OverlayBackend {
       sawMouse_ = true;
       const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
       down_[b] = e.type == SDL_MOUSEBUTTONDOWN;
-      if (down_[b]) pressed_[b] = true;  // a click shorter than a frame still counts
+      if (down_[b]) {
+        pressed_[b] = true;  // a click shorter than a frame still counts
+        heldByOverlay_[b] = io.WantCaptureMouse || allMouse_ || OverWindow(mouse_);
+      }
+      // A press is the overlay's or the game's from its start to its release.
+      const bool ours = heldByOverlay_[b];
+      if (!down_[b]) heldByOverlay_[b] = false;
+      return ours;
     }
     switch (e.type) {
       case SDL_MOUSEMOTION:
@@ -115,7 +123,17 @@ class ImGuiBackend final : public OverlayBackend {
   Display& display_;
   ImGuiContext* context_ = nullptr;
   bool sdl_ = false, gl_ = false;
+  // ImGui's WantCaptureMouse follows the pointer of its last frame, so a
+  // press that lands on a window at once (a tap, an event posted by a bot)
+  // would reach the game; the windows as last drawn are asked instead.
+  static bool OverWindow(ImVec2 p) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (w->WasActive && !w->Hidden && w->Rect().Contains(p)) return true;
+    return false;
+  }
+
   bool capturing_ = false, allMouse_ = false;
+  bool heldByOverlay_[3] = {false, false, false};
   ImVec2 mouse_;
   bool sawMouse_ = false;
   bool down_[3] = {}, pressed_[3] = {};

@@ -17,6 +17,7 @@
 #include "platform/app/runner.h"
 #include "platform/base/preference_store.h"
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/inspector/inspector_overlay.h"
 #include "platform/render/display.h"
 #include "platform/render/render_system.h"
@@ -106,7 +107,17 @@ class Designer : public platform::RunExtension {
     }
   }
 
+  // A press the game's input saw while the inspector was open: its clicks
+  // must stay the inspector's wherever its windows lie over the game.
+  void AfterFrame(platform::Engine&, long) override {
+    platform::InspectorOverlay* overlay = platform::InspectorOverlay::Running();
+    if (!overlay || !overlay->IsOpen()) return;
+    const platform::Input& in = platform::Input::Current();
+    if (in.GetMouseButtonDown(0) || in.GetMouseButton(0) || in.TouchCount() > 0) gameSawPress = true;
+  }
+
   std::string picture;
+  bool gameSawPress = false;
   bool openAfterF1 = false, selectedBall = false, paused = false, clockStood = false, closed = false,
        stoppedBuilding = false, clockRuns = false, stillOnMenu = false, mapWritten = false, mapSaid = false;
 
@@ -154,6 +165,7 @@ TEST_F(InspectorWindowTest, F1OpensItAndItsClicksSelectAndPauseWithoutReachingTh
   EXPECT_TRUE(designer.stoppedBuilding) << "closed, no ImGui frame";
   EXPECT_TRUE(designer.clockRuns) << "unpaused, the clock runs again";
   EXPECT_TRUE(designer.stillOnMenu) << "the clicks were the inspector's, not the game's";
+  EXPECT_FALSE(designer.gameSawPress) << "the game's input saw none of the inspector's clicks";
 }
 
 }  // namespace
