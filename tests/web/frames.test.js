@@ -10,12 +10,11 @@
 //   RS_CPU_RATES=4 plays the throttled run alone, RS_WEB_DIR another build)
 'use strict';
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {after, before, test} = require('node:test');
+const {test} = require('node:test');
 
-const {serve} = require('./serve.js');
-const {launchBrowser, strikeFigures} = require('./strike.js');
+const {servePage} = require('./page_session.js');
+const {strikeFigures} = require('./strike.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
@@ -24,19 +23,8 @@ const TARGET = {medianFps: 60, overShare: 0.01, overMs: 33, strikeP99Ms: 12};
 // The CPU slow-downs to play at (RS_CPU_RATES=4 for the throttled run alone).
 const RATES = (process.env.RS_CPU_RATES || '1,4').split(',').map(Number).filter((r) => r >= 1);
 
-let server, browser, closeBrowser, base;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
-  server = await serve(WEB_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  ({browser, close: closeBrowser} = await launchBrowser());
-});
-
-after(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+let browser, base;
+servePage(WEB_DIR, (s) => ({browser, base} = s));
 
 // The value below which a share `q` of the sorted values lies.
 function quantile(sorted, q) {

@@ -21,14 +21,15 @@ const {after, before, describe, test} = require('node:test');
 
 const {PNG} = require('./png.js');
 const {serve} = require('./serve.js');
-const {launchBrowser, runNativeBot, runPageBot, strikeFigures} = require('./strike.js');
+const {servePage} = require('./page_session.js');
+const {runNativeBot, runPageBot, strikeFigures} = require('./strike.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
 const WIDTH = 540, HEIGHT = 960;  // CSS pixels, device pixel ratio 1
 const START_TIMEOUT = 60000;
 
-let server, browser, closeBrowser, base;
+let browser, base;
 // Error lines the desktop build logs for the same content: the page must
 // add none of its own, but the content's own faults show on both.
 let desktopErrors = new Set();
@@ -56,18 +57,8 @@ function gatherDesktopErrors() {
                 [...desktopErrors].join(' | '));
 }
 
-before(async () => {
-  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
-  gatherDesktopErrors();
-  server = await serve(WEB_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  ({browser, close: closeBrowser} = await launchBrowser());
-});
-
-after(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+before(gatherDesktopErrors);
+servePage(WEB_DIR, (s) => ({browser, base} = s));
 
 // A page at the phone-like size, with its console collected.
 // Each page has a browser context of its own: no storage, cache or

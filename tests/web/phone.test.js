@@ -10,32 +10,19 @@
 //   node --test tests/web/phone.test.js      (scripts/web-test runs it)
 'use strict';
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 
 const {PNG} = require('./png.js');
-const {serve} = require('./serve.js');
-const {launchBrowser} = require('./strike.js');
+const {servePage} = require('./page_session.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
 const PHONE = {width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
 const TIMEOUT = 60000;
 
-let server, browser, closeBrowser, base;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
-  server = await serve(WEB_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  ({browser, close: closeBrowser} = await launchBrowser());
-});
-
-after(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+let browser, base;
+servePage(WEB_DIR, (s) => ({browser, base} = s));
 
 async function openPhone(viewport = PHONE) {
   const context = await browser.createBrowserContext();

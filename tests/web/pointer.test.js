@@ -19,30 +19,17 @@
 //   node --test tests/web/        (scripts/web-test runs it)
 'use strict';
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 
-const {serve} = require('./serve.js');
-const {launchBrowser} = require('./strike.js');
+const {servePage} = require('./page_session.js');
 
 const ROOT = path.resolve(__dirname, '../..');
 const WEB_DIR = process.env.RS_WEB_DIR || path.join(ROOT, 'build/web');
 const WIDTH = 360, HEIGHT = 640;  // CSS pixels of a phone held upright, one device pixel each
 
-let server, browser, closeBrowser, base;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
-  server = await serve(WEB_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  ({browser, close: closeBrowser} = await launchBrowser());
-});
-
-after(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+let browser, base;
+servePage(WEB_DIR, (s) => ({browser, base} = s));
 
 // The page's console lines, and a wait for the next one (after `from`)
 // that matches.

@@ -15,7 +15,7 @@ const os = require('node:os');
 const puppeteer = require('puppeteer-core');
 
 const {CHROMIUM} = require('./strike.js');
-const {serve} = require('./serve.js');
+const {servePage} = require('./page_session.js');
 
 // The browsers' own rule for sound, not the other tests' leave to play at
 // once: the page's audio starts only with a gesture of the player's.
@@ -39,19 +39,8 @@ const WIDTH = 540, HEIGHT = 960;
 const START_TIMEOUT = 60000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let server, browser, closeBrowser, base;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(WEB_DIR, 'index.html')), `${WEB_DIR}/index.html is missing: run ./web first`);
-  server = await serve(WEB_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  ({browser, close: closeBrowser} = await launchBrowser());
-});
-
-after(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+let browser, base;
+servePage(WEB_DIR, (s) => ({browser, base} = s), launchBrowser);
 
 // What the audio node handed the context so far.
 const output = (page) => page.evaluate(() => ({
